@@ -1,0 +1,104 @@
+// The text canvas: a virtual text screen of 80 columns by up to 255 rows,
+// kept in the colour text memory itself, laid out as the adapter scans it.
+//
+// Row r, column c (both from 1) is the cell at byte (r - 1) * 160 +
+// (c - 1) * 2. Rows 1-25 are the visible screen while the display origin is
+// 0, so drawing shows as it happens; the scroller shows any other 25 rows by
+// moving the CRT start address. Rows beyond the processor's 32 KiB window at
+// B800h (row 205 on) live in the same text memory array at the offsets the
+// start address reaches.
+//
+// The canvas owns the drawing cursor and `highestRow`; it draws with the
+// console's `currentAttribute`. The cursor arithmetic is unsigned 16-bit and
+// the cursor may stand outside the canvas (past row 255 at the end of a long
+// file): nothing is then stored, and `highestRow` never goes beyond 255.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/attribute.h"
+#include "platform/console.h"
+#include "platform/pc.h"
+
+namespace ansi {
+
+inline constexpr uint16_t kCanvasColumns = 80;
+inline constexpr uint16_t kCanvasRows = 255;
+inline constexpr uint16_t kScreenRows = 25;
+inline constexpr std::size_t kRowBytes = 160;
+
+class TextCanvas {
+ public:
+  TextCanvas(platform::Pc& pc, platform::Console& console);
+
+  // Stores the position as it is; the cells and `highestRow` stay.
+  void setCursor(uint8_t column, uint8_t row) {
+    cursorColumn = column;
+    cursorRow = row;
+  }
+
+  // One character: control codes 07h, 08h, 0Ah-0Dh act, every other code is
+  // a glyph; then `highestRow` follows the cursor.
+  void putChar(uint8_t c) {
+    if (c > 0x0D || c < 0x07) {
+      drawGlyph(c);
+    } else {
+      controlChar(c);
+    }
+    noteRow();
+  }
+
+  // Blanks from the cursor through column 80 of the cursor's row.
+  void eraseToLineEnd();
+  // Blanks rows 1-25 through the console's clear-window service, then homes
+  // the cursor. Rows 26-255 and `highestRow` stay.
+  void clearScreen();
+  // Column 1 of the next row, as the art file reader does at a line end.
+  void startNextRow() {
+    ++cursorRow;
+    cursorColumn = 1;
+  }
+  // The reader's reset before a file.
+  void resetHighestRow() { highestRow = 0; }
+
+  platform::ColourAttribute& attribute() { return attribute_; }
+
+  uint16_t cursorColumn = 0;
+  uint16_t cursorRow = 0;
+  // The highest row the cursor has stood on after a character, at most 255.
+  uint16_t highestRow = 0;
+
+ private:
+  bool inside() const {
+    return cursorColumn >= 1 && cursorColumn <= kCanvasColumns && cursorRow >= 1 &&
+           cursorRow <= kCanvasRows;
+  }
+  std::size_t offset() const {
+    return static_cast<std::size_t>(cursorRow - 1) * kRowBytes +
+           static_cast<std::size_t>(cursorColumn - 1) * 2;
+  }
+  void drawGlyph(uint8_t c) {
+    if (inside()) {
+      uint8_t* cell = cells_ + offset();
+      cell[0] = c;
+      cell[1] = attribute_.currentAttribute;
+    }
+    if (++cursorColumn == kCanvasColumns + 1) {
+      cursorColumn = 1;
+      ++cursorRow;
+    }
+  }
+  void noteRow() {
+    if (cursorRow > highestRow) highestRow = cursorRow > kCanvasRows ? kCanvasRows : cursorRow;
+  }
+  void controlChar(uint8_t c);
+  void blankCell();
+
+  platform::Console& console_;
+  platform::ColourAttribute& attribute_;
+  uint8_t* cells_;
+};
+
+}  // namespace ansi

@@ -1,0 +1,134 @@
+#include "ansi/interpreter.h"
+
+#include <algorithm>
+
+namespace ansi {
+
+namespace {
+
+constexpr int32_t kMaxParameterValue = 32767;
+
+uint8_t clampTo(int32_t value, int32_t low, int32_t high) {
+  return static_cast<uint8_t>(std::clamp(value, low, high));
+}
+
+}  // namespace
+
+AnsiInterpreter::AnsiInterpreter(TextCanvas& canvas) : canvas_(canvas), attribute_(canvas.attribute()) {}
+
+void AnsiInterpreter::step(uint8_t c) {
+  switch (parserState) {
+    case ParserState::Ground:
+      if (c == kEscape) {
+        parserState = ParserState::Escape;
+      } else if (c == kTab) {
+        tab();
+      } else {
+        canvas_.putChar(c);
+      }
+      break;
+    case ParserState::Escape:
+      if (c == '[') {
+        parameterBegin_ = 0;
+        parameterEnd_ = 0;
+        parserState = ParserState::ControlSequence;
+      } else {
+        parserState = ParserState::Ground;  // ESC and this character are dropped
+      }
+      break;
+    case ParserState::ControlSequence:
+      if ((c >= '0' && c <= '9') || c == ';') {
+        if (parameterEnd_ < kMaxParameterText) parameters_[parameterEnd_++] = static_cast<char>(c);
+      } else if (c == '?') {
+        // Private-mode marker (ESC[?7h): not stored.
+      } else {
+        runCommand(c);  // an unknown final is dropped there
+        resetParser();
+      }
+      break;
+  }
+}
+
+int16_t AnsiInterpreter::nextParameter() {
+  int32_t value = 0;
+  std::size_t position = parameterBegin_;
+  while (position < parameterEnd_ && parameters_[position] != ';') {
+    value = std::min(value * 10 + (parameters_[position] - '0'), kMaxParameterValue);
+    ++position;
+  }
+  // Past the ";" that ended the number; a text of digits alone is used up.
+  parameterBegin_ = position < parameterEnd_ ? position + 1 : parameterEnd_;
+  if (parameterBegin_ == parameterEnd_) {
+    parameterBegin_ = 0;
+    parameterEnd_ = 0;
+  }
+  return static_cast<int16_t>(value);
+}
+
+int16_t AnsiInterpreter::countParameter() {
+  const int16_t n = nextParameter();
+  return n == 0 ? int16_t{1} : n;
+}
+
+void AnsiInterpreter::tab() {
+  if (canvas_.cursorColumn >= kCanvasColumns) {
+    // The stop after column 80 is column 1 of the next row.
+    canvas_.cursorColumn = 1;
+    ++canvas_.cursorRow;
+    return;
+  }
+  canvas_.cursorColumn = static_cast<uint16_t>(8 * (canvas_.cursorColumn / 8 + 1));
+}
+
+void AnsiInterpreter::runCommand(uint8_t final) {
+  // Cursor arithmetic in 32 bits, clamped to the canvas: with parameters of
+  // at most 32,767 no sum can wrap.
+  const int32_t column = canvas_.cursorColumn;
+  const int32_t row = canvas_.cursorRow;
+  switch (final) {
+    case 'A':
+      canvas_.setCursor(clampTo(column, 1, kCanvasColumns), clampTo(row - countParameter(), 1, kCanvasRows));
+      break;
+    case 'B':
+      canvas_.setCursor(clampTo(column, 1, kCanvasColumns), clampTo(row + countParameter(), 1, kScreenRows));
+      break;
+    case 'C':
+      canvas_.setCursor(clampTo(column + countParameter(), 1, kCanvasColumns), clampTo(row, 1, kCanvasRows));
+      break;
+    case 'D':
+      canvas_.setCursor(clampTo(column - countParameter(), 1, kCanvasColumns), clampTo(row, 1, kCanvasRows));
+      break;
+    case 'H':
+    case 'f': {
+      const int32_t newRow = std::max<int32_t>(nextParameter(), 1);
+      const int32_t newColumn = std::max<int32_t>(nextParameter(), 1);
+      canvas_.setCursor(clampTo(newColumn, 1, kCanvasColumns), clampTo(newRow, 1, kScreenRows));
+      break;
+    }
+    case 'J':
+      canvas_.clearScreen();
+      break;
+    case 'K':
+      canvas_.eraseToLineEnd();
+      break;
+    case 'm':
+      if (parameterText().empty()) {
+        attribute_.applySgrCode(0);
+        break;
+      }
+      while (!parameterText().empty()) attribute_.applySgrCode(nextParameter());
+      break;
+    case 's':
+      savedColumn = static_cast<uint8_t>(canvas_.cursorColumn);
+      savedRow = static_cast<uint8_t>(canvas_.cursorRow);
+      break;
+    case 'u':
+      // Before any save the position is (0, 0), outside the canvas: go home.
+      canvas_.setCursor(savedColumn == 0 ? 1 : savedColumn, savedRow == 0 ? 1 : savedRow);
+      break;
+    default:
+      break;  // not a command: the character is dropped
+  }
+}
+
+}  // namespace ansi

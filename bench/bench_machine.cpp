@@ -1,0 +1,73 @@
+// The emulated PC's speed: frames a second for a program that only waits for
+// retraces (with and without the skipping of unchanged status polls), and
+// the frame composer. Targets: at least 3000 emulated frames a second while
+// stepping, 2000 composed frames a second.
+#include <benchmark/benchmark.h>
+
+#include <string_view>
+
+#include "platform/emulated/composer.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/vga_tables.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::emulated;
+
+class CountingHost : public Host {
+ public:
+  uint64_t frames = 0;
+  void frameScannedOut(EmulatedPc&, const ScannedFrame&) override { ++frames; }
+};
+
+void retraceWaitFrames(benchmark::State& state, bool skip) {
+  EmulatedPcConfig config;
+  config.skipUnchangedStatusPolls = skip;
+  EmulatedPc pc(config);
+  CountingHost host;
+  pc.setHost(&host);
+  for (auto _ : state) {
+    while ((pc.inb(kInputStatusPort) & kStatusVerticalRetrace) == 0) {
+    }
+    while ((pc.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
+    }
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  benchmark::DoNotOptimize(host.frames);
+}
+
+void BM_RetraceWaitStepped(benchmark::State& state) { retraceWaitFrames(state, false); }
+void BM_RetraceWaitSkipping(benchmark::State& state) { retraceWaitFrames(state, true); }
+BENCHMARK(BM_RetraceWaitStepped);
+BENCHMARK(BM_RetraceWaitSkipping);
+
+// A full screen of varied cells, blinking ones and a raster in colour 0.
+void BM_ComposeFrame(benchmark::State& state) {
+  std::vector<uint8_t> memory(kTextMemoryBytes);
+  for (std::size_t i = 0; i < memory.size(); i += 2) {
+    memory[i] = static_cast<uint8_t>(i * 7 / 2);
+    memory[i + 1] = static_cast<uint8_t>(i * 13 / 2);
+  }
+  ScannedFrame frame;
+  frame.palette = defaultTextDac();
+  for (std::size_t line = 0; line < frame.dac0.size(); ++line) {
+    frame.dac0[line] = {static_cast<uint8_t>(line % 64), 0, 0};
+  }
+  frame.presetRowScan = 3;
+  frame.cursorVisible = true;
+  frame.cursorStart = 14;
+  frame.cursorEnd = 15;
+  FrameImage image;
+  for (auto _ : state) {
+    composeFrame(frame, memory, image);
+    benchmark::DoNotOptimize(image.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ComposeFrame);
+
+}  // namespace

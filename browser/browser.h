@@ -1,0 +1,78 @@
+// The browser screen: the backdrop, and over it the catalogue in a list
+// window of seven rows (16-22) with a highlight, moved with the cursor and
+// page keys; Enter opens a directory or a drive, or picks a file to view.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "browser/catalogue.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
+
+namespace browser {
+
+// Scan codes of the keys the browser steers by.
+inline constexpr uint8_t kScanHome = 0x47;
+inline constexpr uint8_t kScanUp = 0x48;
+inline constexpr uint8_t kScanPgUp = 0x49;
+inline constexpr uint8_t kScanEnd = 0x4F;
+inline constexpr uint8_t kScanDown = 0x50;
+inline constexpr uint8_t kScanPgDn = 0x51;
+
+inline constexpr int16_t kWindowRows = 7;
+inline constexpr uint8_t kWindowFirstRow = 16;
+inline constexpr uint8_t kLineColumn = 4;
+inline constexpr std::size_t kLineLength = 74;
+inline constexpr uint8_t kHighlightAttribute = 0x1F;
+inline constexpr uint8_t kListAttribute = 0x08;
+
+// The browser's position in the catalogue, kept apart from the screen so
+// that the arithmetic can be followed step by step.
+struct WindowIndices {
+  int16_t cursorIndex = 0;
+  int16_t topIndex = 0;
+  int16_t bottomIndex = 0;  // the last row that shows an entry, as last drawn
+  bool operator==(const WindowIndices&) const = default;
+};
+
+// Brings the window in line before a drawing: topIndex at least 0,
+// bottomIndex from it, the highlight inside the window.
+WindowIndices alignWindow(WindowIndices at, uint8_t entryCount);
+// One key's move (scan code; 0 for a character key): the Up/Down/PgUp/PgDn
+// step with its clamps and scroll, then Home and End. bottomIndex is the one
+// of the last drawing; End leaves values that the next alignWindow settles.
+WindowIndices moveHighlight(WindowIndices at, uint8_t scanCode, uint8_t entryCount);
+
+// The 74 characters of one window row for an entry: the name from position
+// 1, then "DIR", "Drive" or a SAUCE file's title from position 17, and its
+// author from position 54.
+std::string composeLine(const CatalogueEntry& entry);
+
+class Browser {
+ public:
+  Browser(platform::Pc& pc, platform::Console& console, platform::DosServices& dos, Catalogue& catalogue,
+          const StartValues& start);
+
+  // Shows the backdrop and the list until the user picks a file (its name in
+  // `selectedName`) or leaves with Esc (`selectedName` "*"). The position
+  // and the catalogue stay for the next call.
+  void runBrowser();
+
+  std::string selectedName;
+  int16_t cursorIndex = 0, topIndex = 0, bottomIndex = 0;
+
+ private:
+  void drawWindow();
+  void writeShowingControls(const std::string& line);
+  void enterEntry(const CatalogueEntry& entry);
+
+  platform::Pc& pc_;
+  platform::Console& console_;
+  platform::DosServices& dos_;
+  Catalogue& catalogue_;
+  const StartValues& start_;
+};
+
+}  // namespace browser

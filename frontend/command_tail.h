@@ -1,0 +1,39 @@
+// The DOS command tail built from the host's command-line arguments.
+//
+// An argument that holds a "/" is a host path: it is made absolute against
+// the process's current directory and turned into its DOS form (drive letter
+// and 8.3 names, wildcards in the last part kept). A name without a "/"
+// passes as it stands (FILE.ANS, *.ANS), unless it names an existing host
+// entry in the current directory that has no 8.3 name of its own ("Some Long
+// Name.ans"): that one gets its DOS alias. The arguments are joined by single
+// blanks; DOS holds at most 126 characters of tail.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace frontend {
+
+inline constexpr std::size_t kMaxCommandTail = 126;
+
+// The DOS form of an absolute host path, or nothing when it lies on no drive.
+using DosPathForHost = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
+struct CommandTailError {
+  std::string message;
+};
+
+struct CommandTail {
+  std::string tail;
+  bool truncated = false;  // longer than DOS holds; cut at kMaxCommandTail
+};
+
+std::variant<CommandTail, CommandTailError> buildCommandTail(
+    std::span<const std::string> arguments, const std::filesystem::path& currentDirectory,
+    const DosPathForHost& dosPathForHost);
+
+}  // namespace frontend

@@ -1,0 +1,72 @@
+// The headless front end: no real devices, everything in machine time.
+//
+// Keys come from the script at their frames; screenshots and text-memory
+// dumps are written at the frames asked for (only those frames are composed
+// into pixels); every frame gets a line in the frame log; the audio is
+// rendered frame by frame against machine time into a WAV file. A run ends
+// with MachineStop (exit code 3) when it reaches the frame limit or waits
+// for a key that the script does not hold, so no run can hang.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/options.h"
+#include "frontend/recording.h"
+#include "platform/emulated/composer.h"
+#include "platform/emulated/emulated_pc.h"
+
+namespace frontend {
+
+inline constexpr int kStoppedExitCode = 3;
+// A run ended by SIGINT or SIGTERM, as a shell reports a process killed by SIGINT.
+inline constexpr int kInterruptedExitCode = 130;
+
+class HeadlessHost final : public platform::emulated::Host {
+ public:
+  explicit HeadlessHost(const Options& options);
+  ~HeadlessHost() override;
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  // Opens the frame log and the WAV file; false with a message when one
+  // cannot be created.
+  bool open(std::string& error);
+
+  void frameScannedOut(platform::emulated::EmulatedPc& pc,
+                       const platform::emulated::ScannedFrame& frame) override;
+
+  // Closes the outputs and reports on stderr what could not be written
+  // (files that failed, shots and dumps of frames the run never reached);
+  // false when something was lost. Safe to call more than once.
+  bool finish();
+
+  uint64_t framesSeen() const { return framesSeen_; }
+
+ private:
+  void writeFrameFiles(platform::emulated::EmulatedPc& pc,
+                       const platform::emulated::ScannedFrame& frame, uint64_t index);
+  void renderAudio(platform::emulated::EmulatedPc& pc);
+
+  const Options& options_;
+  std::vector<ScriptedKey> keys_;
+  std::size_t nextKey_ = 0;
+  uint64_t inputDrainNs_ = 0;  // machine time by which the typed keys have arrived
+  uint64_t firstFrameNumber_ = 0;
+  uint64_t framesSeen_ = 0;
+  std::FILE* frameLog_ = nullptr;
+  bool frameLogFailed_ = false;
+  WavWriter wav_;
+  AudioClock audioClock_;
+  std::vector<int16_t> audioBuffer_;
+  platform::emulated::FrameImage image_;
+  std::vector<bool> shotsDone_;
+  std::vector<bool> dumpsDone_;
+  bool writeFailed_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace frontend

@@ -1,0 +1,62 @@
+// The platform's command-line options.
+//
+// They come before the program's own arguments and are consumed by the
+// platform; the program sees only what is left, as its DOS command tail.
+// Every argument that starts with "--" is a platform option until a bare
+// "--", after which everything belongs to the program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "frontend/key_script.h"
+
+namespace frontend {
+
+enum class FrontendKind { Automatic, Sdl, Terminal, Headless };
+
+// A file to write when a given frame has been scanned out.
+struct FrameFile {
+  uint64_t frame = 0;
+  std::filesystem::path file;
+};
+
+inline constexpr uint64_t kDefaultMaxFrames = 200000;
+
+struct Options {
+  FrontendKind frontend = FrontendKind::Automatic;
+  std::string keyScript;                // as given, for messages
+  std::vector<ScriptedKey> keys;        // parsed from keyScript
+  std::vector<FrameFile> shots;         // PNG screenshots
+  std::vector<FrameFile> dumps;         // raw text memory
+  std::optional<std::filesystem::path> frameLog;
+  std::optional<std::filesystem::path> wav;
+  uint64_t maxFrames = kDefaultMaxFrames;
+  std::map<char, std::filesystem::path> drives;  // 'C'..'Z' as given
+  bool archives = true;
+  unsigned scale = 1;
+  bool fullscreen = false;
+  std::optional<uint32_t> portCostNs;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> programArguments;  // what the program gets
+};
+
+struct OptionError {
+  std::string message;  // names the option
+};
+
+// Parses `arguments` (argv without the program name).
+std::variant<Options, OptionError> parseOptions(std::span<const std::string_view> arguments);
+
+// The option list that --help prints.
+std::string platformOptionsHelp();
+
+}  // namespace frontend

@@ -1,0 +1,67 @@
+// What a headless run records: the per-frame log of the CRT registers and
+// DAC colour 0, and the audio as a WAV file made against machine time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/emulated/emulated_pc.h"
+
+namespace frontend {
+
+inline constexpr uint32_t kAudioSampleRate = 48000;
+
+// One frame-log line: "frame start_address preset_row_scan red green blue"
+// in decimal with DAC entry 0 as the frame's first visible line showed it,
+// and a line feed.
+std::string frameLogLine(uint64_t frame, const platform::emulated::ScannedFrame& scanned);
+
+// The number of audio samples that belong to a run of frames. A frame lasts
+// 449 x 900 dots of the 28.322 MHz clock, which is no whole number of
+// samples; the count through frame n is rounded down from the exact
+// product, so the fractions carry from frame to frame and never drift.
+class AudioClock {
+ public:
+  explicit AudioClock(uint32_t sampleRate = kAudioSampleRate) : sampleRate_(sampleRate) {}
+  // The samples that the next frame adds.
+  std::size_t nextFrameSamples();
+  uint64_t framesCounted() const { return frames_; }
+
+ private:
+  uint32_t sampleRate_;
+  uint64_t frames_ = 0;
+  uint64_t samples_ = 0;
+};
+
+// The 44-byte header of a 16-bit PCM mono WAV file holding `samples` samples.
+std::array<uint8_t, 44> wavHeader(uint64_t samples, uint32_t sampleRate);
+
+// A WAV file written as the samples come: the header is written with the
+// final length when the file is closed.
+class WavWriter {
+ public:
+  WavWriter() = default;
+  ~WavWriter();
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  // False (with errno's message in `error`) when the file cannot be made.
+  bool open(const std::filesystem::path& path, uint32_t sampleRate, std::string& error);
+  void append(std::span<const int16_t> samples);
+  // Writes the header and closes; false when a write failed.
+  bool close();
+  bool isOpen() const { return file_ != nullptr; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  uint32_t sampleRate_ = kAudioSampleRate;
+  uint64_t samples_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace frontend

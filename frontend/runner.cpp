@@ -1,0 +1,220 @@
+#include "frontend/runner.h"
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "frontend/command_tail.h"
+#include "frontend/headless.h"
+#include "frontend/options.h"
+#include "frontend/sdl.h"
+#include "frontend/stop_signal.h"
+#include "platform/emulated/emulated_pc.h"
+
+#if __has_include("platform/emulated/music_kit.h")
+#include "platform/emulated/music_kit.h"
+#define TMA_HAVE_MUSIC_KIT 1
+#endif
+
+#ifndef TMA_VERSION
+#define TMA_VERSION "unknown"
+#endif
+
+namespace frontend {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::emulated::EmulatedPc;
+using platform::emulated::EmulatedPcConfig;
+using platform::emulated::MachineStop;
+
+// A message for the user, prefixed with the program's name.
+void say(const ProgramInfo& program, std::string_view message) {
+  std::cerr << program.name << ": " << message << '\n';
+}
+
+void printHelp(const ProgramInfo& program) {
+  std::cout << "Usage: " << program.name << " [platform options] [--] " << program.usage << "\n"
+            << program.summary << "\n\n"
+            << "The program runs as a DOS program on an emulated VGA PC. Host paths (with a\n"
+            << "\"/\") are given to it as DOS paths on the mapped drives.\n\n"
+            << platformOptionsHelp();
+}
+
+bool isInside(const fs::path& path, const fs::path& folder) {
+  const fs::path relative = path.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// The drives as absolute host folders, C: being "/" unless mapped; nothing
+// (with a message) when a mapping names no folder.
+std::optional<std::map<char, fs::path>> resolveDrives(const ProgramInfo& program,
+                                                      const Options& options,
+                                                      const fs::path& cwd) {
+  std::map<char, fs::path> drives;
+  for (const auto& [letter, folder] : options.drives) {
+    const fs::path absolute = (folder.is_absolute() ? folder : cwd / folder).lexically_normal();
+    std::error_code error;
+    if (!fs::is_directory(absolute, error)) {
+      say(program, "bad option --drive=" + std::string(1, letter) + ":" + folder.string() +
+                       ": no such folder");
+      return std::nullopt;
+    }
+    drives[letter] = absolute;
+  }
+  if (!drives.contains('C')) drives['C'] = "/";
+  return drives;
+}
+
+// The options that only one front end acts on, named when another runs.
+void warnAboutUnusedOptions(const ProgramInfo& program, const Options& options,
+                            FrontendKind kind) {
+  if (kind != FrontendKind::Headless) {
+    if (!options.keyScript.empty() || !options.shots.empty() || !options.dumps.empty() ||
+        options.frameLog || options.wav || options.maxFrames != kDefaultMaxFrames) {
+      say(program,
+          "--keys, --shot, --dump, --frame-log, --wav and --max-frames apply to "
+          "--frontend=headless only");
+    }
+  }
+  if (kind != FrontendKind::Sdl && (options.scale != 1 || options.fullscreen)) {
+    say(program, "--scale and --fullscreen apply to --frontend=sdl only");
+  }
+}
+
+EmulatedPcConfig machineConfig(const Options& options, std::map<char, fs::path> drives,
+                               fs::path startDirectory) {
+  EmulatedPcConfig config;
+  if (options.portCostNs) config.portCostNs = *options.portCostNs;
+  config.dos.drives = std::move(drives);
+  config.dos.startDirectory = std::move(startDirectory);
+  config.dos.archivesAsDirectories = options.archives;
+#ifdef TMA_HAVE_MUSIC_KIT
+  config.musicKitFactory = [](platform::emulated::DosFileReader reader) {
+    return platform::emulated::makeAdplugMusicKit(std::move(reader),
+                                                  platform::emulated::defaultHscModulePath());
+  };
+#endif
+  return config;
+}
+
+// Runs the entry; the exit code from the way it ended.
+int runEntry(const ProgramInfo& program, EmulatedPc& pc) {
+  try {
+    program.entry(pc);
+    return 0;
+  } catch (const platform::ProgramExit& exit) {
+    return exit.code;
+  } catch (const MachineStop& stop) {
+    if (!stop.message.empty()) say(program, stop.message);
+    return stop.exitCode;
+  }
+}
+
+}  // namespace
+
+int runProgram(const ProgramInfo& program, int argc, char** argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  auto parsed = parseOptions(arguments);
+  if (const auto* error = std::get_if<OptionError>(&parsed)) {
+    say(program, error->message);
+    std::cerr << "Try '" << program.name << " --help'.\n";
+    return kBadOptionExitCode;
+  }
+  const Options& options = std::get<Options>(parsed);
+  if (options.help) {
+    printHelp(program);
+    return 0;
+  }
+  if (options.version) {
+    std::cout << program.name << ' ' << TMA_VERSION << '\n';
+    return 0;
+  }
+
+  try {
+    std::error_code cwdError;
+    const fs::path cwd = fs::current_path(cwdError);
+    if (cwdError) {
+      say(program, "cannot read the current directory: " + cwdError.message());
+      return kBadOptionExitCode;
+    }
+    auto drives = resolveDrives(program, options, cwd);
+    if (!drives) return kBadOptionExitCode;
+    // DOS starts in the process's directory; one that lies on no drive
+    // starts at the root of C:.
+    fs::path startDirectory = cwd;
+    bool onDrive = false;
+    for (const auto& [letter, folder] : *drives) onDrive = onDrive || isInside(cwd, folder);
+    if (!onDrive) {
+      startDirectory = drives->at('C');
+      say(program, "the current directory lies on no DOS drive; starting in C:\\");
+    }
+
+    FrontendKind kind = options.frontend;
+    if (kind == FrontendKind::Automatic) {
+      kind = sdlDisplayAvailable() ? FrontendKind::Sdl : FrontendKind::Terminal;
+      if (kind == FrontendKind::Terminal) {
+        say(program, "no display: use --frontend=headless");
+        return kBadOptionExitCode;
+      }
+    }
+    if (kind == FrontendKind::Terminal) {
+      say(program, "the terminal front end is not part of this build: use --frontend=sdl or "
+                   "--frontend=headless");
+      return kBadOptionExitCode;
+    }
+    warnAboutUnusedOptions(program, options, kind);
+
+    EmulatedPc pc(machineConfig(options, *drives, startDirectory));
+    const auto tail = buildCommandTail(
+        options.programArguments, cwd,
+        [&pc](const fs::path& hostPath) { return pc.fileSystem().dosPathForHost(hostPath); });
+    if (const auto* error = std::get_if<CommandTailError>(&tail)) {
+      say(program, error->message);
+      return kBadOptionExitCode;
+    }
+    if (std::get<CommandTail>(tail).truncated) {
+      say(program, "the arguments are longer than DOS takes (126 characters); they are cut");
+    }
+    pc.setCommandTail(std::get<CommandTail>(tail).tail);
+    installStopSignalHandlers();
+
+    if (kind == FrontendKind::Headless) {
+      HeadlessHost host(options);
+      std::string error;
+      if (!host.open(error)) {
+        say(program, error);
+        return kBadOptionExitCode;
+      }
+      pc.setHost(&host);
+      const int code = runEntry(program, pc);
+      pc.setHost(nullptr);
+      host.finish();
+      return code;
+    }
+
+    SdlHost host(options, std::string(program.name));
+    std::string error;
+    if (!host.open(pc, error)) {
+      say(program, error);
+      return kBadOptionExitCode;
+    }
+    pc.setHost(&host);
+    const int code = runEntry(program, pc);
+    pc.setHost(nullptr);
+    host.close();
+    return code;
+  } catch (const std::exception& failure) {
+    // Nothing the program does should come here; say what happened rather
+    // than end without a word.
+    say(program, std::string("internal error: ") + failure.what());
+    return 1;
+  }
+}
+
+}  // namespace frontend

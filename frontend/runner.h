@@ -1,0 +1,27 @@
+// Puts a program together with the emulated PC and a front end: reads the
+// platform options, builds the machine (drives, start directory, command
+// tail, music kit), runs the program's entry and turns the way it ended into
+// the process's exit code.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/pc.h"
+
+namespace frontend {
+
+struct ProgramInfo {
+  std::string_view name;     // "viewer": the window title, messages, --version
+  std::string_view summary;  // one line for --help
+  std::string_view usage;    // the program's own arguments for --help ("[FILE | DIR\\MASK]")
+  std::function<void(platform::Pc&)> entry;
+};
+
+// Exit codes besides the program's own.
+inline constexpr int kBadOptionExitCode = 2;
+
+// The whole run; returns the process exit code.
+int runProgram(const ProgramInfo& program, int argc, char** argv);
+
+}  // namespace frontend

@@ -1,0 +1,314 @@
+#include "frontend/sdl.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <span>
+#include <thread>
+
+#include "frontend/headless.h"
+#include "frontend/recording.h"
+#include "frontend/sdl_keys.h"
+#include "frontend/stop_signal.h"
+
+namespace frontend {
+namespace {
+
+using platform::emulated::EmulatedPc;
+using platform::emulated::FrameImage;
+using platform::emulated::MachineStop;
+using platform::emulated::ScannedFrame;
+
+constexpr int kLogicalWidth = 720;
+constexpr int kLogicalHeight = 540;  // 400 lines at the monitor's 4:3
+// One frame of machine time, for the resynchronisation threshold.
+constexpr auto kFrameTime = std::chrono::nanoseconds(
+    static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
+// Behind real time by more than this, the machine does not try to catch up.
+constexpr auto kResyncLag = 4 * kFrameTime;
+// How long a program has to end after Ctrl-Break before it is stopped.
+constexpr auto kStopGrace = std::chrono::seconds(5);
+
+bool hasEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+void sdlAudioCallback(void* user, Uint8* stream, int length) {
+  auto* pc = static_cast<EmulatedPc*>(user);
+  pc->renderAudio(std::span<int16_t>(reinterpret_cast<int16_t*>(stream),
+                                     static_cast<std::size_t>(length) / sizeof(int16_t)),
+                  kAudioSampleRate);
+}
+
+bool isCtrlBreak(const SDL_Keysym& key) {
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  const bool pause = key.sym == SDLK_PAUSE || key.scancode == SDL_SCANCODE_PAUSE;
+  return ctrl && (pause || (key.sym == SDLK_c && (key.mod & KMOD_ALT) == 0));
+}
+
+bool isFullscreenToggle(const SDL_Keysym& key) {
+  const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+  return key.sym == SDLK_F11 || (enter && (key.mod & KMOD_ALT) != 0);
+}
+
+}  // namespace
+
+bool sdlDisplayAvailable() {
+  if (!hasEnvironment("DISPLAY") && !hasEnvironment("WAYLAND_DISPLAY")) return false;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+SdlHost::SdlHost(const Options& options, std::string title)
+    : options_(options), title_(std::move(title)) {}
+
+SdlHost::~SdlHost() { close(); }
+
+bool SdlHost::open(EmulatedPc& pc, std::string& error) {
+  // The stop signals are ours: they press Ctrl-Break rather than quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  videoStarted_ = true;
+
+  const int scale = static_cast<int>(options_.scale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kLogicalWidth * scale, kLogicalHeight * scale, flags);
+  if (window_ == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
+  // No vsync: the frames are paced by machine time, and a present must not
+  // block the machine.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    error = std::string("cannot draw into the window: ") + SDL_GetError();
+    return false;
+  }
+  frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    FrameImage::kWidth, FrameImage::kHeight);
+  if (frameTexture_ == nullptr) {
+    error = std::string("cannot make the frame texture: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
+  SDL_ShowCursor(options_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  SDL_StopTextInput();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+
+  // Sound is a bonus: without a device the run is silent.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    audioStarted_ = true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(kAudioSampleRate);
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 1024;  // 21 ms
+    wanted.callback = sdlAudioCallback;
+    wanted.userdata = &pc;
+    SDL_AudioSpec obtained{};
+    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (audioDevice_ != 0) SDL_PauseAudioDevice(audioDevice_, 0);
+  }
+  return true;
+}
+
+void SdlHost::close() {
+  if (audioDevice_ != 0) {
+    SDL_CloseAudioDevice(audioDevice_);
+    audioDevice_ = 0;
+  }
+  if (audioStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioStarted_ = false;
+  }
+  if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
+  if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  scaledTexture_ = frameTexture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (videoStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
+  }
+}
+
+void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
+  pace(pc);
+  handleEvents(pc);
+  if (takeStopSignals() > 0) requestStop(pc);
+  if (stopRequested_ && Clock::now() > stopDeadline_) {
+    throw MachineStop{kStoppedExitCode, "the program did not end after Ctrl-Break; stopped"};
+  }
+
+  capturePictureState(frame, pc.textMemory(), current_);
+  if (!anythingShown_ || current_ != shown_) {
+    platform::emulated::composeFrame(frame, pc.textMemory(), image_);
+    SDL_UpdateTexture(frameTexture_, nullptr, image_.pixels.data(),
+                      FrameImage::kWidth * static_cast<int>(sizeof(uint32_t)));
+    std::swap(shown_, current_);
+    anythingShown_ = true;
+    needsPresent_ = true;
+  }
+  if (needsPresent_) present();
+}
+
+void SdlHost::pace(EmulatedPc& pc) {
+  const Clock::time_point now = Clock::now();
+  const uint64_t machineNs = pc.nowNs();
+  if (!pacingStarted_) {
+    pacingStarted_ = true;
+    realAnchor_ = now;
+    machineAnchorNs_ = machineNs;
+    return;
+  }
+  const Clock::time_point due =
+      realAnchor_ + std::chrono::nanoseconds(static_cast<int64_t>(machineNs - machineAnchorNs_));
+  if (due > now) {
+    std::this_thread::sleep_until(due);
+  } else if (now - due > kResyncLag) {
+    // Too slow (or stopped by the host system): carry on from here in real
+    // time instead of racing through the frames that were missed.
+    realAnchor_ = now;
+    machineAnchorNs_ = machineNs;
+  }
+}
+
+void SdlHost::handleEvents(EmulatedPc& pc) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        requestStop(pc);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESTORED:
+            needsPresent_ = anythingShown_;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Keys held while the focus goes would never see their release.
+            for (const auto& [scancode, key] : pressedKeys_) pc.releaseKey(key);
+            pressedKeys_.clear();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN: {
+        const SDL_Keysym& keysym = event.key.keysym;
+        if (isFullscreenToggle(keysym)) {
+          if (event.key.repeat == 0) toggleFullscreen();
+          break;
+        }
+        if (isCtrlBreak(keysym)) {
+          if (event.key.repeat == 0) pc.pressCtrlBreak();
+          break;
+        }
+        // A held key repeats its make code and BIOS entry, as the keyboard's
+        // typematic repeat does.
+        const auto held = pressedKeys_.find(keysym.scancode);
+        if (held != pressedKeys_.end()) {
+          pc.pressKey(held->second);
+          break;
+        }
+        if (const auto key = pcKeyForSdl(keysym.scancode, keysym.sym, keysym.mod)) {
+          pressedKeys_[keysym.scancode] = *key;
+          pc.pressKey(*key);
+        }
+        break;
+      }
+      case SDL_KEYUP: {
+        const auto held = pressedKeys_.find(event.key.keysym.scancode);
+        if (held != pressedKeys_.end()) {
+          pc.releaseKey(held->second);
+          pressedKeys_.erase(held);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void SdlHost::requestStop(EmulatedPc& pc) {
+  if (stopRequested_) {
+    throw MachineStop{kStoppedExitCode, "stopped"};
+  }
+  stopRequested_ = true;
+  stopDeadline_ = Clock::now() + kStopGrace;
+  pc.pressCtrlBreak();
+}
+
+void SdlHost::toggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+  needsPresent_ = anythingShown_;
+}
+
+void SdlHost::present() {
+  needsPresent_ = false;
+  int outputWidth = 0;
+  int outputHeight = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 || outputWidth <= 0 ||
+      outputHeight <= 0) {
+    return;
+  }
+  // The largest 4:3 rectangle that fits, centred.
+  SDL_Rect target{0, 0, outputWidth, outputWidth * 3 / 4};
+  if (target.h > outputHeight) {
+    target.h = outputHeight;
+    target.w = outputHeight * 4 / 3;
+  }
+  target.x = (outputWidth - target.w) / 2;
+  target.y = (outputHeight - target.h) / 2;
+
+  // Sharp scaling: whole multiples first (nearest), then the last step
+  // smoothly, which is less than a doubling in each direction.
+  const int xMultiple = (target.w + FrameImage::kWidth - 1) / FrameImage::kWidth;
+  const int yMultiple = (target.h + FrameImage::kHeight - 1) / FrameImage::kHeight;
+  const int scaledWidth = FrameImage::kWidth * xMultiple;
+  const int scaledHeight = FrameImage::kHeight * yMultiple;
+  SDL_Texture* source = frameTexture_;
+  if (scaledWidth != target.w || scaledHeight != target.h) {
+    if (scaledTexture_ == nullptr || scaledWidth_ != scaledWidth || scaledHeight_ != scaledHeight) {
+      if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
+      scaledTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                         SDL_TEXTUREACCESS_TARGET, scaledWidth, scaledHeight);
+      scaledWidth_ = scaledWidth;
+      scaledHeight_ = scaledHeight;
+      if (scaledTexture_ != nullptr) SDL_SetTextureScaleMode(scaledTexture_, SDL_ScaleModeLinear);
+    }
+    if (scaledTexture_ != nullptr && SDL_SetRenderTarget(renderer_, scaledTexture_) == 0) {
+      SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      source = scaledTexture_;
+    } else {
+      // No render targets: one smooth step from the frame itself.
+      SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeLinear);
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, source, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace frontend

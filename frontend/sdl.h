@@ -1,0 +1,91 @@
+// The SDL front end: the emulated PC in a window, in real time.
+//
+// The 720x400 frame is shown with the 4:3 aspect of a VGA monitor (720x540
+// at scale 1), scaled sharply: first by whole multiples with nearest-pixel
+// copies, then smoothly down to the window, so that the 400 lines stretched
+// to 540 stay crisp. Alt+Enter and F11 toggle fullscreen. Keys go to the PC
+// as make and break codes with their BIOS entries; Ctrl+Break (Pause with
+// Ctrl, or Ctrl+C), the window's close box, SIGINT and SIGTERM all press
+// Ctrl-Break, and a second such request (or a program that has not ended
+// two seconds after the first) stops the run.
+//
+// Frames are paced by machine time against real time: each frame is shown
+// at its real due time, the thread sleeping until then; a machine that has
+// fallen more than a few frames behind is resynchronised, not rushed. A
+// frame is composed and presented only when its picture differs from the
+// last one shown (PictureState), so a program waiting for a key sleeps.
+// Audio comes from an SDL audio device whose callback renders the machine's
+// output; without a device the run is silent.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "frontend/options.h"
+#include "frontend/picture_state.h"
+#include "platform/emulated/composer.h"
+#include "platform/emulated/emulated_pc.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace frontend {
+
+// True when a display is there (DISPLAY or WAYLAND_DISPLAY set) and SDL's
+// video starts on it.
+bool sdlDisplayAvailable();
+
+class SdlHost final : public platform::emulated::Host {
+ public:
+  SdlHost(const Options& options, std::string title);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  // Opens the window and, if one is there, the audio device for `pc`; false
+  // with a message when no window can be made.
+  bool open(platform::emulated::EmulatedPc& pc, std::string& error);
+  void frameScannedOut(platform::emulated::EmulatedPc& pc,
+                       const platform::emulated::ScannedFrame& frame) override;
+  // Closes the audio device (before the machine goes) and the window.
+  void close();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void pace(platform::emulated::EmulatedPc& pc);
+  void handleEvents(platform::emulated::EmulatedPc& pc);
+  void requestStop(platform::emulated::EmulatedPc& pc);
+  void toggleFullscreen();
+  void present();
+
+  const Options& options_;
+  std::string title_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* frameTexture_ = nullptr;  // 720x400, the composed frame
+  SDL_Texture* scaledTexture_ = nullptr; // whole multiples of it, for sharp scaling
+  int scaledWidth_ = 0;
+  int scaledHeight_ = 0;
+  uint32_t audioDevice_ = 0;
+  bool videoStarted_ = false;
+  bool audioStarted_ = false;
+
+  platform::emulated::FrameImage image_;
+  PictureState shown_;
+  PictureState current_;
+  bool anythingShown_ = false;
+  bool needsPresent_ = false;
+
+  bool pacingStarted_ = false;
+  Clock::time_point realAnchor_;
+  uint64_t machineAnchorNs_ = 0;
+
+  std::map<int, platform::emulated::KeyEvent> pressedKeys_;  // by SDL scan code
+  bool stopRequested_ = false;
+  Clock::time_point stopDeadline_;
+};
+
+}  // namespace frontend

@@ -1,0 +1,14 @@
+// SIGINT and SIGTERM as requests to stop the program, not as a kill: the
+// front ends notice them at the next frame and end the run in order, so
+// that every output is written.
+#pragma once
+
+namespace frontend {
+
+// Installs the handlers (once per process).
+void installStopSignalHandlers();
+
+// The number of stop signals received since the last call, which resets it.
+int takeStopSignals();
+
+}  // namespace frontend

@@ -1,0 +1,821 @@
+// DOS over the host file system, read-only.
+//
+// Paths are worked out at the DOS level: a drive keeps its current directory
+// as the list of its DOS components together with the host names they stand
+// for, ".." drops the last one (and does nothing at the root), so no path can
+// leave the drive's host folder through "..". Symbolic links are followed to
+// what they point to: a link to a directory is a directory, a link to a
+// device or to nothing is a system entry.
+//
+// Names: each host folder has a table of the DOS names given to its entries,
+// kept for the life of the object. New entries get names in a fixed order
+// (host names sorted by bytes): first the host names that are valid 8.3 names
+// as they stand, then those that become one when upper-cased, then ~N aliases
+// for the rest, each the lowest number not in use. Entries that vanish from
+// the folder give their names back.
+//
+// Choices where DOS versions differ or the host adds cases DOS never had:
+// - A find-first that matches nothing gives 18 (no more files), 3 when its
+//   directory does not exist. A folder that cannot be read lists as empty.
+// - A seek moves the pointer modulo 2^32 and never fails, as DOS's does; a
+//   file longer than 4 GiB reports 4 GiB - 1 as its end.
+// - A host read error is the critical error "read fault" (150 + 0Bh).
+// - A current directory may be up to 76 characters long (DOS allows 63), so
+//   that drive, colon, backslash and path fit the run-time's 79 characters.
+// - Handles 0-4 belong to DOS's standard devices, which are not emulated:
+//   they count as not open.
+#include "platform/emulated/dos_filesystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <ctime>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/emulated/dos_names.h"
+
+namespace platform::emulated {
+
+namespace fs = std::filesystem;
+using namespace dos_names;
+
+namespace {
+
+constexpr int kDriveLetters = 26;
+constexpr int kFloppyDrives = 2;          // A: and B:
+constexpr int kDefaultLastDrive = 5;      // LASTDRIVE=E
+constexpr std::size_t kHandleCount = 20;  // the process's handle table
+constexpr uint16_t kFirstFileHandle = 5;  // 0-4: standard devices
+constexpr std::size_t kSearchTableSize = 32;
+constexpr std::size_t kCurrentPathMax = 76;
+constexpr std::size_t kLargestRead = 0xFFFF;
+constexpr uint16_t kCriticalDriveNotReady = 0x02;
+constexpr uint16_t kCriticalReadFault = 0x0B;
+constexpr uint16_t kBytesPerSector = 512;
+constexpr uint16_t kMostClusters = 65524;  // FAT16's limit
+constexpr uint16_t kMostSectorsPerCluster = 64;
+
+constexpr uint16_t critical(uint16_t number) { return dos_error::kCriticalBase + number; }
+
+enum class Kind { File, Directory };
+
+// One visible directory entry as DOS shows it.
+struct Entry {
+  std::string hostName;
+  std::string dosName;
+  Kind kind = Kind::File;
+  uint8_t attribute = 0;
+  uint32_t size = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+};
+
+struct NameTable {
+  std::map<std::string, std::string> hostToDos;
+  std::map<std::string, std::string> dosToHost;
+};
+
+struct Location {
+  int drive = 0;
+  std::vector<std::string> dos;   // DOS components below the root
+  std::vector<std::string> host;  // the host names they stand for
+};
+
+struct OpenFile {
+  int fd = -1;
+  uint32_t position = 0;
+};
+
+struct Search {
+  std::vector<Entry> matches;
+  uint64_t lastUse = 0;
+};
+
+// The file's kind when it is one DOS can show: a regular file or a directory
+// (after following symbolic links).
+std::optional<Kind> kindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return Kind::File;
+  if (S_ISDIR(st.st_mode)) return Kind::Directory;
+  return std::nullopt;
+}
+
+void dosTimeAndDate(time_t when, uint16_t& time, uint16_t& date) {
+  struct tm local {};
+  if (localtime_r(&when, &local) == nullptr) {
+    time = 0;
+    date = (1 << 5) | 1;  // 1980-01-01
+    return;
+  }
+  int year = local.tm_year + 1900;
+  if (year < 1980) {
+    time = 0;
+    date = (1 << 5) | 1;
+    return;
+  }
+  if (year > 2107) {
+    time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+    date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    return;
+  }
+  time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+Entry makeEntry(std::string hostName, std::string dosName, Kind kind, const struct stat& st) {
+  Entry e;
+  e.hostName = std::move(hostName);
+  e.dosName = std::move(dosName);
+  e.kind = kind;
+  if (kind == Kind::Directory) {
+    e.attribute = kAttrDirectory;
+  } else {
+    e.attribute = kAttrArchive;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) e.attribute |= kAttrReadOnly;
+    const auto size = static_cast<uint64_t>(st.st_size < 0 ? 0 : st.st_size);
+    e.size = static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFu));
+  }
+  if (!e.hostName.empty() && e.hostName[0] == '.') e.attribute |= kAttrHidden;
+  dosTimeAndDate(st.st_mtime, e.time, e.date);
+  return e;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+template <typename Visit>
+void forEachComponent(std::string_view path, Visit visit) {
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t j = i;
+    while (j < path.size() && !isSeparator(path[j])) ++j;
+    if (j > i) visit(path.substr(i, j - i));
+    i = j + 1;
+  }
+}
+
+// A name that DOS would read for a host name that has no entry (yet): the
+// 8.3 form as near as it comes.
+std::string bestEffortName(std::string_view hostName) {
+  if (auto s = shortNameOf(hostName)) return *s;
+  if (auto n = normalizeComponent(hostName, true)) return *n;
+  const AliasStem stem = aliasStemOf(hostName);
+  std::string name = stem.base.substr(0, 8);
+  if (!stem.extension.empty()) name += "." + stem.extension;
+  return name;
+}
+
+// True when `prefix`'s components begin `path`'s; the rest goes to `rest`.
+bool componentPrefix(const fs::path& prefix, const fs::path& path, std::vector<std::string>& rest,
+                     std::size_t& matched) {
+  auto p = prefix.begin();
+  auto q = path.begin();
+  matched = 0;
+  for (; p != prefix.end(); ++p) {
+    if (p->empty()) continue;  // a trailing separator
+    if (q == path.end() || *p != *q) return false;
+    ++q;
+    ++matched;
+  }
+  rest.clear();
+  for (; q != path.end(); ++q) {
+    if (!q->empty()) rest.push_back(q->string());
+  }
+  return true;
+}
+
+}  // namespace
+
+struct DosFileSystem::Impl {
+  struct Drive {
+    bool mapped = false;
+    fs::path root;           // absolute, lexically normal
+    fs::path canonicalRoot;  // with symbolic links resolved
+    std::vector<std::string> dos;
+    std::vector<std::string> host;
+  };
+
+  std::array<Drive, kDriveLetters> drives{};
+  int currentDrive = 2;
+  uint8_t driveCount = kDefaultLastDrive;
+  std::unordered_map<std::string, NameTable> tables;
+  std::array<OpenFile, kHandleCount> handles{};
+  std::map<uint32_t, Search> searches;
+  uint32_t nextSearchId = 1;
+  uint64_t useClock = 0;
+
+  explicit Impl(const DosConfig& config) {
+    for (const auto& [letter, folder] : config.drives) {
+      const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
+      const int index = upper - 'A';
+      if (index < kFloppyDrives || index >= kDriveLetters) continue;
+      setRoot(index, folder);
+    }
+    if (std::none_of(drives.begin(), drives.end(), [](const Drive& d) { return d.mapped; })) {
+      setRoot(2, "/");
+    }
+    int highest = 0;
+    for (int i = 0; i < kDriveLetters; ++i) {
+      if (drives[i].mapped) highest = i;
+    }
+    driveCount = static_cast<uint8_t>(std::max(highest + 1, kDefaultLastDrive));
+    for (int i = 0; i < kDriveLetters; ++i) {
+      if (drives[i].mapped) {
+        currentDrive = i;
+        break;
+      }
+    }
+
+    std::error_code ec;
+    fs::path start = config.startDirectory;
+    if (start.empty()) start = fs::current_path(ec);
+    if (ec) return;
+    bool trailing = false;
+    std::vector<std::string> rest;
+    const std::optional<int> drive = locate(start, rest, trailing);
+    if (!drive) return;
+    currentDrive = *drive;
+    Location loc{*drive, {}, {}};
+    for (const std::string& hostName : rest) {
+      const std::optional<Entry> entry = findHostEntry(hostPathOf(loc), hostName);
+      if (!entry || entry->kind != Kind::Directory) break;
+      if (joinedLength(loc.dos) + entry->dosName.size() + (loc.dos.empty() ? 0 : 1) >
+          kCurrentPathMax) {
+        break;
+      }
+      loc.dos.push_back(entry->dosName);
+      loc.host.push_back(entry->hostName);
+    }
+    drives[*drive].dos = std::move(loc.dos);
+    drives[*drive].host = std::move(loc.host);
+  }
+
+  ~Impl() {
+    for (OpenFile& f : handles) {
+      if (f.fd >= 0) ::close(f.fd);
+    }
+  }
+
+  void setRoot(int index, const fs::path& folder) {
+    std::error_code ec;
+    Drive& d = drives[index];
+    d.mapped = true;
+    d.root = fs::absolute(folder, ec).lexically_normal();
+    if (ec) d.root = folder.lexically_normal();
+    d.canonicalRoot = fs::weakly_canonical(d.root, ec);
+    if (ec) d.canonicalRoot = d.root;
+  }
+
+  static std::size_t joinedLength(const std::vector<std::string>& parts) {
+    std::size_t n = 0;
+    for (const auto& p : parts) n += p.size() + 1;
+    return n == 0 ? 0 : n - 1;
+  }
+
+  fs::path hostPathOf(const Location& loc) const {
+    fs::path p = drives[loc.drive].root;
+    for (const auto& h : loc.host) p /= h;
+    return p;
+  }
+
+  // --- Drives -------------------------------------------------------------
+
+  // 0 when the drive can be read; 15 when it does not exist; the critical
+  // error for the floppies, which never hold a disk.
+  uint16_t checkDrive(int drive) const {
+    if (drive < 0 || drive >= kDriveLetters) return dos_error::kInvalidDrive;
+    if (drive < kFloppyDrives) return critical(kCriticalDriveNotReady);
+    if (!drives[drive].mapped) return dos_error::kInvalidDrive;
+    return 0;
+  }
+
+  // Takes a "X:" prefix off `path`; the drive it names, or the current one.
+  int takeDrive(std::string_view& path) const {
+    if (path.size() >= 2 && path[1] == ':') {
+      char letter = path[0];
+      if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+      path.remove_prefix(2);
+      if (letter < 'A' || letter > 'Z') return -1;
+      return letter - 'A';
+    }
+    return currentDrive;
+  }
+
+  // --- Names --------------------------------------------------------------
+
+  // Reads a host folder: its visible entries with their DOS names, sorted by
+  // host name. False when the folder cannot be opened; `missing` tells
+  // whether it is absent (or no folder) rather than unreadable.
+  bool listDirectory(const fs::path& dir, std::vector<Entry>& out, bool& missing) {
+    out.clear();
+    missing = false;
+    DIR* handle = ::opendir(dir.c_str());
+    if (handle == nullptr) {
+      missing = (errno == ENOENT || errno == ENOTDIR || errno == ELOOP);
+      return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* d = ::readdir(handle)) {
+      const std::string_view name = d->d_name;
+      if (name == "." || name == "..") continue;
+      names.emplace_back(name);
+    }
+    ::closedir(handle);
+    std::sort(names.begin(), names.end());
+
+    struct Candidate {
+      std::string name;
+      Kind kind;
+      struct stat st;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(names.size());
+    for (std::string& name : names) {
+      struct stat st {};
+      if (::stat((dir / name).c_str(), &st) != 0) continue;  // broken link, no access
+      const std::optional<Kind> kind = kindOf(st);
+      if (!kind) continue;  // system entry
+      candidates.push_back({std::move(name), *kind, st});
+    }
+
+    NameTable& table = tables[dir.string()];
+    // Entries that left the folder give their names back.
+    {
+      std::set<std::string_view> present;
+      for (const Candidate& c : candidates) present.insert(c.name);
+      for (auto it = table.hostToDos.begin(); it != table.hostToDos.end();) {
+        if (present.count(it->first) == 0) {
+          table.dosToHost.erase(it->second);
+          it = table.hostToDos.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    assignNames(table, candidates);
+
+    out.reserve(candidates.size());
+    for (const Candidate& c : candidates) {
+      out.push_back(makeEntry(c.name, table.hostToDos.at(c.name), c.kind, c.st));
+    }
+    return true;
+  }
+
+  template <typename Candidates>
+  static void assignNames(NameTable& table, const Candidates& candidates) {
+    const auto claim = [&](const std::string& host, const std::string& dos) {
+      table.hostToDos.emplace(host, dos);
+      table.dosToHost.emplace(dos, host);
+    };
+    // Host names that are DOS names as they stand keep them.
+    for (const auto& c : candidates) {
+      if (table.hostToDos.count(c.name) != 0) continue;
+      if (isValidShortName(c.name) && table.dosToHost.count(c.name) == 0) claim(c.name, c.name);
+    }
+    // Then those that only need upper-casing.
+    for (const auto& c : candidates) {
+      if (table.hostToDos.count(c.name) != 0) continue;
+      const std::optional<std::string> upper = shortNameOf(c.name);
+      if (upper && table.dosToHost.count(*upper) == 0) claim(c.name, *upper);
+    }
+    // The rest get the lowest free alias of their stem. Within one pass no
+    // name is given back, so each stem's search goes on where it stopped:
+    // a folder of thousands of names with one stem costs no more than a
+    // pass over them.
+    std::map<std::pair<std::string, std::string>, unsigned> nextNumber;
+    for (const auto& c : candidates) {
+      if (table.hostToDos.count(c.name) != 0) continue;
+      const AliasStem stem = aliasStemOf(c.name);
+      // Aliases use at most the first six characters of the base.
+      unsigned& n = nextNumber.try_emplace({stem.base.substr(0, 6), stem.extension}, 1).first->second;
+      for (;; ++n) {
+        std::string alias = aliasName(stem, n);
+        if (table.dosToHost.count(alias) == 0) {
+          claim(c.name, alias);
+          ++n;
+          break;
+        }
+      }
+    }
+  }
+
+  // The visible entry of `dir` that DOS calls `dosName`.
+  std::optional<Entry> findEntry(const fs::path& dir, const std::string& dosName) {
+    auto table = tables.find(dir.string());
+    if (table != tables.end()) {
+      auto known = table->second.dosToHost.find(dosName);
+      if (known != table->second.dosToHost.end()) {
+        struct stat st {};
+        if (::stat((dir / known->second).c_str(), &st) == 0) {
+          if (const std::optional<Kind> kind = kindOf(st)) {
+            return makeEntry(known->second, dosName, *kind, st);
+          }
+        }
+      }
+    }
+    std::vector<Entry> entries;
+    bool missing = false;
+    if (!listDirectory(dir, entries, missing)) return std::nullopt;
+    for (Entry& e : entries) {
+      if (e.dosName == dosName) return std::move(e);
+    }
+    return std::nullopt;
+  }
+
+  // The visible entry of `dir` with the host name `hostName`.
+  std::optional<Entry> findHostEntry(const fs::path& dir, const std::string& hostName) {
+    std::vector<Entry> entries;
+    bool missing = false;
+    if (!listDirectory(dir, entries, missing)) return std::nullopt;
+    for (Entry& e : entries) {
+      if (e.hostName == hostName) return std::move(e);
+    }
+    return std::nullopt;
+  }
+
+  // --- Paths --------------------------------------------------------------
+
+  // Follows a DOS directory path from `loc`; 3 when a component is not a
+  // directory there.
+  uint16_t walk(Location& loc, std::string_view path) {
+    if (!path.empty() && isSeparator(path[0])) {
+      loc.dos.clear();
+      loc.host.clear();
+    }
+    uint16_t error = 0;
+    forEachComponent(path, [&](std::string_view component) {
+      if (error != 0 || component == ".") return;
+      if (component == "..") {
+        if (!loc.dos.empty()) {
+          loc.dos.pop_back();
+          loc.host.pop_back();
+        }
+        return;
+      }
+      const std::optional<std::string> name = normalizeComponent(component, false);
+      std::optional<Entry> entry;
+      if (name) entry = findEntry(hostPathOf(loc), *name);
+      if (!entry || entry->kind != Kind::Directory) {
+        error = dos_error::kPathNotFound;
+        return;
+      }
+      loc.dos.push_back(entry->dosName);
+      loc.host.push_back(entry->hostName);
+    });
+    return error;
+  }
+
+  // Splits "X:DIR\NAME" into the folder, resolved, and the last component.
+  uint16_t resolveParent(std::string_view path, Location& loc, std::string_view& last) {
+    const int drive = takeDrive(path);
+    if (const uint16_t error = checkDrive(drive); error != 0) return error;
+    loc = Location{drive, drives[drive].dos, drives[drive].host};
+    std::size_t cut = path.size();
+    while (cut > 0 && !isSeparator(path[cut - 1])) --cut;
+    last = path.substr(cut);
+    return walk(loc, path.substr(0, cut));
+  }
+
+  // The drive and host components of a host path; nothing when it lies on
+  // no mapped drive.
+  std::optional<int> locate(const fs::path& hostPath, std::vector<std::string>& rest,
+                            bool& trailingSeparator) {
+    std::error_code ec;
+    const fs::path lexical = fs::absolute(hostPath, ec).lexically_normal();
+    if (ec) return std::nullopt;
+    trailingSeparator = !lexical.empty() && !lexical.has_filename() && lexical != lexical.root_path();
+    const fs::path canonical = fs::weakly_canonical(lexical, ec);
+    std::optional<int> best;
+    std::size_t bestLength = 0;
+    std::vector<std::string> candidate;
+    std::size_t matched = 0;
+    for (int i = 0; i < kDriveLetters; ++i) {
+      const Drive& d = drives[i];
+      if (!d.mapped) continue;
+      if (componentPrefix(d.root, lexical, candidate, matched) && (!best || matched > bestLength)) {
+        best = i;
+        bestLength = matched;
+        rest = candidate;
+      }
+      if (!ec && componentPrefix(d.canonicalRoot, canonical, candidate, matched) &&
+          (!best || matched > bestLength)) {
+        best = i;
+        bestLength = matched;
+        rest = candidate;
+      }
+    }
+    return best;
+  }
+
+  // --- Searches -----------------------------------------------------------
+
+  void rememberSearch(uint32_t id, std::vector<Entry> matches) {
+    if (searches.size() >= kSearchTableSize) {
+      auto oldest = std::min_element(searches.begin(), searches.end(), [](const auto& a, const auto& b) {
+        return a.second.lastUse < b.second.lastUse;
+      });
+      searches.erase(oldest);
+    }
+    searches[id] = Search{std::move(matches), ++useClock};
+  }
+
+  static void putMatch(const Entry& e, DosSearchRecord& record) {
+    record.attribute = e.attribute;
+    record.time = e.time;
+    record.date = e.date;
+    record.size = e.size;
+    record.name.fill('\0');
+    std::copy_n(e.dosName.begin(), std::min<std::size_t>(e.dosName.size(), 12), record.name.begin());
+  }
+
+  static void putUint32(std::array<uint8_t, 21>& bytes, std::size_t at, uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+  static uint32_t getUint32(const std::array<uint8_t, 21>& bytes, std::size_t at) {
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value |= uint32_t{bytes[at + i]} << (8 * i);
+    return value;
+  }
+
+  // The search state in the record's reserved bytes, laid out as DOS lays
+  // out its own: the drive (1 = A), the pattern in FCB form, the search
+  // attribute; then the number of our snapshot and the next match in it.
+  static constexpr std::size_t kReservedSearchId = 13;
+  static constexpr std::size_t kReservedNextIndex = 17;
+};
+
+// ---------------------------------------------------------------------------
+
+DosFileSystem::DosFileSystem(DosConfig config) : impl_(std::make_unique<Impl>(config)) {}
+DosFileSystem::~DosFileSystem() = default;
+
+uint8_t DosFileSystem::getCurrentDrive() { return static_cast<uint8_t>(impl_->currentDrive); }
+
+uint8_t DosFileSystem::selectDrive(uint8_t drive) {
+  // Selecting a drive does not touch its disk: the empty floppies can be
+  // made current.
+  if (drive < kFloppyDrives || (drive < kDriveLetters && impl_->drives[drive].mapped)) {
+    impl_->currentDrive = drive;
+  }
+  return impl_->driveCount;
+}
+
+uint16_t DosFileSystem::getCurrentDirectory(uint8_t drive, std::string& path) {
+  const int index = drive == 0 ? impl_->currentDrive : drive - 1;
+  if (const uint16_t error = impl_->checkDrive(index); error != 0) return error;
+  path.clear();
+  for (const std::string& part : impl_->drives[index].dos) {
+    if (!path.empty()) path += '\\';
+    path += part;
+  }
+  return 0;
+}
+
+uint16_t DosFileSystem::changeDirectory(std::string_view path) {
+  const int drive = impl_->takeDrive(path);
+  if (const uint16_t error = impl_->checkDrive(drive); error != 0) return error;
+  Impl::Drive& d = impl_->drives[drive];
+  Location loc{drive, d.dos, d.host};
+  if (const uint16_t error = impl_->walk(loc, path); error != 0) return error;
+  if (Impl::joinedLength(loc.dos) > kCurrentPathMax) return dos_error::kPathNotFound;
+  d.dos = std::move(loc.dos);
+  d.host = std::move(loc.host);
+  return 0;
+}
+
+uint16_t DosFileSystem::findFirst(std::string_view pattern, uint16_t attributes,
+                                  DosSearchRecord& record) {
+  Location loc;
+  std::string_view last;
+  if (const uint16_t error = impl_->resolveParent(pattern, loc, last); error != 0) return error;
+
+  const FcbName fcb = toFcb(last);
+  const auto searchAttribute = static_cast<uint8_t>(attributes);
+  std::vector<Entry> matches;
+  const fs::path dir = impl_->hostPathOf(loc);
+  std::vector<Entry> entries;
+  bool missing = false;
+  if (!impl_->listDirectory(dir, entries, missing) && missing) return dos_error::kPathNotFound;
+
+  // A volume-label search finds nothing: these drives have no labels.
+  const bool labelOnly = searchAttribute == kAttrVolume;
+  if (!last.empty() && !labelOnly) {
+    const auto wanted = [&](const Entry& e) {
+      constexpr uint8_t kSelective = kAttrHidden | kAttrSystem | kAttrDirectory;
+      return (e.attribute & kSelective & ~searchAttribute) == 0 && fcbMatches(fcb, toFcb(e.dosName));
+    };
+    if (!loc.dos.empty() && (searchAttribute & kAttrDirectory) != 0) {
+      struct stat st {};
+      if (::stat(dir.c_str(), &st) != 0) st = {};
+      for (const char* dots : {".", ".."}) {
+        Entry e = makeEntry(dots, dots, Kind::Directory, st);
+        e.attribute = kAttrDirectory;  // not a dot-file
+        if (wanted(e)) matches.push_back(std::move(e));
+      }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.dosName < b.dosName; });
+    for (Entry& e : entries) {
+      if (wanted(e)) matches.push_back(std::move(e));
+    }
+  }
+  if (matches.empty()) return dos_error::kNoMoreFiles;
+
+  record.reserved.fill(0);
+  record.reserved[0] = static_cast<uint8_t>(loc.drive + 1);
+  std::copy(fcb.begin(), fcb.end(), record.reserved.begin() + 1);
+  record.reserved[12] = searchAttribute;
+  Impl::putMatch(matches.front(), record);
+  if (matches.size() > 1) {
+    const uint32_t id = impl_->nextSearchId++;
+    if (impl_->nextSearchId == 0) impl_->nextSearchId = 1;
+    Impl::putUint32(record.reserved, Impl::kReservedSearchId, id);
+    Impl::putUint32(record.reserved, Impl::kReservedNextIndex, 1);
+    impl_->rememberSearch(id, std::move(matches));
+  }
+  return 0;
+}
+
+uint16_t DosFileSystem::findNext(DosSearchRecord& record) {
+  const uint32_t id = Impl::getUint32(record.reserved, Impl::kReservedSearchId);
+  const uint32_t index = Impl::getUint32(record.reserved, Impl::kReservedNextIndex);
+  auto it = impl_->searches.find(id);
+  if (id == 0 || it == impl_->searches.end()) return dos_error::kNoMoreFiles;
+  Search& search = it->second;
+  if (index >= search.matches.size()) {
+    impl_->searches.erase(it);
+    return dos_error::kNoMoreFiles;
+  }
+  Impl::putMatch(search.matches[index], record);
+  Impl::putUint32(record.reserved, Impl::kReservedNextIndex, index + 1);
+  search.lastUse = ++impl_->useClock;
+  if (index + 1 >= search.matches.size()) impl_->searches.erase(it);
+  return 0;
+}
+
+DosDiskSpace DosFileSystem::getDiskFreeSpace(uint8_t drive) {
+  const int index = drive == 0 ? impl_->currentDrive : drive - 1;
+  DosDiskSpace space;  // AX = FFFFh: rejected
+  if (impl_->checkDrive(index) != 0) return space;
+
+  uint64_t total = 0;
+  uint64_t free = 0;
+  struct statvfs vfs {};
+  if (::statvfs(impl_->drives[index].root.c_str(), &vfs) == 0) {
+    const uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+    total = uint64_t{vfs.f_blocks} * unit;
+    free = uint64_t{vfs.f_bavail} * unit;
+  }
+  // File systems that report no size (or none at all) still hold files:
+  // show them as a full 2 GB disk.
+  if (total == 0) {
+    total = uint64_t{kMostSectorsPerCluster} * kBytesPerSector * kMostClusters;
+    free = 0;
+  }
+  // The smallest cluster that keeps the count within FAT16's limit; past
+  // 2 GB the counts stop at the limit, so AX * CX * DX stays a positive
+  // signed 32-bit number.
+  uint16_t sectorsPerCluster = 1;
+  while (sectorsPerCluster < kMostSectorsPerCluster &&
+         total / (uint64_t{sectorsPerCluster} * kBytesPerSector) > kMostClusters) {
+    sectorsPerCluster = static_cast<uint16_t>(sectorsPerCluster * 2);
+  }
+  const uint64_t clusterBytes = uint64_t{sectorsPerCluster} * kBytesPerSector;
+  space.ax = sectorsPerCluster;
+  space.cx = kBytesPerSector;
+  space.dx = static_cast<uint16_t>(std::clamp<uint64_t>(total / clusterBytes, 1, kMostClusters));
+  space.bx = static_cast<uint16_t>(std::min<uint64_t>(free / clusterBytes, space.dx));
+  return space;
+}
+
+uint16_t DosFileSystem::open(std::string_view name, uint8_t accessMode, uint16_t& handle) {
+  const uint8_t access = accessMode & 0x07;
+  if (access > kOpenReadWrite) return dos_error::kInvalidAccessCode;
+  Location loc;
+  std::string_view last;
+  if (const uint16_t error = impl_->resolveParent(name, loc, last); error != 0) return error;
+  const std::optional<std::string> dosName = normalizeComponent(last, false);
+  if (!dosName) return dos_error::kFileNotFound;
+  const fs::path dir = impl_->hostPathOf(loc);
+  const std::optional<Entry> entry = impl_->findEntry(dir, *dosName);
+  if (!entry) return dos_error::kFileNotFound;
+  if (entry->kind == Kind::Directory) return dos_error::kAccessDenied;
+  // Nothing is ever written.
+  if (access != kOpenRead) return dos_error::kAccessDenied;
+
+  std::size_t slot = kFirstFileHandle;
+  while (slot < kHandleCount && impl_->handles[slot].fd >= 0) ++slot;
+  if (slot == kHandleCount) return dos_error::kTooManyOpenFiles;
+
+  // Non-blocking, so that an entry that turned into a FIFO since it was
+  // looked at cannot hold the open; anything but a regular file is refused.
+  const int fd = ::open((dir / entry->hostName).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    switch (errno) {
+      case EACCES:
+      case EPERM:
+        return dos_error::kAccessDenied;
+      case EMFILE:
+      case ENFILE:
+        return dos_error::kTooManyOpenFiles;
+      default:
+        return dos_error::kFileNotFound;
+    }
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return dos_error::kFileNotFound;
+  }
+  impl_->handles[slot] = OpenFile{fd, 0};
+  handle = static_cast<uint16_t>(slot);
+  return 0;
+}
+
+uint16_t DosFileSystem::read(uint16_t handle, std::span<uint8_t> buffer, uint16_t& count) {
+  count = 0;
+  if (handle >= kHandleCount || impl_->handles[handle].fd < 0) return dos_error::kInvalidHandle;
+  OpenFile& f = impl_->handles[handle];
+  // The pointer cannot pass 4 GiB - 1.
+  const std::size_t ask =
+      std::min<std::size_t>({buffer.size(), kLargestRead, std::size_t{0xFFFFFFFFu - f.position}});
+  std::size_t got = 0;
+  while (got < ask) {
+    const ssize_t n = ::pread(f.fd, buffer.data() + got, ask - got, static_cast<off_t>(f.position) + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return critical(kCriticalReadFault);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  f.position += static_cast<uint32_t>(got);
+  count = static_cast<uint16_t>(got);
+  return 0;
+}
+
+uint16_t DosFileSystem::seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
+  if (handle >= kHandleCount || impl_->handles[handle].fd < 0) return dos_error::kInvalidHandle;
+  OpenFile& f = impl_->handles[handle];
+  int64_t base = 0;
+  switch (origin) {
+    case kSeekFromStart:
+      base = 0;
+      break;
+    case kSeekFromCurrent:
+      base = f.position;
+      break;
+    case kSeekFromEnd: {
+      struct stat st {};
+      if (::fstat(f.fd, &st) != 0) return critical(kCriticalReadFault);
+      base = std::min<int64_t>(st.st_size, 0xFFFFFFFF);
+      break;
+    }
+    default:
+      return dos_error::kInvalidFunction;
+  }
+  f.position = static_cast<uint32_t>(static_cast<uint64_t>(base + offset));
+  position = f.position;
+  return 0;
+}
+
+uint16_t DosFileSystem::close(uint16_t handle) {
+  if (handle >= kHandleCount || impl_->handles[handle].fd < 0) return dos_error::kInvalidHandle;
+  ::close(impl_->handles[handle].fd);
+  impl_->handles[handle] = OpenFile{};
+  return 0;
+}
+
+std::optional<std::string> DosFileSystem::dosPathForHost(const fs::path& hostPath) {
+  std::vector<std::string> rest;
+  bool trailing = false;
+  const std::optional<int> drive = impl_->locate(hostPath, rest, trailing);
+  if (!drive) return std::nullopt;
+  std::string result;
+  result += static_cast<char>('A' + *drive);
+  result += ":\\";
+  fs::path dir = impl_->drives[*drive].root;
+  bool onDisk = true;  // every component so far names an entry
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    std::optional<Entry> entry;
+    if (onDisk) entry = impl_->findHostEntry(dir, rest[i]);
+    if (entry) {
+      result += entry->dosName;
+      dir /= entry->hostName;
+    } else {
+      onDisk = false;
+      result += bestEffortName(rest[i]);
+    }
+    if (i + 1 < rest.size()) result += '\\';
+  }
+  if (trailing && !rest.empty()) result += '\\';
+  return result;
+}
+
+}  // namespace platform::emulated

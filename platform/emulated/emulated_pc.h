@@ -1,0 +1,199 @@
+// The emulated PC: the parts of a VGA PC in 80x25 colour text mode that the
+// programs touch, behind the Pc interface, deterministic in machine time.
+//
+// Emulated: 128 KiB of text memory (planes 0 and 1); the CRT controller's
+// start address, preset row scan and cursor registers, latched when a frame's
+// first visible line begins; mode 3 beam timing (449 lines of 900 dots at
+// 28.322 MHz, 400 visible lines, horizontal blanking at the end of each line,
+// vertical blanking and a short vertical retrace after line 400) which bits 0
+// and 3 of input status register 1 follow; the 256-entry DAC, sampled at the
+// start of every visible line; the 8259 mask register; the 8042 data port;
+// PIT channel 2 and port 61h driving the speaker; the BIOS video, keyboard
+// and tick services; DOS over the host file system (dos_filesystem.h); the
+// music kit (a SampledMusicKit).
+//
+// Not emulated: a processor (the logic runs as native code and pays for
+// machine time only through the services it calls), graphics modes, other
+// video pages, the attribute controller's registers (its default mapping is
+// fixed), any write to a disk.
+//
+// Machine time: every port access costs `portCostNs`; BIOS and DOS calls cost
+// a few microseconds each so that no polling loop can stand still in time;
+// blocking services (a key read on an empty buffer, the millisecond wait)
+// move the clock to the moment they end. Passing the end of a frame's visible
+// area calls the Host, which shows the frame and may feed keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/emulated/dos_filesystem.h"
+#include "platform/pc.h"
+
+namespace platform::emulated {
+
+// One key as the keyboard and the BIOS see it.
+struct KeyEvent {
+  uint8_t scanCode = 0;     // set-1 make code (bit 7 clear)
+  bool extended = false;    // sent with an E0h prefix (grey cursor keys)
+  uint16_t biosCode = 0;    // the BIOS buffer entry, (scan << 8) | character; 0 for none
+};
+
+// The key a headless script token names ("Esc", "Enter", "Space", "Tab",
+// "Backspace", "Up", "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End",
+// "Ins", "Del", "F1".."F12", "Shift", "Ctrl", "Alt", or one printable
+// character). "Ctrl-Break" is not a KeyEvent: see EmulatedPc::pressCtrlBreak.
+std::optional<KeyEvent> keyFromName(std::string_view name);
+// The key that types a printable ASCII character (with Shift where needed).
+std::optional<KeyEvent> keyForCharacter(char c);
+
+// What one frame showed: the registers as latched at its first visible line
+// and the colour of DAC entry 0 on each visible line.
+struct ScannedFrame {
+  uint64_t number = 0;           // frame 0 is the first after power-on
+  uint16_t startAddress = 0;     // in cells
+  uint8_t presetRowScan = 0;     // 0-15 (the byte-panning bits masked off)
+  std::array<std::array<uint8_t, 3>, 400> dac0{};  // 6-bit red, green, blue per line
+  std::array<std::array<uint8_t, 3>, 256> palette{};  // the DAC at the frame's first line
+  bool cursorVisible = false;
+  uint16_t cursorAddress = 0;    // in cells
+  uint8_t cursorStart = 0;
+  uint8_t cursorEnd = 0;
+  bool blinkPhaseOn = true;      // attribute bit 7 cells show their foreground
+  bool cursorPhaseOn = true;     // the text cursor is drawn in this frame
+};
+
+class EmulatedPc;
+
+// The front end's side of the machine.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // After the visible area of every frame. The host may compose and present
+  // it, pace against real time, and deliver input through the pc's key
+  // methods. It may end the run by throwing MachineStop.
+  virtual void frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) = 0;
+};
+
+// Thrown by a Host to end a run that the program itself does not end (a
+// headless script that has run out, a frame limit).
+struct MachineStop {
+  int exitCode = 3;
+  std::string message;
+};
+
+// A music kit that also produces the samples of what it plays.
+class SampledMusicKit : public MusicKit {
+ public:
+  // Adds the next out.size() mono samples at `sampleRate` into `out`. Called
+  // from the audio thread in real-time front ends and from the machine's own
+  // thread in headless runs; implementations lock what they share.
+  virtual void render(std::span<int16_t> out, uint32_t sampleRate) = 0;
+};
+
+// Reads a whole file named as DOS names it (relative to the current DOS
+// directory), or nothing when it cannot be opened or exceeds `limit` bytes.
+using DosFileReader =
+    std::function<std::optional<std::vector<uint8_t>>(std::string_view dosName, std::size_t limit)>;
+
+struct EmulatedPcConfig {
+  uint32_t portCostNs = 1000;  // about one ISA bus cycle
+  DosConfig dos;               // drives, start directory, archives
+  std::string commandTail;     // as DOS puts it at PSP:80h
+  uint8_t initialVideoMode = 3;
+  // A program that polls input status and keeps seeing the same value has
+  // the clock moved, in whole port accesses, to the first read that sees a
+  // different one (never past a keyboard byte or the end of a frame's visible
+  // area). The result is exactly that of stepping; off only to prove that.
+  bool skipUnchangedStatusPolls = true;
+  // Makes the music kit; given a reader over the machine's DOS. Without one
+  // the machine has a kit whose load always fails (silence).
+  std::function<std::unique_ptr<SampledMusicKit>(DosFileReader)> musicKitFactory;
+};
+
+class EmulatedPc final : public Pc {
+ public:
+  explicit EmulatedPc(EmulatedPcConfig config = {});
+  ~EmulatedPc() override;
+  EmulatedPc(const EmulatedPc&) = delete;
+  EmulatedPc& operator=(const EmulatedPc&) = delete;
+
+  // --- Pc ---
+  uint8_t inb(uint16_t port) override;
+  void outb(uint16_t port, uint8_t value) override;
+  void outw(uint16_t port, uint16_t value) override;
+  std::span<uint8_t> textMemory() override;
+  uint8_t biosGetVideoMode() override;
+  void biosSetVideoMode(uint8_t mode) override;
+  void biosSetCursorShape(uint16_t cx) override;
+  void biosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) override;
+  uint16_t biosGetCursorPosition(uint8_t page) override;
+  void biosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                    uint8_t right) override;
+  uint16_t biosReadCharacterAndAttribute(uint8_t page) override;
+  uint8_t biosFontRowsMinusOne() override;
+  uint16_t biosReadKey() override;
+  std::optional<uint16_t> biosPeekKey() override;
+  bool takeCtrlBreak() override;
+  uint32_t biosTickCount() override;
+  void waitMilliseconds(uint16_t ms) override;
+  uint8_t dosGetCurrentDrive() override;
+  uint8_t dosSelectDrive(uint8_t drive) override;
+  uint16_t dosGetCurrentDirectory(uint8_t drive, std::string& path) override;
+  uint16_t dosChangeDirectory(std::string_view path) override;
+  uint16_t dosFindFirst(std::string_view pattern, uint16_t attributes,
+                        DosSearchRecord& record) override;
+  uint16_t dosFindNext(DosSearchRecord& record) override;
+  DosDiskSpace dosGetDiskFreeSpace(uint8_t drive) override;
+  uint16_t dosOpen(std::string_view name, uint8_t accessMode, uint16_t& handle) override;
+  uint16_t dosRead(uint16_t handle, std::span<uint8_t> buffer, uint16_t& count) override;
+  uint16_t dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) override;
+  uint16_t dosClose(uint16_t handle) override;
+  std::string dosCommandTail() override;
+  [[noreturn]] void exitProgram(uint8_t code) override;
+  MusicKit& music() override;
+
+  // --- The front end's side ---
+  void setHost(Host* host);
+  void setCommandTail(std::string tail);
+  DosFileSystem& fileSystem();
+
+  // Keyboard input. pressKey puts the make code (after E0h for an extended
+  // key) on port 60h and the BIOS entry into the 16-key buffer (dropped when
+  // full); releaseKey puts the break code there. typeKey presses now and
+  // releases a little later in machine time, as a quick tap does.
+  void pressKey(const KeyEvent& key);
+  void releaseKey(const KeyEvent& key);
+  void typeKey(const KeyEvent& key);
+  // Ctrl-Break: the BIOS raises INT 1Bh and puts 0000h into the buffer.
+  void pressCtrlBreak();
+  // True while the program waits in a key read with an empty buffer.
+  bool waitingForKey() const;
+
+  // Machine time and frames.
+  uint64_t nowNs() const;
+  uint64_t frameNumber() const;  // the frame whose scan-out is under way or next
+  static constexpr double kFramesPerSecond = 28.322e6 / (900.0 * 449.0);
+
+  // The 16-bit DAC entries as 6-bit values and the speaker's state, for the
+  // composer and the audio output.
+  const std::array<std::array<uint8_t, 3>, 256>& dac() const;
+
+  // Audio: the music kit and the speaker mixed, mono 16-bit. Thread-safe
+  // against the machine's thread.
+  void renderAudio(std::span<int16_t> out, uint32_t sampleRate);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::emulated

@@ -1,0 +1,373 @@
+// The AdPlug-based music kit: AdPlug's HSC player on AdPlug's Nuked OPL3
+// core, with a register shadow so that a change of output rate keeps the
+// chip's state, a tick clock counted in rendered samples, and a fade applied
+// to the samples.
+#include <adplug/hsc.h>
+#include <adplug/nemuopl.h>
+#include <adplug/silentopl.h>
+#include <binstr.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "music_paths.h"
+#include "platform/emulated/music_kit.h"
+
+namespace platform::emulated {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Module check
+// ---------------------------------------------------------------------------
+
+constexpr uint8_t kOrderEnd = 0xFF;          // end of the song: play again from entry 0
+constexpr uint8_t kOrderJumpFlag = 0x80;     // 80h + n: go on at order entry n
+constexpr uint8_t kNoteKeyOff = 0x7F;
+constexpr uint8_t kNoteInstrument = 0x80;    // the effect byte names the instrument
+constexpr uint8_t kHighestNote = 96;         // eight octaves: the OPL's block 0-7
+constexpr uint8_t kEffectPositionJump = 0xD0;
+
+// Where the order list stops: the index of its end mark or jump, with the
+// problem when it has none or a bad entry.
+struct OrderScan {
+  std::size_t end = 0;
+  std::optional<std::string> problem;
+};
+
+OrderScan scanOrders(std::span<const uint8_t> orders, std::size_t patterns) {
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    const uint8_t entry = orders[i];
+    if (entry == kOrderEnd || (entry & kOrderJumpFlag) != 0) {
+      if (i == 0) return {0, "the order list is empty"};
+      if (entry != kOrderEnd) {
+        const std::size_t target = entry & ~kOrderJumpFlag;
+        if (target >= i) return {i, "order entry " + std::to_string(i) + " jumps forward"};
+      }
+      return {i, std::nullopt};
+    }
+    if (entry >= patterns) {
+      return {i, "order entry " + std::to_string(i) + " names pattern " + std::to_string(entry) +
+                     " of " + std::to_string(patterns)};
+    }
+  }
+  return {orders.size(), "the order list has no end mark"};
+}
+
+// ---------------------------------------------------------------------------
+// Memory streams for AdPlug's loader
+// ---------------------------------------------------------------------------
+
+// Serves the one module block, whatever name the loader asks for.
+class BlockProvider final : public CFileProvider {
+ public:
+  explicit BlockProvider(std::span<const uint8_t> block) : block_(block) {}
+  binistream* open(std::string) const override {
+    // binisstream only reads through the pointer it is given.
+    auto* stream = new binisstream(const_cast<uint8_t*>(block_.data()), block_.size());
+    stream->setFlag(binio::BigEndian, false);
+    return stream;
+  }
+  void close(binistream* stream) const override { delete stream; }
+
+ private:
+  std::span<const uint8_t> block_;
+};
+
+// The name handed to AdPlug's loader: it looks at the extension only.
+const std::string kLoaderName = "module.hsc";
+
+// ---------------------------------------------------------------------------
+// The OPL with a register shadow
+// ---------------------------------------------------------------------------
+
+// Forwards the player's register writes to the emulator and remembers them,
+// so that a new emulator for another output rate can be brought to the same
+// state. HSC modules use one OPL2: registers 00h-FFh of chip 0.
+class ShadowedOpl final : public Copl {
+ public:
+  ShadowedOpl() { currType = TYPE_OPL2; }
+
+  void write(int reg, int val) override {
+    if (currChip != 0 || reg < 0 || reg > 0xFF) return;
+    registers_[static_cast<std::size_t>(reg)] = static_cast<uint8_t>(val);
+    if (chip_) chip_->write(reg, val);
+  }
+
+  void init() override {
+    registers_.fill(0);
+    if (chip_) chip_->init();
+  }
+
+  // Makes the emulator for `sampleRate` (when it is not that one already)
+  // and writes the remembered registers into it, key-on registers last.
+  void useRate(uint32_t sampleRate) {
+    if (chip_ && rate_ == sampleRate) return;
+    chip_ = std::make_unique<CNemuopl>(static_cast<int>(sampleRate));
+    chip_->init();
+    rate_ = sampleRate;
+    for (int reg = 0x01; reg <= 0xFF; ++reg) {
+      if ((reg & 0xF0) == 0xA0 || (reg & 0xF0) == 0xB0) continue;
+      chip_->write(reg, registers_[static_cast<std::size_t>(reg)]);
+    }
+    for (int reg = 0xA0; reg <= 0xB8; ++reg) {
+      chip_->write(reg, registers_[static_cast<std::size_t>(reg)]);
+    }
+  }
+
+  // Stereo: two shorts per sample.
+  void generate(int16_t* stereo, int samples) {
+    if (chip_) chip_->update(stereo, samples);
+  }
+
+ private:
+  std::array<uint8_t, 256> registers_{};
+  std::unique_ptr<CNemuopl> chip_;
+  uint32_t rate_ = 0;
+};
+
+// Rates the emulator is asked for; others render nothing.
+constexpr uint32_t kMinSampleRate = 4000;
+constexpr uint32_t kMaxSampleRate = 384000;
+// Samples produced per emulator call.
+constexpr std::size_t kChunkSamples = 512;
+
+// A DOS read gets this much room, so that a too large module in the current
+// directory is told from a missing one (and refused, not replaced by the
+// installed copy). Files beyond it look missing to the reader.
+constexpr std::size_t kDosReadRoom = 1 << 20;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+std::optional<std::vector<uint8_t>> readHostFile(const std::filesystem::path& path,
+                                                 std::size_t limit) {
+  if (path.empty()) return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size > limit) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<std::size_t>(in.gcount()) != bytes.size()) return std::nullopt;
+  return bytes;
+}
+
+// Loads a checked module into a player on `opl`; nothing when AdPlug refuses.
+std::unique_ptr<ChscPlayer> makePlayer(std::span<const uint8_t> block, Copl& opl) {
+  auto player = std::make_unique<ChscPlayer>(&opl);
+  BlockProvider provider(block);
+  if (!player->load(kLoaderName, provider)) return nullptr;
+  return player;
+}
+
+// ---------------------------------------------------------------------------
+// The kit
+// ---------------------------------------------------------------------------
+
+class AdplugMusicKit final : public SampledMusicKit {
+ public:
+  AdplugMusicKit(DosFileReader reader, std::filesystem::path fallback)
+      : reader_(std::move(reader)), fallback_(std::move(fallback)) {}
+
+  bool load(std::string_view fileName) override {
+    std::optional<std::vector<uint8_t>> bytes;
+    if (reader_) bytes = reader_(fileName, kDosReadRoom);
+    if (!bytes && equalsIgnoringCase(fileName, kMusicModuleName)) {
+      bytes = readHostFile(fallback_, kMaxHscModuleBytes);
+    }
+    if (!bytes || hscModuleProblem(*bytes)) return false;
+
+    auto block = std::make_unique<std::vector<uint8_t>>(std::move(*bytes));
+    std::lock_guard lock(mutex_);
+    // The player writes its set-up into the OPL while it loads, so the
+    // current music ends first.
+    silenceLocked();
+    auto player = makePlayer(*block, opl_);
+    if (!player) return false;
+    player_ = std::move(player);
+    block_ = std::move(block);
+    refreshMilliHz_ = static_cast<uint64_t>(std::lround(player_->getrefresh() * 1000.0f));
+    return true;
+  }
+
+  void start() override {
+    std::lock_guard lock(mutex_);
+    if (!player_ || playing_) return;
+    player_->rewind(0);
+    playing_ = true;
+    fading_ = false;
+    volumeStep_ = kFadeSteps;
+    // The first tick comes with the first rendered sample.
+    tickPhase_ = std::numeric_limits<uint64_t>::max();
+  }
+
+  void fade() override {
+    std::lock_guard lock(mutex_);
+    if (playing_) fading_ = true;
+  }
+
+  void stop() override {
+    std::lock_guard lock(mutex_);
+    silenceLocked();
+  }
+
+  void free() override {
+    std::lock_guard lock(mutex_);
+    if (!block_) return;
+    silenceLocked();
+    player_.reset();
+    block_.reset();
+  }
+
+  void render(std::span<int16_t> out, uint32_t sampleRate) override {
+    if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return;
+    std::lock_guard lock(mutex_);
+    if (!playing_) return;
+    opl_.useRate(sampleRate);
+
+    // One tick every sampleRate / refresh samples, counted in units of
+    // 1/1000 sample so that 18.2 Hz stays exact.
+    const uint64_t tickLength = uint64_t{sampleRate} * 1000 * 1000;
+    const uint64_t perSample = refreshMilliHz_ * 1000;
+    if (tickPhase_ == std::numeric_limits<uint64_t>::max()) tickPhase_ = tickLength;
+
+    std::size_t done = 0;
+    while (done < out.size()) {
+      if (tickPhase_ >= tickLength) {
+        tickPhase_ -= tickLength;
+        tick();
+      }
+      const uint64_t untilTick = (tickLength - tickPhase_ + perSample - 1) / perSample;
+      const std::size_t count = static_cast<std::size_t>(
+          std::min<uint64_t>({untilTick, out.size() - done, kChunkSamples}));
+      opl_.generate(stereo_.data(), static_cast<int>(count));
+      mix(out.subspan(done, count));
+      tickPhase_ += perSample * count;
+      done += count;
+    }
+  }
+
+ private:
+  // One timer tick: the player's row work, then one fade step.
+  void tick() {
+    player_->update();
+    if (fading_ && volumeStep_ > 0) --volumeStep_;
+  }
+
+  // Adds the chunk, mono, scaled by the fade's gain (squared steps, so the
+  // fade sounds even to the ear), clipped to 16 bits.
+  void mix(std::span<int16_t> out) const {
+    const int32_t gain = volumeStep_ * volumeStep_;  // of kFadeSteps^2
+    if (gain == 0) return;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const int32_t mono = (int32_t{stereo_[2 * i]} + int32_t{stereo_[2 * i + 1]}) / 2;
+      const int32_t sum = out[i] + mono * gain / (kFadeSteps * kFadeSteps);
+      out[i] = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+    }
+  }
+
+  void silenceLocked() {
+    if (!playing_) return;
+    playing_ = false;
+    fading_ = false;
+    opl_.init();
+  }
+
+  DosFileReader reader_;
+  std::filesystem::path fallback_;
+
+  std::mutex mutex_;
+  std::unique_ptr<std::vector<uint8_t>> block_;
+  ShadowedOpl opl_;
+  std::unique_ptr<ChscPlayer> player_;
+  uint64_t refreshMilliHz_ = 18200;
+  bool playing_ = false;
+  bool fading_ = false;
+  int volumeStep_ = kFadeSteps;
+  uint64_t tickPhase_ = 0;
+  std::array<int16_t, 2 * kChunkSamples> stereo_{};
+};
+
+}  // namespace
+
+std::optional<std::string> hscModuleProblem(std::span<const uint8_t> module) {
+  if (module.size() < kHscHeaderBytes + kHscPatternBytes) {
+    return "the module is " + std::to_string(module.size()) + " bytes, too short";
+  }
+  if (module.size() > kMaxHscModuleBytes) {
+    return "the module is " + std::to_string(module.size()) + " bytes, more than " +
+           std::to_string(kMaxHscModuleBytes);
+  }
+  if ((module.size() - kHscHeaderBytes) % kHscPatternBytes != 0) {
+    return "the module's size is not a whole number of patterns";
+  }
+  const std::size_t patterns = (module.size() - kHscHeaderBytes) / kHscPatternBytes;
+  const auto orders = module.subspan(kHscInstrumentCount * kHscInstrumentBytes, kHscOrderBytes);
+  const OrderScan scan = scanOrders(orders, patterns);
+  if (scan.problem) return scan.problem;
+
+  for (std::size_t p = 0; p < patterns; ++p) {
+    const auto pattern = module.subspan(kHscHeaderBytes + p * kHscPatternBytes, kHscPatternBytes);
+    for (std::size_t cell = 0; cell < kHscRows * kHscChannels; ++cell) {
+      const uint8_t note = pattern[2 * cell];
+      const uint8_t effect = pattern[2 * cell + 1];
+      const auto where = [&] {
+        return "pattern " + std::to_string(p) + " row " + std::to_string(cell / kHscChannels) +
+               " channel " + std::to_string(cell % kHscChannels);
+      };
+      if ((note & kNoteInstrument) != 0) {
+        if (note != kNoteInstrument || effect >= kHscInstrumentCount) {
+          return where() + ": bad instrument change";
+        }
+        continue;
+      }
+      if (note > kHighestNote && note != kNoteKeyOff) return where() + ": bad note";
+      // The player goes on after the entry that a position jump names.
+      if ((effect & 0xF0) == kEffectPositionJump && (effect & 0x0Fu) + 1 >= scan.end) {
+        return where() + ": position jump past the order list";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<double> hscSongSeconds(std::span<const uint8_t> module, double limitSeconds) {
+  if (hscModuleProblem(module)) return std::nullopt;
+  CSilentopl opl;
+  auto player = makePlayer(module, opl);
+  if (!player) return std::nullopt;
+  player->rewind(0);
+  const double refresh = player->getrefresh();
+  const auto limit = static_cast<uint64_t>(limitSeconds * refresh);
+  for (uint64_t ticks = 0; ticks < limit; ++ticks) {
+    if (!player->update()) return static_cast<double>(ticks) / refresh;
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path defaultHscModulePath() {
+  const std::filesystem::path installed =
+      std::filesystem::path(music_paths::kInstalledDataDir) / kMusicModuleName;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(installed, error)) return installed;
+  return std::filesystem::path(music_paths::kBuildTreeModule);
+}
+
+std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader,
+                                                    std::filesystem::path fallbackModulePath) {
+  return std::make_unique<AdplugMusicKit>(std::move(reader), std::move(fallbackModulePath));
+}
+
+}  // namespace platform::emulated

@@ -1,0 +1,96 @@
+// The music kit of the emulated PC: an HSC-Tracker module played on an
+// emulated AdLib (an OPL2, AdPlug's Nuked OPL3 core in OPL2 mode) by AdPlug's
+// HSC player, driven from the audio output.
+//
+// What the kit does for each operation:
+//   load   reads the whole file into one block of its own: first the file in
+//          the current DOS directory (through the machine's DosFileReader);
+//          only for the fixed module name "zelmuk.hsc", when the DOS read
+//          fails, the installed copy at the fallback path on the host. It
+//          fails for a file that is missing, larger than kMaxHscModuleBytes,
+//          or not a well-formed module (hscModuleProblem below). A failed
+//          load changes nothing; a successful one while music plays stops it
+//          first and replaces the module.
+//   start  plays the loaded module from its first order position. The
+//          player is the "timer interrupt": render() calls its tick at the
+//          player's own refresh rate (18.2 Hz for HSC) counted in rendered
+//          samples, and the OPL produces the samples between the ticks.
+//          Nothing without a module, nothing while already playing.
+//   fade   returns at once; from the next tick on the volume goes down one of
+//          kFadeSteps steps per tick (32 steps at 18.2 Hz: silence after
+//          1.76 s of rendered audio). Nothing when nothing plays.
+//   stop   takes the player out of the audio path and resets the OPL: the
+//          next render() adds nothing. Nothing when nothing plays.
+//   free   releases the block and the player (stopping first if needed);
+//          nothing when none was loaded.
+//
+// Threads: the program's thread calls load/start/fade/stop/free, the audio
+// thread calls render(). One mutex guards all of the kit's state; render()
+// holds it while it produces one buffer (a fraction of a millisecond for a
+// usual buffer of 512-2048 samples), the other operations hold it only to
+// swap their state (load reads and checks the file before it takes the
+// lock). The kit must outlive every render() call.
+//
+// Which fallback path to pass: the installed data folder's copy if it
+// exists, else the copy that the build writes into the build tree;
+// defaultHscModulePath() gives exactly that.
+//
+// Never written: any file. Modules are read whole into memory and handed to
+// AdPlug through memory streams.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/emulated/emulated_pc.h"
+
+namespace platform::emulated {
+
+// The module file the viewer loads.
+inline constexpr std::string_view kMusicModuleName = "zelmuk.hsc";
+
+// The HSC-Tracker layout: 128 instruments of 12 bytes, an order list of 51
+// bytes, then 1 to 50 patterns of 64 rows x 9 channels x 2 bytes. Its size
+// is therefore 1587 + n * 1152 bytes, at most 59187: the kit's size limit.
+inline constexpr std::size_t kHscInstrumentCount = 128;
+inline constexpr std::size_t kHscInstrumentBytes = 12;
+inline constexpr std::size_t kHscOrderBytes = 51;
+inline constexpr std::size_t kHscHeaderBytes =
+    kHscInstrumentCount * kHscInstrumentBytes + kHscOrderBytes;  // 1587
+inline constexpr std::size_t kHscRows = 64;
+inline constexpr std::size_t kHscChannels = 9;
+inline constexpr std::size_t kHscPatternBytes = kHscRows * kHscChannels * 2;  // 1152
+inline constexpr std::size_t kHscMaxPatterns = 50;
+inline constexpr std::size_t kMaxHscModuleBytes =
+    kHscHeaderBytes + kHscMaxPatterns * kHscPatternBytes;  // 59187
+
+inline constexpr int kFadeSteps = 32;
+
+// Why `module` is not a module the kit plays, or nothing when it is. Checks
+// the size, every order entry (a pattern that exists, or a jump back to a
+// pattern entry, or the end mark 0xFF, which must come within the list),
+// every note (0, 1-96, 7Fh key off, 80h instrument change to 0-127) and every
+// position jump effect (to an order entry that is reached). Works on bytes in
+// memory so that tests and fuzzers drive it directly.
+std::optional<std::string> hscModuleProblem(std::span<const uint8_t> module);
+
+// How long the module plays before its order list ends or jumps back (the
+// first loop), in seconds; nothing when it is not a module the kit plays or
+// does not loop within `limitSeconds`.
+std::optional<double> hscSongSeconds(std::span<const uint8_t> module, double limitSeconds = 3600);
+
+// The installed data folder's zelmuk.hsc when it exists, else the one in the
+// build tree.
+std::filesystem::path defaultHscModulePath();
+
+// The AdPlug-based kit. `reader` reads DOS files of the machine;
+// `fallbackModulePath` is the host copy of zelmuk.hsc (may be empty).
+std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader,
+                                                    std::filesystem::path fallbackModulePath);
+
+}  // namespace platform::emulated

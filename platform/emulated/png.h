@@ -1,0 +1,31 @@
+// PNG files of composed frames and of indexed images, written with libpng.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "platform/emulated/composer.h"
+
+namespace platform::emulated {
+
+// Writes the frame as an 8-bit RGB PNG; false when the file cannot be
+// written.
+bool writePng(const std::filesystem::path& path, const FrameImage& image);
+
+// Writes a palette image: `indices` holds width x height entries into
+// `palette` (at most 256 colours, 8 bits a component). `compressionLevel`
+// is zlib's, 0-9. False when the file cannot be written or the arguments do
+// not fit together.
+bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
+                     std::span<const uint8_t> indices,
+                     std::span<const std::array<uint8_t, 3>> palette, int compressionLevel);
+
+// Reads an 8-bit RGB or RGBA PNG of the frame's size back into a frame (the
+// tests' golden images); nothing when the file is missing, unreadable or of
+// another size.
+std::optional<FrameImage> readPng(const std::filesystem::path& path);
+
+}  // namespace platform::emulated

@@ -1,0 +1,163 @@
+#include "ansi/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/art_rig.h"
+
+namespace {
+
+using test_support::ArtRig;
+
+struct Position {
+  uint16_t column;
+  uint16_t row;
+};
+
+TEST(TextCanvas, ControlCharactersMoveTheCursorAndResetTheBackground) {
+  struct Case {
+    std::string name;
+    Position start;
+    uint8_t attribute;
+    uint8_t code;
+    Position expected;
+    uint8_t expectedAttribute;
+  };
+  const std::vector<Case> cases = {
+      {"line feed keeps the column", {3, 1}, 0x1E, 0x0A, {3, 2}, 0x0E},
+      {"carriage return", {30, 7}, 0x1E, 0x0D, {1, 7}, 0x0E},
+      {"form feed homes", {30, 7}, 0x9E, 0x0C, {1, 1}, 0x8E},
+      {"vertical tab homes and keeps colour", {30, 7}, 0x1E, 0x0B, {1, 1}, 0x1E},
+      {"backspace at the top left", {1, 1}, 0x1E, 0x08, {1, 1}, 0x1E},
+      {"backspace at column 1 goes to the row above", {1, 5}, 0x1E, 0x08, {80, 4}, 0x1E},
+      {"backspace inside a row", {10, 3}, 0x1E, 0x08, {9, 3}, 0x1E},
+      {"glyph in column 80 wraps", {80, 4}, 0x1E, 'x', {1, 5}, 0x1E},
+      {"code 0 is a glyph", {5, 4}, 0x1E, 0x00, {6, 4}, 0x1E},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArtRig rig;
+    rig.clearVideoMemory();
+    rig.canvas.attribute().currentAttribute = c.attribute;
+    rig.canvas.setCursor(static_cast<uint8_t>(c.start.column), static_cast<uint8_t>(c.start.row));
+    rig.canvas.putChar(c.code);
+    EXPECT_EQ(rig.canvas.cursorColumn, c.expected.column);
+    EXPECT_EQ(rig.canvas.cursorRow, c.expected.row);
+    EXPECT_EQ(rig.canvas.attribute().currentAttribute, c.expectedAttribute);
+    EXPECT_EQ(rig.canvas.highestRow, c.expected.row);  // from 0, the row it ended on
+  }
+}
+
+TEST(TextCanvas, BackspaceBlanksTheCellItMovesTo) {
+  ArtRig rig;
+  rig.canvas.attribute().currentAttribute = 0x4F;
+  rig.canvas.setCursor(1, 5);
+  rig.canvas.putChar(0x08);
+  EXPECT_EQ(rig.character(80, 4), 0x20);
+  EXPECT_EQ(rig.attribute(80, 4), 0x4F);
+  rig.canvas.setCursor(1, 1);
+  rig.pc.textMemory()[0] = 'Q';
+  rig.canvas.putChar(0x08);
+  EXPECT_EQ(rig.character(1, 1), 'Q');  // nothing moved, nothing blanked
+}
+
+TEST(TextCanvas, GlyphsFillRowsAndCountTheRowTheyWrapInto) {
+  ArtRig rig;
+  rig.clearVideoMemory();
+  rig.canvas.attribute().currentAttribute = 0x1E;
+  rig.canvas.setCursor(1, 3);
+  for (int i = 0; i < 80; ++i) rig.canvas.putChar(static_cast<uint8_t>('0' + i % 10));
+  EXPECT_EQ(rig.canvas.cursorColumn, 1);
+  EXPECT_EQ(rig.canvas.cursorRow, 4);
+  EXPECT_EQ(rig.canvas.highestRow, 4);
+  EXPECT_EQ(rig.character(80, 3), '9');
+  EXPECT_EQ(rig.attribute(80, 3), 0x1E);
+  EXPECT_EQ(rig.character(1, 4), 0x00);
+
+  // A B, line feed, C: C lands below, one column on.
+  rig.canvas.setCursor(1, 10);
+  for (const uint8_t c : {uint8_t{'A'}, uint8_t{'B'}, uint8_t{0x0A}, uint8_t{'C'}}) rig.canvas.putChar(c);
+  EXPECT_EQ(rig.character(3, 11), 'C');
+}
+
+TEST(TextCanvas, RowsBeyondTheProcessorWindowAreStoredAndRowsBeyond255Dropped) {
+  ArtRig rig;
+  rig.clearVideoMemory();
+  rig.canvas.attribute().currentAttribute = 0x2A;
+  rig.canvas.setCursor(80, 205);
+  rig.canvas.putChar('a');
+  EXPECT_EQ(rig.pc.textMemory()[204 * 160 + 79 * 2], 'a');
+  rig.canvas.setCursor(80, 255);
+  rig.canvas.putChar('z');
+  EXPECT_EQ(rig.pc.textMemory()[254 * 160 + 79 * 2], 'z');
+  EXPECT_EQ(rig.canvas.cursorRow, 256);
+  EXPECT_EQ(rig.canvas.highestRow, 255);
+
+  // Past the last row nothing is stored and the height stays 255.
+  const std::vector<uint8_t> before(rig.pc.textMemory().begin(), rig.pc.textMemory().end());
+  for (int i = 0; i < 500; ++i) rig.canvas.putChar('#');
+  rig.canvas.putChar(0x08);
+  rig.canvas.eraseToLineEnd();
+  EXPECT_EQ(rig.canvas.highestRow, 255);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), rig.pc.textMemory().begin()));
+}
+
+TEST(TextCanvas, BellSoundsTheSpeakerFor75MillisecondsAndCountsTheRow) {
+  ArtRig rig;
+  rig.clearVideoMemory();
+  rig.canvas.setCursor(4, 9);
+  const uint64_t before = rig.pc.nowNs();
+  rig.canvas.putChar(0x07);
+  const uint64_t elapsed = rig.pc.nowNs() - before;
+  EXPECT_GE(elapsed, 75'000'000u);
+  EXPECT_LT(elapsed, 76'000'000u);
+  EXPECT_EQ(rig.pc.inb(platform::kSpeakerControlPort) & 0x03, 0);  // silenced again
+  EXPECT_EQ(rig.canvas.cursorColumn, 4);
+  EXPECT_EQ(rig.canvas.highestRow, 9);
+  EXPECT_EQ(rig.character(4, 9), 0x00);
+}
+
+TEST(TextCanvas, EraseToLineEndBlanksFromTheCursorOn) {
+  struct Case {
+    std::string name;
+    uint8_t column;
+    int firstBlank;
+  };
+  for (const Case& c : std::vector<Case>{{"from column 80", 80, 80}, {"whole row", 1, 1}, {"middle", 33, 33}}) {
+    SCOPED_TRACE(c.name);
+    ArtRig rig;
+    rig.clearVideoMemory();
+    rig.canvas.attribute().currentAttribute = 0x5C;
+    rig.canvas.setCursor(c.column, 7);
+    rig.canvas.eraseToLineEnd();
+    for (int column = 1; column <= 80; ++column) {
+      const bool blank = column >= c.firstBlank;
+      EXPECT_EQ(rig.character(column, 7), blank ? 0x20 : 0x00) << column;
+      EXPECT_EQ(rig.attribute(column, 7), blank ? 0x5C : 0x00) << column;
+    }
+    EXPECT_EQ(rig.character(1, 8), 0x00);
+    EXPECT_EQ(rig.canvas.cursorColumn, c.column);
+    EXPECT_EQ(rig.canvas.highestRow, 0);
+  }
+}
+
+TEST(TextCanvas, ClearScreenBlanksOnlyTheFirstScreenAndHomes) {
+  ArtRig rig;
+  rig.clearVideoMemory();
+  rig.canvas.setCursor(1, 40);
+  rig.canvas.putChar('k');
+  rig.canvas.setCursor(80, 25);
+  rig.canvas.attribute().currentAttribute = 0x31;
+  rig.canvas.clearScreen();
+  EXPECT_EQ(rig.character(1, 1), 0x20);
+  EXPECT_EQ(rig.attribute(80, 25), 0x31);
+  EXPECT_EQ(rig.character(1, 26), 0x00);
+  EXPECT_EQ(rig.character(1, 40), 'k');
+  EXPECT_EQ(rig.canvas.cursorColumn, 1);
+  EXPECT_EQ(rig.canvas.cursorRow, 1);
+  EXPECT_EQ(rig.canvas.highestRow, 40);
+}
+
+}  // namespace

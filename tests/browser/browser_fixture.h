@@ -1,0 +1,227 @@
+// A temporary folder as drive C: of an emulated PC, with the browser's
+// objects built over it the way the viewer builds them, and a Pc in between
+// that counts file opens and can make chosen DOS calls fail.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/browser.h"
+#include "browser/catalogue.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/pc.h"
+
+namespace browser_test {
+
+namespace fs = std::filesystem;
+using platform::emulated::EmulatedPc;
+
+// Forwards everything to the emulated PC; counts opens and injects failures.
+class HookedPc final : public platform::Pc {
+ public:
+  explicit HookedPc(EmulatedPc& inner) : inner_(inner) {}
+
+  int openCount = 0;
+  std::vector<std::string> opened;
+  uint8_t lastOpenMode = 0xFF;
+  int findNextCalls = 0;
+  int failFindNextAt = -1;        // this find-next call (1-based) fails...
+  uint16_t findNextError = 0;     // ...with this code
+  uint16_t readError = 0;         // every read fails with this code
+  uint16_t seekError = 0;         // every absolute seek fails with this code
+
+  uint8_t inb(uint16_t port) override { return inner_.inb(port); }
+  void outb(uint16_t port, uint8_t value) override { inner_.outb(port, value); }
+  void outw(uint16_t port, uint16_t value) override { inner_.outw(port, value); }
+  std::span<uint8_t> textMemory() override { return inner_.textMemory(); }
+  uint8_t biosGetVideoMode() override { return inner_.biosGetVideoMode(); }
+  void biosSetVideoMode(uint8_t mode) override { inner_.biosSetVideoMode(mode); }
+  void biosSetCursorShape(uint16_t cx) override { inner_.biosSetCursorShape(cx); }
+  void biosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) override {
+    inner_.biosSetCursorPosition(page, row, column);
+  }
+  uint16_t biosGetCursorPosition(uint8_t page) override { return inner_.biosGetCursorPosition(page); }
+  void biosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                    uint8_t right) override {
+    inner_.biosScrollUp(lines, attribute, top, left, bottom, right);
+  }
+  uint16_t biosReadCharacterAndAttribute(uint8_t page) override {
+    return inner_.biosReadCharacterAndAttribute(page);
+  }
+  uint8_t biosFontRowsMinusOne() override { return inner_.biosFontRowsMinusOne(); }
+  uint16_t biosReadKey() override { return inner_.biosReadKey(); }
+  std::optional<uint16_t> biosPeekKey() override { return inner_.biosPeekKey(); }
+  bool takeCtrlBreak() override { return inner_.takeCtrlBreak(); }
+  uint32_t biosTickCount() override { return inner_.biosTickCount(); }
+  void waitMilliseconds(uint16_t ms) override { inner_.waitMilliseconds(ms); }
+  uint8_t dosGetCurrentDrive() override { return inner_.dosGetCurrentDrive(); }
+  uint8_t dosSelectDrive(uint8_t drive) override { return inner_.dosSelectDrive(drive); }
+  uint16_t dosGetCurrentDirectory(uint8_t drive, std::string& path) override {
+    return inner_.dosGetCurrentDirectory(drive, path);
+  }
+  uint16_t dosChangeDirectory(std::string_view path) override { return inner_.dosChangeDirectory(path); }
+  uint16_t dosFindFirst(std::string_view pattern, uint16_t attributes,
+                        platform::DosSearchRecord& record) override {
+    return inner_.dosFindFirst(pattern, attributes, record);
+  }
+  uint16_t dosFindNext(platform::DosSearchRecord& record) override {
+    if (++findNextCalls == failFindNextAt) return findNextError;
+    return inner_.dosFindNext(record);
+  }
+  platform::DosDiskSpace dosGetDiskFreeSpace(uint8_t drive) override { return inner_.dosGetDiskFreeSpace(drive); }
+  uint16_t dosOpen(std::string_view name, uint8_t accessMode, uint16_t& handle) override {
+    ++openCount;
+    opened.emplace_back(name);
+    lastOpenMode = accessMode;
+    return inner_.dosOpen(name, accessMode, handle);
+  }
+  uint16_t dosRead(uint16_t handle, std::span<uint8_t> buffer, uint16_t& count) override {
+    if (readError != 0) {
+      count = 0;
+      return readError;
+    }
+    return inner_.dosRead(handle, buffer, count);
+  }
+  uint16_t dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) override {
+    if (seekError != 0 && origin == platform::kSeekFromStart && offset != 0) return seekError;
+    return inner_.dosSeek(handle, origin, offset, position);
+  }
+  uint16_t dosClose(uint16_t handle) override { return inner_.dosClose(handle); }
+  std::string dosCommandTail() override { return inner_.dosCommandTail(); }
+  [[noreturn]] void exitProgram(uint8_t code) override { inner_.exitProgram(code); }
+  platform::MusicKit& music() override { return inner_.music(); }
+
+ private:
+  EmulatedPc& inner_;
+};
+
+// A unique folder under the system's temporary directory, removed at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "browser_test_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    // Read-only files and folders made by a test must not stop the clean-up.
+    for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// A SAUCE record of 128 bytes: the ID, version "00", the title and the author
+// padded with spaces, the rest zero.
+inline std::string sauceRecord(const std::string& title, const std::string& author,
+                               const std::string& id = "SAUCE") {
+  std::string record(128, '\0');
+  record.replace(0, id.size(), id);
+  record.replace(5, 2, "00");
+  std::string paddedTitle = title;
+  paddedTitle.resize(35, ' ');
+  std::string paddedAuthor = author;
+  paddedAuthor.resize(20, ' ');
+  record.replace(7, 35, paddedTitle);
+  record.replace(42, 20, paddedAuthor);
+  return record;
+}
+
+// An art file: some text, the end-of-file mark, and the record.
+inline std::string artWithSauce(const std::string& title, const std::string& author) {
+  return std::string("\x1b[1;33mHello\r\n\x1a", 14) + sauceRecord(title, author);
+}
+
+// Feeds the scripted keys one at a time whenever the program waits for one,
+// and stops the machine once they are used up.
+class KeyFeeder final : public platform::emulated::Host {
+ public:
+  std::deque<std::string> keys;
+  void frameScannedOut(EmulatedPc& pc, const platform::emulated::ScannedFrame&) override {
+    if (!pc.waitingForKey()) return;
+    if (keys.empty()) throw platform::emulated::MachineStop{3, "out of keys"};
+    pc.typeKey(platform::emulated::keyFromName(keys.front()).value());
+    keys.pop_front();
+  }
+};
+
+// The browser's objects over a temporary drive C:, with C: current at the
+// folder's root.
+class BrowserRig : public ::testing::Test {
+ protected:
+  BrowserRig() { rebuild(); }
+
+  void rebuild(char lastDrive = 'C', std::string mask = "*.*") {
+    browser_.reset();
+    catalogue_.reset();
+    console_.reset();
+    dos_.reset();
+    hooked_.reset();
+    machine_.reset();
+    platform::emulated::EmulatedPcConfig config;
+    config.dos.drives = {{'C', folder_.path()}};
+    config.dos.startDirectory = folder_.path();
+    config.dos.archivesAsDirectories = false;
+    machine_ = std::make_unique<EmulatedPc>(config);
+    machine_->setHost(&feeder_);
+    hooked_ = std::make_unique<HookedPc>(*machine_);
+    dos_ = std::make_unique<platform::DosServices>(*hooked_);
+    console_ = std::make_unique<platform::Console>(*hooked_);
+    console_->initialise();
+    start_.startDirectory = dos_->currentDirectory();
+    start_.fileMask = std::move(mask);
+    start_.lastDrive = lastDrive;
+    catalogue_ = std::make_unique<browser::Catalogue>(*dos_, start_);
+    browser_ = std::make_unique<browser::Browser>(*hooked_, *console_, *dos_, *catalogue_, start_);
+  }
+
+  // Names of the slots in use, in order.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < catalogue_->entryCount; ++i) out.push_back(catalogue_->slots[static_cast<std::size_t>(i)].name);
+    return out;
+  }
+
+  // Runs the browser with the keys typed one at a time as it asks for them.
+  void browse(std::vector<std::string> keys) {
+    feeder_.keys.assign(keys.begin(), keys.end());
+    browser_->runBrowser();
+  }
+
+  const fs::path& root() const { return folder_.path(); }
+
+  TempFolder folder_;
+  KeyFeeder feeder_;
+  std::unique_ptr<EmulatedPc> machine_;
+  std::unique_ptr<HookedPc> hooked_;
+  std::unique_ptr<platform::DosServices> dos_;
+  std::unique_ptr<platform::Console> console_;
+  browser::StartValues start_;
+  std::unique_ptr<browser::Catalogue> catalogue_;
+  std::unique_ptr<browser::Browser> browser_;
+};
+
+}  // namespace browser_test

@@ -1,0 +1,91 @@
+// A fresh emulated PC with a private C: drive in a temporary folder, and the
+// rendering objects built on it the way the viewer builds them. Header only;
+// link ansi and emulated.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ansi/art_file.h"
+#include "ansi/canvas.h"
+#include "ansi/interpreter.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/emulated/emulated_pc.h"
+
+namespace test_support {
+
+// A temporary folder, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tma-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+  void write(const std::string& name, std::string_view bytes) const {
+    std::ofstream(path_ / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline platform::emulated::EmulatedPcConfig privateDriveConfig(const std::filesystem::path& folder,
+                                                              std::string commandTail = {}) {
+  platform::emulated::EmulatedPcConfig config;
+  config.dos.drives = {{'C', folder}};
+  config.dos.startDirectory = folder;
+  config.commandTail = std::move(commandTail);
+  return config;
+}
+
+struct ArtRig {
+  explicit ArtRig(std::string commandTail = {})
+      : pc(privateDriveConfig(folder.path(), std::move(commandTail))),
+        console(pc),
+        dos(pc),
+        canvas((console.initialise(), pc), console),
+        interpreter(canvas),
+        reader(dos, canvas, interpreter) {}
+
+  // Character and attribute of a 1-based canvas cell.
+  uint8_t character(int column, int row) { return pc.textMemory()[offset(column, row)]; }
+  uint8_t attribute(int column, int row) { return pc.textMemory()[offset(column, row) + 1]; }
+  static std::size_t offset(int column, int row) {
+    return static_cast<std::size_t>(row - 1) * 160 + static_cast<std::size_t>(column - 1) * 2;
+  }
+  void clearVideoMemory() {
+    for (uint8_t& b : pc.textMemory()) b = 0;
+  }
+  // Writes the file and draws it on a cleared canvas.
+  void render(std::string_view bytes, const std::string& name = "ART.ANS") {
+    folder.write(name, bytes);
+    clearVideoMemory();
+    reader.renderArtFile(name);
+  }
+
+  TempFolder folder;
+  platform::emulated::EmulatedPc pc;
+  platform::Console console;
+  platform::DosServices dos;
+  ansi::TextCanvas canvas;
+  ansi::AnsiInterpreter interpreter;
+  ansi::ArtFileReader reader;
+};
+
+}  // namespace test_support

@@ -1,0 +1,17 @@
+// The entry of `viewer`: the music, the start-up, the browse-and-view loop
+// and the shutdown with its closing banner.
+#pragma once
+
+#include "platform/pc.h"
+
+namespace viewer {
+
+// The closing banner, written on the cleared screen and to the host.
+inline constexpr const char* kClosingBanner = "viewer 0.1 - ANSI art viewer for VGA text mode";
+// The music module, read from the current directory at start.
+inline constexpr const char* kMusicFile = "zelmuk.hsc";
+
+// Runs the program on the PC; ends through pc.exitProgram (ProgramExit).
+void runViewer(platform::Pc& pc);
+
+}  // namespace viewer

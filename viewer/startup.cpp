@@ -1,0 +1,92 @@
+#include "viewer/startup.h"
+
+#include <algorithm>
+
+namespace viewer {
+
+namespace {
+
+constexpr uint16_t kCursorHidden = 0x2000;  // CH bit 5: no cursor
+constexpr uint16_t kCursorNormal = 0x0708;
+constexpr std::size_t kMaxStartDirectory = 79;
+constexpr std::size_t kMaxArgument = 255;
+constexpr std::size_t kMaxSearchPattern = 79;
+constexpr std::size_t kMaxDirectoryPart = 67;
+constexpr std::size_t kMaxNamePart = 8;
+constexpr std::size_t kMaxExtensionPart = 4;
+
+}  // namespace
+
+ViewerStartUp::ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader,
+                             SmoothScroller& scroller, StartValues& start)
+    : pc_(pc), dos_(dos), reader_(reader), scroller_(scroller), start_(start) {}
+
+void ViewerStartUp::startUp() {
+  start_.startDirectory = dos_.currentDirectory().substr(0, kMaxStartDirectory);
+  clearVideoMemory();
+  start_.fileMask = "*.*";
+  savedVideoMode = pc_.biosGetVideoMode();
+  pc_.biosSetCursorShape(kCursorHidden);
+
+  // Drives from C on, up to the first that DOS does not give a size; a gap
+  // hides the drives behind it. A and B are never probed.
+  start_.lastDrive = 'C';
+  while (start_.lastDrive <= 'Z' && driveValid(start_.lastDrive)) ++start_.lastDrive;
+  --start_.lastDrive;
+
+  if (dos_.argumentCount() == 0) return;
+  const std::string argument = dos_.argument(1).substr(0, kMaxArgument);
+
+  platform::DosServices::SearchRecord record;
+  dos_.findFirst(std::string_view(argument).substr(0, kMaxSearchPattern), platform::kAttrReadOnly, record);
+  if (dos_.lastSearchError == 0) {
+    dos_.findNext(record);
+    if (dos_.lastSearchError == platform::dos_error::kNoMoreFiles) {
+      selectedName = argument;
+      viewSelectedFile();
+      restoreAtExit();
+      pc_.music().stop();
+      pc_.exitProgram(0);
+    }
+  }
+  chooseDirectoryAndMask(argument);
+}
+
+void ViewerStartUp::chooseDirectoryAndMask(const std::string& argument) {
+  const std::size_t lastSeparator = argument.find_last_of("\\:");
+  const std::size_t nameStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
+  const std::string directory = argument.substr(0, std::min(nameStart, kMaxDirectoryPart));
+  const std::string rest = argument.substr(nameStart);
+  const std::size_t dot = rest.find('.');
+  std::string name = rest.substr(0, std::min(dot, kMaxNamePart));
+  std::string extension = dot == std::string::npos ? std::string() : rest.substr(dot, kMaxExtensionPart);
+  if (name.empty()) name = "*";
+  if (extension.empty()) extension = ".*";
+  start_.fileMask = name + extension;
+  dos_.changeDirectory(directory);
+}
+
+void ViewerStartUp::clearVideoMemory() {
+  const std::span<uint8_t> memory = pc_.textMemory();
+  std::fill(memory.begin(), memory.end(), uint8_t{0});
+}
+
+void ViewerStartUp::restoreAtExit() {
+  pc_.biosSetVideoMode(savedVideoMode);
+  dos_.changeDirectory(start_.startDirectory);
+  pc_.biosSetCursorShape(kCursorNormal);
+}
+
+bool ViewerStartUp::driveValid(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  const int drive = letter - 64;
+  if (drive < 1 || drive > 26) return false;
+  return dos_.diskSize(static_cast<uint8_t>(drive)) > 0;
+}
+
+void ViewerStartUp::viewSelectedFile() {
+  reader_.renderArtFile(selectedName);
+  scroller_.scrollView();
+}
+
+}  // namespace viewer

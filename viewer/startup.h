@@ -1,0 +1,55 @@
+// The viewer's start-up and the operations its ways out share: recording
+// where the user started, clearing the video memory, finding the drives,
+// reading the command line (one file is shown at once, anything else chooses
+// the directory and mask to browse), viewing a file, and restoring the
+// screen, directory and cursor at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ansi/art_file.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
+#include "viewer/scroller.h"
+#include "viewer/start_values.h"
+
+namespace viewer {
+
+class ViewerStartUp {
+ public:
+  ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader,
+                SmoothScroller& scroller, StartValues& start);
+
+  // Once per run, after the music has started. When the command line names
+  // exactly one file, shows it and ends the program (exit code 0) without
+  // returning.
+  void startUp();
+
+  // Every cell of the text memory to character 0, attribute 0, the canvas
+  // rows beyond the processor's window included.
+  void clearVideoMemory();
+  // Video mode, start directory, normal cursor shape.
+  void restoreAtExit();
+  // True when DOS gives the drive a size above 0; 'a'-'z' count as 'A'-'Z'.
+  bool driveValid(char letter);
+  // Draws the file named by `selectedName`, then scrolls it until Esc.
+  void viewSelectedFile();
+
+  // The file to show. A command-line argument is kept whole, so a path
+  // longer than a DOS name still opens the file it names.
+  std::string selectedName;
+  uint8_t savedVideoMode = 0;
+
+ private:
+  void chooseDirectoryAndMask(const std::string& argument);
+
+  platform::Pc& pc_;
+  platform::DosServices& dos_;
+  ansi::ArtFileReader& reader_;
+  SmoothScroller& scroller_;
+  StartValues& start_;
+};
+
+}  // namespace viewer
