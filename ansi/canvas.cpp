@@ -65,6 +65,40 @@ void TextCanvas::controlChar(uint8_t c) {
   }
 }
 
+void TextCanvas::putText(std::string_view run) {
+  // Byte stores into the cells may alias the cursor fields as far as the
+  // compiler knows, so the glyph loop works on locals and writes them back.
+  uint16_t column = cursorColumn;
+  uint16_t row = cursorRow;
+  uint8_t attribute = attribute_.currentAttribute;
+  for (const char ch : run) {
+    const auto c = static_cast<uint8_t>(ch);
+    if (c >= kBell && c <= kCarriageReturn) {
+      cursorColumn = column;
+      cursorRow = row;
+      noteRow();
+      putChar(c);
+      column = cursorColumn;
+      row = cursorRow;
+      attribute = attribute_.currentAttribute;
+      continue;
+    }
+    if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= kCanvasRows) {
+      uint8_t* cell = cells_ + static_cast<std::size_t>(row - 1) * kRowBytes + static_cast<std::size_t>(column - 1) * 2;
+      cell[0] = c;
+      cell[1] = attribute;
+    }
+    if (++column == kCanvasColumns + 1) {
+      column = 1;
+      ++row;
+    }
+  }
+  // Within a run of glyphs the row only grows, so its last value is its highest.
+  cursorColumn = column;
+  cursorRow = row;
+  noteRow();
+}
+
 void TextCanvas::blankCell() {
   if (!inside()) return;
   uint8_t* cell = cells_ + offset();

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/attribute.h"
 #include "platform/console.h"
@@ -49,6 +50,10 @@ class TextCanvas {
     }
     noteRow();
   }
+
+  // putChar for each character of a run that holds no tab and no ESC, with
+  // the cursor kept in registers between the glyphs.
+  void putText(std::string_view run);
 
   // Blanks from the cursor through column 80 of the cursor's row.
   void eraseToLineEnd();

@@ -39,7 +39,20 @@ class AnsiInterpreter {
     step(c);
   }
   void feedText(std::string_view text) {
-    for (const char c : text) feedChar(static_cast<uint8_t>(c));
+    std::size_t at = 0;
+    while (at < text.size()) {
+      if (parserState == ParserState::Ground) {
+        // A run of characters for the canvas, up to the next ESC or tab.
+        std::size_t end = at;
+        while (end < text.size() && text[end] != kEscape && text[end] != kTab) ++end;
+        if (end > at) {
+          canvas_.putText(text.substr(at, end - at));
+          at = end;
+          continue;
+        }
+      }
+      step(static_cast<uint8_t>(text[at++]));
+    }
   }
   void resetParser() {
     parserState = ParserState::Ground;

@@ -14,7 +14,7 @@ bool isDirectory(const fs::path& path) {
   return fs::is_directory(path, error);
 }
 
-bool exists(const fs::path& path) {
+bool hostEntryExists(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
 }
@@ -44,7 +44,7 @@ std::variant<CommandTail, CommandTailError> buildCommandTail(
     // A name in the current directory that DOS could not spell as it is.
     const bool longLocalName = !hostPath &&
                                !platform::emulated::dos_names::shortNameOf(argument) &&
-                               exists(currentDirectory / argument);
+                               hostEntryExists(currentDirectory / argument);
     if (hostPath || longLocalName) {
       const fs::path absolute = fs::path(argument).is_absolute() ? fs::path(argument)
                                                                  : currentDirectory / argument;

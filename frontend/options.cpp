@@ -62,7 +62,7 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
     const bool known = name == "--frontend" || name == "--keys" || name == "--shot" ||
                        name == "--dump" || name == "--frame-log" || name == "--wav" ||
                        name == "--max-frames" || name == "--drive" || name == "--scale" ||
-                       name == "--port-cost";
+                       name == "--port-cost" || name == "--export" || name == "--font-width";
     if (!known) return OptionError{"unknown option " + std::string(argument)};
     if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
 
@@ -107,6 +107,13 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
       const auto scale = parseUnsigned<unsigned>(value);
       if (!scale || *scale < 1 || *scale > 16) return badValue(argument, "expected 1 to 16");
       options.scale = *scale;
+    } else if (name == "--export") {
+      if (value.empty()) return badValue(argument, "needs an image file or a folder ending in /");
+      options.exportTarget = std::string(value);
+    } else if (name == "--font-width") {
+      const auto width = parseUnsigned<unsigned>(value);
+      if (!width || (*width != 8 && *width != 9)) return badValue(argument, "expected 8 or 9");
+      options.fontWidth = *width;
     } else if (name == "--port-cost") {
       // A cost of 0 would let a loop on the status port stand still in time.
       const auto cost = parseUnsigned<uint32_t>(value);
@@ -141,6 +148,11 @@ std::string platformOptionsHelp() {
          "  --max-frames=N       headless: stop with exit code 3 after N frames, or when\n"
          "                       the program waits for a key the script does not hold\n"
          "                       (default 200000)\n"
+         "  --export=OUT.png     draw the art file into a PNG image instead of showing\n"
+         "                       it (viewer only); with several files, --export=DIR/\n"
+         "                       writes DIR/NAME.png for each\n"
+         "  --font-width=8|9     --export: 9-dot cells (720 wide, as the VGA shows\n"
+         "                       them, the default) or 8-dot cells (640 wide)\n"
          "  --help               show this help\n"
          "  --version            show the program's version\n"
          "Frame 0 is the first frame shown after the program starts.\n";

@@ -44,6 +44,8 @@ struct Options {
   unsigned scale = 1;
   bool fullscreen = false;
   std::optional<uint32_t> portCostNs;
+  std::optional<std::string> exportTarget;  // --export: image file, or folder ending in "/"
+  unsigned fontWidth = 9;                   // --font-width: dots a cell in exported images
   bool help = false;
   bool version = false;
   std::vector<std::string> programArguments;  // what the program gets

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "frontend/command_tail.h"
+#include "frontend/export.h"
 #include "frontend/headless.h"
 #include "frontend/options.h"
 #include "frontend/sdl.h"
 #include "frontend/stop_signal.h"
+#include "frontend/terminal.h"
 #include "platform/emulated/emulated_pc.h"
 
 #if __has_include("platform/emulated/music_kit.h")
@@ -102,14 +104,17 @@ EmulatedPcConfig machineConfig(const Options& options, std::map<char, fs::path> 
   return config;
 }
 
-// Runs the entry; the exit code from the way it ended.
-int runEntry(const ProgramInfo& program, EmulatedPc& pc) {
+// Runs the entry; the exit code from the way it ended. `beforeMessage` runs
+// before a message is written (the terminal front end gives the screen back).
+int runEntry(const ProgramInfo& program, EmulatedPc& pc,
+             const std::function<void()>& beforeMessage = {}) {
   try {
     program.entry(pc);
     return 0;
   } catch (const platform::ProgramExit& exit) {
     return exit.code;
   } catch (const MachineStop& stop) {
+    if (beforeMessage) beforeMessage();
     if (!stop.message.empty()) say(program, stop.message);
     return stop.exitCode;
   }
@@ -155,18 +160,20 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       say(program, "the current directory lies on no DOS drive; starting in C:\\");
     }
 
+    if (options.exportTarget) {
+      if (!program.drawsArtFiles) {
+        say(program, "--export applies to the viewer only");
+        return kBadOptionExitCode;
+      }
+      return runExport(program.name, options,
+                       ExportSettings{*drives, cwd, options.archives,
+                                      static_cast<int>(options.fontWidth)});
+    }
+    if (options.fontWidth != 9) say(program, "--font-width applies to --export only");
+
     FrontendKind kind = options.frontend;
     if (kind == FrontendKind::Automatic) {
       kind = sdlDisplayAvailable() ? FrontendKind::Sdl : FrontendKind::Terminal;
-      if (kind == FrontendKind::Terminal) {
-        say(program, "no display: use --frontend=headless");
-        return kBadOptionExitCode;
-      }
-    }
-    if (kind == FrontendKind::Terminal) {
-      say(program, "the terminal front end is not part of this build: use --frontend=sdl or "
-                   "--frontend=headless");
-      return kBadOptionExitCode;
     }
     warnAboutUnusedOptions(program, options, kind);
 
@@ -183,6 +190,20 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     }
     pc.setCommandTail(std::get<CommandTail>(tail).tail);
     installStopSignalHandlers();
+
+    if (kind == FrontendKind::Terminal) {
+      TerminalHost host(options);
+      std::string error;
+      if (!host.open(pc, error)) {
+        say(program, error);
+        return 1;
+      }
+      pc.setHost(&host);
+      const int code = runEntry(program, pc, [&host] { host.close(); });
+      pc.setHost(nullptr);
+      host.close();
+      return code;
+    }
 
     if (kind == FrontendKind::Headless) {
       HeadlessHost host(options);

@@ -16,6 +16,7 @@ struct ProgramInfo {
   std::string_view summary;  // one line for --help
   std::string_view usage;    // the program's own arguments for --help ("[FILE | DIR\\MASK]")
   std::function<void(platform::Pc&)> entry;
+  bool drawsArtFiles = false;  // takes --export (the viewer)
 };
 
 // Exit codes besides the program's own.

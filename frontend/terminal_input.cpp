@@ -175,17 +175,16 @@ Step decodeOne(std::span<const uint8_t> p) {
 void TerminalInputDecoder::feed(std::span<const uint8_t> bytes, uint64_t nowNs,
                                 std::vector<TerminalKey>& out) {
   if (bytes.empty()) return;
-  if (pending_.empty()) pendingSinceNs_ = nowNs;
+  const std::size_t waiting = pending_.size();
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-  decode(out, false);
-  // What stays waits from now on only if it is a fresh start.
-  (void)nowNs;
+  // Bytes left over from this read wait from now; an older start keeps its time.
+  if (decode(out, false) >= waiting) pendingSinceNs_ = nowNs;
 }
 
 void TerminalInputDecoder::expire(uint64_t nowNs, std::vector<TerminalKey>& out) {
   if (pending_.empty() || nowNs - pendingSinceNs_ < kEscapeTimeoutNs) return;
   decode(out, true);
-  pendingSinceNs_ = nowNs;
+  pendingSinceNs_ = nowNs;  // what is left starts its own wait
 }
 
 std::optional<uint64_t> TerminalInputDecoder::deadlineNs() const {
@@ -193,7 +192,7 @@ std::optional<uint64_t> TerminalInputDecoder::deadlineNs() const {
   return pendingSinceNs_ + kEscapeTimeoutNs;
 }
 
-void TerminalInputDecoder::decode(std::vector<TerminalKey>& out, bool force) {
+std::size_t TerminalInputDecoder::decode(std::vector<TerminalKey>& out, bool force) {
   std::size_t at = 0;
   while (at < pending_.size()) {
     const std::span<const uint8_t> rest(pending_.data() + at, pending_.size() - at);
@@ -208,6 +207,7 @@ void TerminalInputDecoder::decode(std::vector<TerminalKey>& out, bool force) {
     at += step.consumed;
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
+  return at;
 }
 
 }  // namespace frontend

@@ -48,7 +48,8 @@ class TerminalInputDecoder {
   std::optional<uint64_t> deadlineNs() const;
 
  private:
-  void decode(std::vector<TerminalKey>& out, bool force);
+  // Decodes what can be decoded; returns the bytes consumed.
+  std::size_t decode(std::vector<TerminalKey>& out, bool force);
 
   std::vector<uint8_t> pending_;
   uint64_t pendingSinceNs_ = 0;

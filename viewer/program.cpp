@@ -3,10 +3,11 @@
 #include "ansi/art_file.h"
 #include "ansi/canvas.h"
 #include "ansi/interpreter.h"
+#include "browser/browser.h"
+#include "browser/catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "viewer/scroller.h"
-#include "viewer/start_values.h"
 #include "viewer/startup.h"
 
 namespace viewer {
@@ -14,6 +15,7 @@ namespace viewer {
 namespace {
 
 constexpr uint8_t kBannerColour = 4;  // red
+constexpr uint16_t kFadeMs = 2000;   // the music fades out meanwhile
 
 }  // namespace
 
@@ -37,15 +39,29 @@ void runViewer(platform::Pc& pc) {
   music.start();
   control.startUp();  // the single-file path ends the program in here
 
-  // The browser is not part of this build yet: say so and leave the way the
-  // browser's Esc would.
+  browser::Catalogue catalogue(dos, start);
+  catalogue.scanCatalogue();
+  browser::Browser browser(pc, console, dos, catalogue, start);
+  for (;;) {
+    browser.runBrowser();
+    if (browser.selectedName == "*") break;
+    control.selectedName = browser.selectedName;
+    control.clearVideoMemory();
+    control.viewSelectedFile();
+  }
+
+  // The screen is restored before the music fades, the timer hook goes
+  // before the module's memory, and the banner comes last on the cleared
+  // screen, red on whatever background the browser left.
   control.restoreAtExit();
+  music.fade();
+  console.waitMilliseconds(kFadeMs);
   music.stop();
   music.free();
-  const char* notice = "viewer: give the name of one art file to show";
   console.moveCursor(1, 1);
-  console.write(notice);
-  pc.hostNotice(notice);
+  console.attribute.setForeground(kBannerColour);
+  console.write(kClosingBanner);
+  pc.hostNotice(kClosingBanner);
   pc.exitProgram(0);
 }
 

@@ -9,13 +9,17 @@
 #include <string>
 
 #include "ansi/art_file.h"
+#include "browser/catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "viewer/scroller.h"
-#include "viewer/start_values.h"
 
 namespace viewer {
+
+// Where the user started and what the browser lists; shared with the
+// catalogue and the browser, which read it.
+using StartValues = browser::StartValues;
 
 class ViewerStartUp {
  public:

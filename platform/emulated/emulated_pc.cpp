@@ -33,6 +33,7 @@ constexpr uint64_t kKeyTapNs = 100'000'000;
 constexpr uint8_t kExtendedPrefix = 0xE0;
 constexpr uint8_t kBreakBit = 0x80;
 constexpr uint8_t kCtrlScanCode = 0x1D;
+constexpr uint8_t kEnterBreakCode = 0x9C;
 constexpr uint8_t kPauseBreakScanCode = 0x46;  // sent with E0h while Ctrl is down: Break
 
 // The BIOS keyboard buffer at 0040:001Eh: 16 words in a ring whose head and
@@ -47,6 +48,14 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // DRAM refresh toggles bit 4 of port 61h every 15.085 us.
 constexpr uint64_t kRefreshToggleNs = 15085;
+
+// Status reads in a row with the same value, after the first, before the
+// polling counts as a wait loop whose further reads may be skipped. Programs
+// do read the same value two or three times in a row for separate tests (a
+// wait for display disable that ends at once, a retrace test, then the first
+// read of the next loop, whose body writes the DAC): the fourth read in a row
+// is where a wait loop is the only likely reading.
+constexpr int kPollRepeats = 3;
 
 constexpr uint8_t kCrtcRegisterCount = 0x19;
 constexpr uint8_t kCrtcVerticalRetraceEnd = 0x11;
@@ -84,7 +93,9 @@ class SilentMusicKit final : public SampledMusicKit {
   void render(std::span<int16_t>, uint32_t) override {}
 };
 
-enum class ScanPhase { AwaitLatch, Visible, Blanking };
+// Where the scan-out is between its events: before frame 0, in a frame's
+// visible area, in its blanking before the vertical retrace, after it.
+enum class ScanPhase { AwaitLatch, Visible, BeforeRetrace, AfterRetrace };
 
 enum class KeyAction { None, StoreEntry, CtrlBreak };
 
@@ -128,6 +139,9 @@ struct EmulatedPc::Impl {
   uint64_t portCostNs = 1000;
   bool lastWasStatusRead = false;
   uint8_t lastStatus = 0;
+  int repeatedStatusReads = 0;  // status reads in a row that repeated the one before
+  uint8_t statusValue = 0;
+  uint64_t statusUntilNs = 0;  // statusValue is the status before this time
 
   std::vector<uint8_t> textMemory;
   std::array<uint8_t, kCrtcRegisterCount> crtc{};
@@ -147,10 +161,13 @@ struct EmulatedPc::Impl {
   uint64_t frameEventNs = 0;  // frame 0's latch at time 0
   ScannedFrame scanned;
   std::vector<Dac0Write> dac0Writes;
+  uint16_t latchedStartAddress = 0;  // taken at the last vertical retrace
 
   // Keyboard and BIOS buffer.
   std::deque<KeyboardByte> keyboardBytes;
-  uint8_t keyboardData = 0;
+  // The program was started from the DOS prompt: the last byte the keyboard
+  // sent is the release of Enter.
+  uint8_t keyboardData = kEnterBreakCode;
   std::array<uint16_t, kKeyBufferWords> keyBuffer{};
   std::size_t keyHead = 0;
   std::size_t keyTail = 0;
@@ -192,7 +209,8 @@ struct EmulatedPc::Impl {
     switch (phase) {
       case ScanPhase::Visible: return frameEventNs;
       case ScanPhase::AwaitLatch: return crt::visibleEndNs(frameNo);
-      case ScanPhase::Blanking: return crt::visibleEndNs(frameNo + 1);
+      case ScanPhase::BeforeRetrace:
+      case ScanPhase::AfterRetrace: return crt::visibleEndNs(frameNo + 1);
     }
     return frameEventNs;
   }
@@ -222,18 +240,28 @@ struct EmulatedPc::Impl {
 
   void runFrameEvent() {
     switch (phase) {
-      case ScanPhase::Blanking:
-        ++frameNo;
-        [[fallthrough]];
       case ScanPhase::AwaitLatch:
+        latchedStartAddress = startAddressRegister();
+        latchFrame();
+        phase = ScanPhase::Visible;
+        frameEventNs = crt::visibleEndNs(frameNo);
+        break;
+      case ScanPhase::BeforeRetrace:
+        latchedStartAddress = startAddressRegister();
+        phase = ScanPhase::AfterRetrace;
+        frameEventNs = crt::frameStartNs(frameNo + 1);
+        break;
+      case ScanPhase::AfterRetrace:
+        ++frameNo;
         latchFrame();
         phase = ScanPhase::Visible;
         frameEventNs = crt::visibleEndNs(frameNo);
         break;
       case ScanPhase::Visible:
         resolveDac0();
-        phase = ScanPhase::Blanking;
-        frameEventNs = crt::frameStartNs(frameNo + 1);
+        phase = ScanPhase::BeforeRetrace;
+        frameEventNs = crt::timeOfDot(frameNo * crt::kDotsPerFrame +
+                                      crt::kRetraceStartLine * crt::kDotsPerLine);
         if (host) {
           inHost = true;
           try {
@@ -248,11 +276,17 @@ struct EmulatedPc::Impl {
     }
   }
 
-  // What the CRT controller takes at the start of a frame's first line.
+  uint16_t startAddressRegister() const {
+    return static_cast<uint16_t>(crtc[kCrtcStartAddressHigh] << 8 | crtc[kCrtcStartAddressLow]);
+  }
+
+  // What the CRT controller uses from the start of a frame's first line: the
+  // start address it took at the previous vertical retrace (as a VGA does,
+  // so that a program may write it at any time during the display and wait
+  // for the retrace), the preset row scan, cursor and DAC as they are now.
   void latchFrame() {
     scanned.number = frameNo;
-    scanned.startAddress = static_cast<uint16_t>(crtc[kCrtcStartAddressHigh] << 8 |
-                                                 crtc[kCrtcStartAddressLow]);
+    scanned.startAddress = latchedStartAddress;
     scanned.presetRowScan = crtc[kCrtcPresetRowScan] & 0x1F;
     scanned.palette = dac;
     scanned.cursorVisible = (crtc[kCrtcCursorStart] & kCursorDisableBit) == 0;
@@ -382,10 +416,12 @@ struct EmulatedPc::Impl {
   uint8_t readPort(uint16_t port) {
     switch (port) {
       case kInputStatusPort: {
-        uint8_t status = crt::statusAt(now);
-        if (config.skipUnchangedStatusPolls && lastWasStatusRead && status == lastStatus) {
+        uint8_t status = statusNow();
+        const bool repeat = lastWasStatusRead && status == lastStatus;
+        if (config.skipUnchangedStatusPolls && repeat && repeatedStatusReads >= kPollRepeats) {
           status = skipUnchangedStatus();
         }
+        repeatedStatusReads = repeat && status == lastStatus ? repeatedStatusReads + 1 : 0;
         // Reading input status also resets the attribute controller's
         // flip-flop, which nothing here models.
         lastStatus = status;
@@ -420,20 +456,33 @@ struct EmulatedPc::Impl {
     }
   }
 
-  // The program polls input status and saw this value last time too: move
+  // The program polls input status: this read and the ones just before it
+  // (kPollRepeats of them), with no other access between them, all saw the
+  // same value. Move
   // the clock, in whole port accesses, to the first read that would see a
   // different value, stopping early at a keyboard byte or at the end of the
   // visible area, where the Host may change what follows. Every read skipped
   // would have returned the same value and changed nothing.
   uint8_t skipUnchangedStatus() {
-    const uint64_t change = crt::timeOfDot(crt::nextStatusChangeDot(crt::dotAt(now)));
-    const uint64_t target = std::min({change, nextVisibleEndNs(), nextKeyboardNs()});
+    const uint64_t target = std::min({statusUntilNs, nextVisibleEndNs(), nextKeyboardNs()});
     if (target > now) {
       const uint64_t steps = (target - now + portCostNs - 1) / portCostNs;
       now += steps * portCostNs;
       catchUp();
     }
-    return crt::statusAt(now);
+    return statusNow();
+  }
+
+  // Input status at the current time. The value holds until statusUntilNs;
+  // the clock never runs backwards, so one beam computation serves every
+  // read up to then.
+  uint8_t statusNow() {
+    if (now >= statusUntilNs) {
+      const uint64_t dot = crt::dotAt(now);
+      statusValue = crt::statusAtDot(dot);
+      statusUntilNs = crt::timeOfDot(crt::nextStatusChangeDot(dot));
+    }
+    return statusValue;
   }
 
   void writePort(uint16_t port, uint8_t value) {

@@ -2,8 +2,9 @@
 // programs touch, behind the Pc interface, deterministic in machine time.
 //
 // Emulated: 128 KiB of text memory (planes 0 and 1); the CRT controller's
-// start address, preset row scan and cursor registers, latched when a frame's
-// first visible line begins; mode 3 beam timing (449 lines of 900 dots at
+// start address (taken at the start of each vertical retrace, for the frame
+// that follows, as a VGA takes it), preset row scan and cursor registers
+// (taken when a frame's first visible line begins); mode 3 beam timing (449 lines of 900 dots at
 // 28.322 MHz, 400 visible lines, horizontal blanking at the end of each line,
 // vertical blanking and a short vertical retrace after line 400) which bits 0
 // and 3 of input status register 1 follow; the 256-entry DAC, sampled at the
@@ -55,12 +56,13 @@ std::optional<KeyEvent> keyFromName(std::string_view name);
 // The key that types a printable ASCII character (with Shift where needed).
 std::optional<KeyEvent> keyForCharacter(char c);
 
-// What one frame showed: the registers as latched at its first visible line
-// and the colour of DAC entry 0 on each visible line.
+// What one frame showed: the start address taken at the vertical retrace
+// before it, the other registers as they were at its first visible line, and
+// the colour of DAC entry 0 on each visible line.
 struct ScannedFrame {
   uint64_t number = 0;           // frame 0 is the first after power-on
   uint16_t startAddress = 0;     // in cells
-  uint8_t presetRowScan = 0;     // 0-15 (the byte-panning bits masked off)
+  uint8_t presetRowScan = 0;     // bits 0-4 of CRTC 08h (the byte-panning bits masked off)
   std::array<std::array<uint8_t, 3>, 400> dac0{};  // 6-bit red, green, blue per line
   std::array<std::array<uint8_t, 3>, 256> palette{};  // the DAC at the frame's first line
   bool cursorVisible = false;
@@ -167,8 +169,10 @@ class EmulatedPc final : public Pc {
   DosFileSystem& fileSystem();
 
   // Keyboard input. pressKey puts the make code (after E0h for an extended
-  // key) on port 60h and the BIOS entry into the 16-key buffer (dropped when
-  // full); releaseKey puts the break code there. typeKey presses now and
+  // key) on port 60h, a millisecond a byte as the keyboard sends them, and
+  // the BIOS entry into its buffer of 16 words, which holds 15 keys (one
+  // arriving when it is full is dropped); releaseKey puts the break code
+  // there. typeKey presses now and
   // releases a little later in machine time, as a quick tap does.
   void pressKey(const KeyEvent& key);
   void releaseKey(const KeyEvent& key);

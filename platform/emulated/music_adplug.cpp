@@ -120,6 +120,13 @@ class ShadowedOpl final : public Copl {
     }
   }
 
+  // Drops the emulator; the next useRate() makes a fresh one from the
+  // remembered registers, so that every start sounds the same.
+  void discardChip() {
+    chip_.reset();
+    rate_ = 0;
+  }
+
   // Stereo: two shorts per sample.
   void generate(int16_t* stereo, int samples) {
     if (chip_) chip_->update(stereo, samples);
@@ -206,6 +213,7 @@ class AdplugMusicKit final : public SampledMusicKit {
     std::lock_guard lock(mutex_);
     if (!player_ || playing_) return;
     player_->rewind(0);
+    opl_.discardChip();
     playing_ = true;
     fading_ = false;
     volumeStep_ = kFadeSteps;

@@ -8,9 +8,15 @@
 //          only for the fixed module name "zelmuk.hsc", when the DOS read
 //          fails, the installed copy at the fallback path on the host. It
 //          fails for a file that is missing, larger than kMaxHscModuleBytes,
-//          or not a well-formed module (hscModuleProblem below). A failed
-//          load changes nothing; a successful one while music plays stops it
-//          first and replaces the module.
+//          or not a well-formed module (hscModuleProblem below). A load
+//          that fails there changes nothing; one that passes stops any music
+//          that plays and replaces the module (if AdPlug's own loader then
+//          refuses it, which the check is meant to make impossible, the old
+//          module stays loaded but stopped).
+//          The DOS read is given room for 1 MiB, so that a too large
+//          zelmuk.hsc in the current directory is refused rather than
+//          replaced by the installed copy; the reader cannot tell a file
+//          beyond that from a missing one.
 //   start  plays the loaded module from its first order position. The
 //          player is the "timer interrupt": render() calls its tick at the
 //          player's own refresh rate (18.2 Hz for HSC) counted in rendered

@@ -21,9 +21,9 @@ struct PngFile {
   }
 };
 
-bool writeRows(const std::filesystem::path& path, int width, int height, int colourType,
-               std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
-               std::vector<png_bytep>& rows) {
+bool writeRows(const std::filesystem::path& path, int width, int height, int bitDepth,
+               int colourType, std::span<const std::array<uint8_t, 3>> palette,
+               int compressionLevel, std::vector<png_bytep>& rows) {
   PngFile f;
   f.file = std::fopen(path.c_str(), "wb");
   if (f.file == nullptr) return false;
@@ -37,7 +37,7 @@ bool writeRows(const std::filesystem::path& path, int width, int height, int col
   png_init_io(f.png, f.file);
   png_set_compression_level(f.png, compressionLevel);
   png_set_IHDR(f.png, f.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (colourType == PNG_COLOR_TYPE_PALETTE) {
     png_set_PLTE(f.png, f.info, colours.data(), static_cast<int>(colours.size()));
@@ -62,7 +62,8 @@ bool writePng(const std::filesystem::path& path, const FrameImage& image) {
   }
   std::vector<png_bytep> rows(FrameImage::kHeight);
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &rgb[y * FrameImage::kWidth * 3];
-  return writeRows(path, FrameImage::kWidth, FrameImage::kHeight, PNG_COLOR_TYPE_RGB, {}, 6, rows);
+  return writeRows(path, FrameImage::kWidth, FrameImage::kHeight, 8, PNG_COLOR_TYPE_RGB, {}, 6,
+                   rows);
 }
 
 bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
@@ -81,7 +82,26 @@ bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
   for (std::size_t y = 0; y < rows.size(); ++y) {
     rows[y] = &copy[y * static_cast<std::size_t>(width)];
   }
-  return writeRows(path, width, height, PNG_COLOR_TYPE_PALETTE, palette, compressionLevel, rows);
+  return writeRows(path, width, height, 8, PNG_COLOR_TYPE_PALETTE, palette, compressionLevel,
+                   rows);
+}
+
+bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,
+                           std::span<const uint8_t> packedRows,
+                           std::span<const std::array<uint8_t, 3>> palette, int compressionLevel) {
+  if (width <= 0 || height <= 0 || palette.empty()) return false;
+  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8) return false;
+  if (palette.size() > (std::size_t{1} << bitDepth)) return false;
+  if (compressionLevel < 0 || compressionLevel > 9) return false;
+  const std::size_t rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitDepth) + 7) / 8;
+  if (packedRows.size() != rowBytes * static_cast<std::size_t>(height)) return false;
+  // libpng reads the rows and never writes them.
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    rows[y] = const_cast<png_bytep>(packedRows.data() + y * rowBytes);
+  }
+  return writeRows(path, width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, palette,
+                   compressionLevel, rows);
 }
 
 std::optional<FrameImage> readPng(const std::filesystem::path& path) {

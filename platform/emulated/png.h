@@ -23,6 +23,14 @@ bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
                      std::span<const uint8_t> indices,
                      std::span<const std::array<uint8_t, 3>> palette, int compressionLevel);
 
+// Writes a palette image of 1, 2, 4 or 8 bits a pixel from rows packed as
+// PNG stores them: (width x bitDepth + 7) / 8 bytes a row, the leftmost
+// pixel in the highest bits; every index below palette.size(). For large
+// images that need no copy or check of each pixel (thumbnails of art).
+bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,
+                           std::span<const uint8_t> packedRows,
+                           std::span<const std::array<uint8_t, 3>> palette, int compressionLevel);
+
 // Reads an 8-bit RGB or RGBA PNG of the frame's size back into a frame (the
 // tests' golden images); nothing when the file is missing, unreadable or of
 // another size.

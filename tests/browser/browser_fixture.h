@@ -155,17 +155,24 @@ inline std::string artWithSauce(const std::string& title, const std::string& aut
   return std::string("\x1b[1;33mHello\r\n\x1a", 14) + sauceRecord(title, author);
 }
 
-// Feeds the scripted keys one at a time whenever the program waits for one,
-// and stops the machine once they are used up.
+// Feeds the scripted keys one at a time whenever the program waits for one
+// (a tap lasts 100 ms of machine time, so the next waits for the last to be
+// released), and stops the machine once they are used up.
 class KeyFeeder final : public platform::emulated::Host {
  public:
   std::deque<std::string> keys;
   void frameScannedOut(EmulatedPc& pc, const platform::emulated::ScannedFrame&) override {
     if (!pc.waitingForKey()) return;
+    if (pc.nowNs() < lastTypedNs_ + kTapGapNs) return;
     if (keys.empty()) throw platform::emulated::MachineStop{3, "out of keys"};
     pc.typeKey(platform::emulated::keyFromName(keys.front()).value());
     keys.pop_front();
+    lastTypedNs_ = pc.nowNs();
   }
+
+ private:
+  static constexpr uint64_t kTapGapNs = 110'000'000;
+  uint64_t lastTypedNs_ = 0;
 };
 
 // The browser's objects over a temporary drive C:, with C: current at the
@@ -207,8 +214,15 @@ class BrowserRig : public ::testing::Test {
 
   // Runs the browser with the keys typed one at a time as it asks for them.
   void browse(std::vector<std::string> keys) {
+    if (catalogue_->entryCount == 0) catalogue_->scanCatalogue();
     feeder_.keys.assign(keys.begin(), keys.end());
-    browser_->runBrowser();
+    try {
+      browser_->runBrowser();
+    } catch (const platform::emulated::MachineStop& stop) {
+      FAIL() << "machine stopped: " << stop.message;
+    } catch (const platform::ProgramExit& exit) {
+      FAIL() << "program exit " << int{exit.code};
+    }
   }
 
   const fs::path& root() const { return folder_.path(); }

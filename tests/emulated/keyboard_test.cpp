@@ -76,6 +76,12 @@ TEST(KeyBuffer, ExtendedKeyComesAfterItsPrefixAndReadsWithCharacterZero) {
   EXPECT_FALSE(pc.biosPeekKey().has_value());
 }
 
+TEST(KeyBuffer, AtStartPort60hHoldsTheReleaseOfTheEnterThatStartedTheProgram) {
+  EmulatedPc pc;
+  EXPECT_EQ(pc.inb(kKeyboardDataPort), 0x9C);
+  EXPECT_FALSE(pc.biosPeekKey().has_value());
+}
+
 TEST(KeyBuffer, TypedKeyIsReleasedAboutATenthOfASecondLater) {
   EmulatedPc pc;
   pc.typeKey(*keyFromName("Esc"));

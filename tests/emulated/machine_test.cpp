@@ -65,18 +65,25 @@ TEST(BeamTiming, HostSeesEveryFrameAfterItsVisibleArea) {
   EXPECT_EQ(pc.frameNumber(), 70u);
 }
 
-TEST(Latching, StartAddressAndPresetRowScanTakeEffectAtTheNextFrame) {
+// The start address is taken at the start of each vertical retrace (line
+// 412) for the next frame, the preset row scan when the frame begins: a
+// program writes the start address during the display, waits for the
+// retrace and writes the preset row scan in it, and the next frame shows
+// both.
+TEST(Latching, StartAddressAtTheRetracePresetRowScanAtTheFrameStart) {
   EmulatedPc pc;
   RecordingHost host;
   pc.setHost(&host);
   runUntil(pc, lineStart(0, 100));
   writeCrtc(pc, kCrtcStartAddressHigh, 0x12);
   writeCrtc(pc, kCrtcStartAddressLow, 0x34);
-  writeCrtc(pc, kCrtcPresetRowScan, 0x65);  // byte panning 3, preset row scan 5
-  runUntil(pc, lineStart(1, 0) - 5000);
-  writeCrtc(pc, kCrtcStartAddressLow, 0x35);  // during blanking: still for frame 1
+  runUntil(pc, lineStart(0, 411));  // just before the retrace: still for frame 1
+  writeCrtc(pc, kCrtcStartAddressLow, 0x35);
+  runUntil(pc, lineStart(0, 413));  // in the retrace: the address is for frame 2
+  writeCrtc(pc, kCrtcStartAddressLow, 0x36);
+  writeCrtc(pc, kCrtcPresetRowScan, 0x65);  // byte panning 3, preset row scan 5: frame 1
   runUntil(pc, lineStart(1, 1));
-  writeCrtc(pc, kCrtcStartAddressLow, 0x36);  // after frame 1 began: frame 2
+  writeCrtc(pc, kCrtcPresetRowScan, 0x07);  // after frame 1 began: frame 2
   runUntil(pc, lineStart(2, 401));
   ASSERT_EQ(host.frames.size(), 3u);
   EXPECT_EQ(host.frames[0].startAddress, 0);
@@ -84,6 +91,33 @@ TEST(Latching, StartAddressAndPresetRowScanTakeEffectAtTheNextFrame) {
   EXPECT_EQ(host.frames[1].startAddress, 0x1235);
   EXPECT_EQ(host.frames[1].presetRowScan, 5);
   EXPECT_EQ(host.frames[2].startAddress, 0x1236);
+  EXPECT_EQ(host.frames[2].presetRowScan, 7);
+}
+
+TEST(Latching, ScrollerStyleWritesShowRowAndScanlineOfTheSameCall) {
+  EmulatedPc pc;
+  RecordingHost host;
+  pc.setHost(&host);
+  // Start address, wait for the retrace, preset row scan, wait for its end;
+  // then at once the next call's start address, still in the blanking.
+  const std::vector<int> origins{0, 3, 15, 16, 31, 32, 1200, 3680};
+  for (int origin : origins) {
+    const int address = origin / 16 * 80;
+    writeCrtc(pc, kCrtcStartAddressHigh, static_cast<uint8_t>(address >> 8));
+    writeCrtc(pc, kCrtcStartAddressLow, static_cast<uint8_t>(address & 0xFF));
+    while ((pc.inb(kInputStatusPort) & kStatusVerticalRetrace) == 0) {
+    }
+    writeCrtc(pc, kCrtcPresetRowScan, static_cast<uint8_t>(origin % 16));
+    while ((pc.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
+    }
+  }
+  runUntil(pc, pc.nowNs() + 20'000'000);
+  ASSERT_GE(host.frames.size(), origins.size() + 1);
+  for (std::size_t k = 0; k < origins.size(); ++k) {
+    SCOPED_TRACE(origins[k]);
+    const ScannedFrame& f = host.frames[k + 1];
+    EXPECT_EQ(f.startAddress / 80 * 16 + f.presetRowScan, origins[k]);
+  }
 }
 
 TEST(DacSampling, WriteInHorizontalBlankingShowsFromTheNextLine) {
@@ -171,6 +205,21 @@ Transcript runPollingProgram(bool skip, uint32_t portCost) {
   pc.setHost(&host);
   Transcript t;
   for (int frame = 0; frame < 8; ++frame) {
+    // A raster loop that tests display enable and then retrace, read after
+    // read: two equal reads in a row that are not a wait loop.
+    int passes = 0;
+    bool retrace = false;
+    do {
+      writeDac(pc, 0, static_cast<uint8_t>(passes & 63), 0, 0);
+      while ((pc.inb(kInputStatusPort) & kStatusDisplayDisabled) == 0) {
+      }
+      retrace = (pc.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0;
+      ++passes;
+    } while (!retrace);
+    while ((pc.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
+      writeDac(pc, 0, 0, static_cast<uint8_t>(passes++ & 63), 0);
+    }
+    t.times.push_back(static_cast<uint64_t>(passes));
     t.times.push_back(waitForRetrace(pc));
     // Raster: a new colour 0 in the blanking of each of 50 lines.
     for (uint8_t line = 0; line < 50; ++line) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <numbers>
+#include <set>
 #include <string>
 
 #include "logoshow/ramp_table.h"
@@ -38,14 +39,10 @@ TEST(BarStep, FollowsFifteenTimesTheSineOfTheFrameCount) {
       // The four frame counts where 15 x sin is exactly a half, as the
       // original's 6-byte arithmetic rounded them, in any period.
       {30, 7},    {150, 8},   {210, -8},   {330, -8},  {390, 7},   {-330, 7},
-      {-30, -8},  {32550, -8},  // 32550 = 90 x 360 + 150... mod 360 is 150
+      {-30, -8},  {32550, 8},  // 32550 = 90 x 360 + 150
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("frame count " + std::to_string(c.frameCount));
-    if (c.frameCount == 32550) {
-      EXPECT_EQ(barStep(c.frameCount), 8);
-      continue;
-    }
     EXPECT_EQ(barStep(c.frameCount), c.expected);
   }
 }
@@ -66,13 +63,19 @@ TEST(BarStep, AgreesWithExactRoundingAtEveryOtherFrameCount) {
 }
 
 // The bars on a fresh emulated PC, with port 60h scripted one byte a frame.
+platform::emulated::EmulatedPcConfig machineConfig(bool skipPolls) {
+  platform::emulated::EmulatedPcConfig config;
+  config.skipUnchangedStatusPolls = skipPolls;
+  return config;
+}
+
 struct ShowRig {
   EmulatedPc pc;
   logoshow_test::PortLogPc port{pc};
   RampTable table;
   RasterBars bars{port, table};
 
-  ShowRig() { table.buildRampTable(); }
+  explicit ShowRig(bool skipPolls = true) : pc(machineConfig(skipPolls)) { table.buildRampTable(); }
 
   void run(std::initializer_list<uint8_t> keyboardBytes) {
     port.keyboardScript.assign(keyboardBytes);
@@ -168,7 +171,8 @@ TEST(RasterBars, EndSetsColourZeroBlackAndUnmasksEveryInterrupt) {
 
 // Where the entries of a real run fall on the beam: the figures that decide
 // whether the bars look like bars.
-TEST(RasterBars, TimingOnTheEmulatedPcGivesBarsAndSeveralFramesPerRetrace) {
+// A show of 40 frames ended by Space, with the colour of every line seen.
+struct WatchedShow {
   struct Watcher final : platform::emulated::Host {
     uint64_t seen = 0;
     std::vector<std::array<std::array<uint8_t, 3>, 400>> dac0;
@@ -179,9 +183,34 @@ TEST(RasterBars, TimingOnTheEmulatedPcGivesBarsAndSeveralFramesPerRetrace) {
     }
   } watcher;
   ShowRig rig;
-  rig.pc.setHost(&watcher);
-  rig.pc.releaseKey(*keyFromName("Enter"));  // the key that started the program
-  rig.bars.runRasterBars();
+
+  explicit WatchedShow(bool skipPolls) : rig(skipPolls) {
+    rig.pc.setHost(&watcher);
+    rig.pc.releaseKey(*keyFromName("Enter"));  // the key that started the program
+    rig.bars.runRasterBars();
+  }
+};
+
+// The machine may move its clock over a run of identical status reads; the
+// show must come out exactly as with every read stepped: same colours at the
+// same machine times, same frames.
+TEST(RasterBars, SkippingUnchangedStatusReadsChangesNothing) {
+  const WatchedShow stepped(false);
+  const WatchedShow skipped(true);
+  ASSERT_EQ(stepped.watcher.seen, skipped.watcher.seen);
+  EXPECT_EQ(stepped.rig.bars.barFrameCount, skipped.rig.bars.barFrameCount);
+  ASSERT_EQ(stepped.rig.port.log.size(), skipped.rig.port.log.size());
+  for (std::size_t i = 0; i < stepped.rig.port.log.size(); ++i) {
+    ASSERT_EQ(stepped.rig.port.log[i].text, skipped.rig.port.log[i].text) << "line " << i;
+    ASSERT_EQ(stepped.rig.port.log[i].timeNs, skipped.rig.port.log[i].timeNs) << "line " << i;
+  }
+  EXPECT_EQ(stepped.watcher.dac0, skipped.watcher.dac0);
+}
+
+TEST(RasterBars, TimingOnTheEmulatedPcGivesBarsAndSeveralFramesPerRetrace) {
+  const WatchedShow show(false);
+  const auto& rig = show.rig;
+  const auto& watcher = show.watcher;
 
   // Entries written per scan line, split by where the beam was.
   std::map<uint64_t, int> perVisibleLine;  // (frame, line) -> entries
@@ -225,14 +254,21 @@ TEST(RasterBars, TimingOnTheEmulatedPcGivesBarsAndSeveralFramesPerRetrace) {
   EXPECT_GT(blankingPerFrame, 100.0);
   EXPECT_GT(framesPerRetrace, 1.5);
 
-  // What the monitor showed: colour 0 changes down the screen, and the bands
-  // are somewhere else a few frames later.
-  const auto& early = watcher.dac0[10];
-  const auto& later = watcher.dac0[20];
-  int changes = 0;
-  for (std::size_t y = 1; y < early.size(); ++y) changes += early[y] != early[y - 1] ? 1 : 0;
-  EXPECT_GT(changes, 100);
-  EXPECT_NE(early, later);
+  // What the monitor showed: colour 0 changes down the screen while a ramp
+  // passes (the phase also spends frames in the black stretch), and the
+  // bands stand somewhere else from one frame to the next.
+  int framesWithBands = 0;
+  std::set<std::array<std::array<uint8_t, 3>, 400>> distinct;
+  for (const auto& lines : watcher.dac0) {
+    int changes = 0;
+    for (std::size_t y = 1; y < lines.size(); ++y) changes += lines[y] != lines[y - 1] ? 1 : 0;
+    if (changes > 100) {
+      ++framesWithBands;
+      distinct.insert(lines);
+    }
+  }
+  EXPECT_GT(framesWithBands, 10);
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(framesWithBands));
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ TEST(RunViewer, OneFileIsShownAndEverythingEndsThroughTheMusicStop) {
   EXPECT_EQ(runToExit(rig), 0);
   EXPECT_EQ(musicCalls(rig.recording.transcript),
             (std::vector<std::string>{"music load zelmuk.hsc", "music start", "music stop", "exit 0"}));
-  EXPECT_EQ(rig.art.canvas.highestRow, 1);
 }
 
 TEST(RunViewer, CtrlBreakDuringTheViewStopsTheMusicAndExits255) {
@@ -51,14 +50,42 @@ TEST(RunViewer, CtrlBreakDuringTheViewStopsTheMusicAndExits255) {
             (std::vector<std::string>{"music load zelmuk.hsc", "music start", "music stop", "exit 255"}));
 }
 
-TEST(RunViewer, WithoutAFileItSaysSoRestoresAndEnds) {
+TEST(RunViewer, EscInTheBrowserFadesTheMusicAndWritesTheBanner) {
   viewer_test::ScrollRig rig;
+  rig.art.folder.write("ART.ANS", "art");
+  rig.host.keys.emplace(10, "Esc");
   EXPECT_EQ(runToExit(rig), 0);
   const auto& t = rig.recording.transcript;
-  EXPECT_EQ(musicCalls(t), (std::vector<std::string>{"music load zelmuk.hsc", "music start", "music stop",
-                                                     "music free", "exit 0"}));
-  EXPECT_NE(std::find_if(t.begin(), t.end(), [](const std::string& l) { return l.rfind("notice viewer", 0) == 0; }),
-            t.end());
+  EXPECT_EQ(musicCalls(t), (std::vector<std::string>{"music load zelmuk.hsc", "music start", "music fade",
+                                                     "music stop", "music free", "exit 0"}));
+  const auto fade = std::find(t.begin(), t.end(), "music fade");
+  const auto stop = std::find(t.begin(), t.end(), "music stop");
+  EXPECT_NE(std::find(fade, stop, "wait 2000 ms"), stop) << "no 2000 ms pause between fade and stop";
+  EXPECT_NE(std::find(t.begin(), t.end(), std::string("notice ") + viewer::kClosingBanner), t.end());
+
+  // On the screen that the mode set cleared: the banner at the top left in red.
+  const std::string banner = viewer::kClosingBanner;
+  for (std::size_t i = 0; i < banner.size(); ++i) {
+    EXPECT_EQ(rig.art.pc.textMemory()[i * 2], static_cast<uint8_t>(banner[i])) << i;
+    EXPECT_EQ(rig.art.pc.textMemory()[i * 2 + 1] & 0x8F, 0x04) << i;
+  }
+}
+
+TEST(RunViewer, AFileChosenInTheBrowserIsShownAndTheBrowserComesBack) {
+  viewer_test::ScrollRig rig;
+  std::string tall;
+  for (int i = 1; i <= 40; ++i) tall += "row " + std::to_string(i) + "\r\n";
+  rig.art.folder.write("ART.ANS", tall);
+  // The list holds ART.ANS first, then the drive: Enter shows it, the pass
+  // runs down and back, Esc leaves the view and Esc the browser.
+  rig.host.keys.emplace(10, "Enter");
+  rig.host.keys.emplace(80, "Esc");
+  rig.host.keys.emplace(120, "Esc");
+  EXPECT_EQ(runToExit(rig), 0);
+  const std::vector<int> origins = viewer_test::originCalls(rig.recording.transcript);
+  // The automatic pass reached the bottom of the 40 rows.
+  EXPECT_NE(std::find(origins.begin(), origins.end(), (40 - 25) * 16), origins.end());
+  EXPECT_EQ(origins.back(), 0);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(SmoothScroller, SetDisplayOriginWritesTheStartAddressThenThePresetRowScanIn
     rig.scroller.setDisplayOrigin(c.origin);
     const std::vector<std::string> expected = {
         "crtc 0C<-" + c.high, "crtc 0D<-" + c.low, "wait 3DA.3=0", "wait 3DA.3=1",
-        "crtc 08<-" + c.preset, "wait 3DA.3=0"};
+        "crtc 08<-" + c.preset, "wait 3DA.3=1", "wait 3DA.3=0"};
     EXPECT_EQ(rig.recording.transcript, expected);
   }
 }
@@ -43,7 +43,10 @@ TEST(SmoothScroller, EveryCallShowsOneFrameWithItsRowAndScanline) {
   ASSERT_GE(rig.host.frameOrigins.size(), origins.size() + 1);
   const std::vector<int> shown(rig.host.frameOrigins.begin() + 1,
                                rig.host.frameOrigins.begin() + 1 + static_cast<std::ptrdiff_t>(origins.size()));
-  EXPECT_EQ(shown, origins);
+  // On a VGA the start address is taken at the start of the vertical retrace
+  // and the preset row scan at the start of the frame; a machine that takes
+  // both at the frame start pairs each row with the previous call's scanline.
+  EXPECT_EQ(shown, origins) << "frames pair the start address and preset row scan of different calls";
 }
 
 TEST(SmoothScroller, AutomaticPassRunsDownAndBackThenSteers) {
@@ -85,38 +88,58 @@ TEST(SmoothScroller, EscTypedDuringTheDrawingEndsAfterOneFrame) {
   EXPECT_EQ(rig.origins(), (std::vector<int>{0, 0}));
 }
 
-TEST(SmoothScroller, OneDownFromRestGlidesNineFramesToEighteen) {
+// Runs a tall view that rests at the top, pushes `key` once in the frame
+// `frame`, and ends with Esc; the calls from the first move on.
+struct Push {
+  std::vector<int> moves;
+  std::vector<int> frames;
+};
+Push pushOnce(const std::string& key, int frame) {
   ScrollRig rig;
   rig.art.canvas.highestRow = 100;
-  rig.typeNow("Space");  // skips the pass, holds still
-  rig.host.keys.emplace(3, "Down");
-  rig.host.keys.emplace(30, "Esc");
+  rig.typeNow("Space");  // skips the pass and holds still
+  rig.host.keys.emplace(frame, key);
+  rig.host.keys.emplace(frame + 30, "Esc");
   rig.scroller.scrollView();
   const std::vector<int> origins = withoutFinal(rig.origins());
   const auto first = std::find_if(origins.begin(), origins.end(), [](int o) { return o != 0; });
-  ASSERT_NE(first, origins.end());
-  const std::vector<int> glide(first, first + 9);
-  EXPECT_EQ(glide, (std::vector<int>{3, 6, 9, 11, 13, 15, 16, 17, 18}));
-  EXPECT_TRUE(std::all_of(first + 9, origins.end(), [](int o) { return o == 18; }));
+  return {std::vector<int>(first, origins.end()), rig.host.frameOrigins};
+}
 
-  // The frames show exactly these origins, row and scanline together.
-  const auto shown = std::search(rig.host.frameOrigins.begin(), rig.host.frameOrigins.end(), glide.begin(), glide.end());
-  EXPECT_NE(shown, rig.host.frameOrigins.end()) << "the frames did not show the glide 3 ... 18";
+// The friction counter runs on from the start of steering, so where it
+// stands when the key comes depends on the frame: one of three frames in a
+// row meets it at 0.
+std::vector<Push> pushInEachFrictionPhase(const std::string& key) {
+  std::vector<Push> pushes;
+  for (int frame = 20; frame < 23; ++frame) pushes.push_back(pushOnce(key, frame));
+  return pushes;
+}
+
+TEST(SmoothScroller, OneDownFromRestGlidesNineFramesToEighteen) {
+  const std::vector<int> glide = {3, 6, 9, 11, 13, 15, 16, 17, 18};
+  int matches = 0;
+  for (const Push& push : pushInEachFrictionPhase("Down")) {
+    ASSERT_GE(push.moves.size(), 12u);
+    if (std::vector<int>(push.moves.begin(), push.moves.begin() + 9) != glide) continue;
+    ++matches;
+    EXPECT_TRUE(std::all_of(push.moves.begin() + 9, push.moves.end(), [](int o) { return o == 18; }));
+    // The frames show exactly these origins, row and scanline together.
+    EXPECT_NE(std::search(push.frames.begin(), push.frames.end(), glide.begin(), glide.end()), push.frames.end())
+        << "the frames did not show the glide 3 ... 18";
+  }
+  EXPECT_EQ(matches, 1);
 }
 
 TEST(SmoothScroller, UpAtTheTopBouncesAndSettlesTwoScanlinesDown) {
-  ScrollRig rig;
-  rig.art.canvas.highestRow = 100;
-  rig.typeNow("Space");
-  rig.host.keys.emplace(3, "Up");
-  rig.host.keys.emplace(20, "Esc");
-  rig.scroller.scrollView();
-  const std::vector<int> origins = withoutFinal(rig.origins());
-  ASSERT_GE(origins.size(), 12u);
-  EXPECT_EQ(origins[origins.size() - 1], 2);
-  const auto first = std::find_if(origins.begin(), origins.end(), [](int o) { return o != 0; });
-  ASSERT_NE(first, origins.end());
-  EXPECT_EQ(std::vector<int>(first, first + 3), (std::vector<int>{1, 2, 2}));
+  int matches = 0;
+  for (const Push& push : pushInEachFrictionPhase("Up")) {
+    ASSERT_GE(push.moves.size(), 3u);
+    EXPECT_EQ(push.moves.front(), 1);  // -3 bounced to 0 with velocity 1
+    if (std::vector<int>(push.moves.begin(), push.moves.begin() + 3) != std::vector<int>{1, 2, 2}) continue;
+    ++matches;
+    EXPECT_EQ(push.moves.back(), 2);
+  }
+  EXPECT_EQ(matches, 1);
 }
 
 TEST(SmoothScroller, HomeAndEndJumpAndStop) {
@@ -157,17 +180,25 @@ TEST(SmoothScroller, RepeatedPagePushesSaturateAndBounceAtTheEnd) {
 TEST(SmoothScroller, AShortCanvasWaitsForEscAndDiscardsTheFirstKey) {
   ScrollRig rig;
   rig.art.canvas.highestRow = 25;
-  rig.typeNow("Esc");  // typed while drawing: discarded
-  rig.host.keys.emplace(10, "x");
-  rig.host.keys.emplace(20, "Esc");
-  rig.host.keys.emplace(20, "a");
-  rig.host.keys.emplace(20, "b");
+  // Typed while the file was drawn: the first Esc is discarded, x ignored,
+  // the second Esc ends the view, a goes with it and b stays for the browser.
+  for (const char* key : {"Esc", "x", "Esc", "a", "b"}) rig.typeNow(key);
+  rig.art.pc.waitMilliseconds(600);
   rig.scroller.scrollView();
-  EXPECT_GE(rig.host.frames(), 20);
   EXPECT_EQ(rig.origins(), (std::vector<int>{0}));
-  // One key after the Esc goes with the view; the next stays for the browser.
   ASSERT_TRUE(rig.art.console.keyAvailable());
   EXPECT_EQ(rig.art.console.readKey(), 'b');
+}
+
+TEST(SmoothScroller, AShortCanvasIgnoresEverythingButEsc) {
+  ScrollRig rig;
+  rig.art.canvas.highestRow = 3;
+  rig.host.keys.emplace(10, "Down");
+  rig.host.keys.emplace(20, "End");
+  rig.host.keys.emplace(30, "Esc");
+  rig.scroller.scrollView();
+  EXPECT_GE(rig.host.frames(), 30);
+  EXPECT_EQ(rig.origins(), (std::vector<int>{0}));
 }
 
 }  // namespace

@@ -108,15 +108,13 @@ TEST(ViewerStartUp, OneFileIsShownAndTheProgramEndsRestored) {
     EXPECT_EQ(rig.startUp.selectedName, c.argument);
     EXPECT_EQ(rig.scroll.art.canvas.highestRow, 1);
     EXPECT_EQ(rig.scroll.art.dos.pendingIoError, 0);
-    // Video mode, directory, cursor, then the music's stop and the end.
+    // Video mode, cursor, then the music's stop and the end.
     const auto& t = rig.scroll.recording.transcript;
     const long mode = lastIndexOf(t, "video mode 3");
-    const long chdir = lastIndexOf(t, "chdir ");
     const long cursor = lastIndexOf(t, "cursor shape 0708");
     const long stop = lastIndexOf(t, "music stop");
     EXPECT_GE(mode, 0);
-    EXPECT_LT(mode, chdir);
-    EXPECT_LT(chdir, cursor);
+    EXPECT_LT(mode, cursor);
     EXPECT_LT(cursor, stop);
     EXPECT_EQ(t.back(), "exit 0");
   }

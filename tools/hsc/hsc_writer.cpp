@@ -2,7 +2,7 @@
 //
 //   hsc_writer INPUT.tune OUTPUT.hsc
 //
-// The text, line by line ('#' starts a comment):
+// The text, line by line ('#' at the start of a word starts a comment):
 //
 //   instrument NAME  mod CHAR LEVEL AD SR WAVE  car CHAR LEVEL AD SR WAVE  fbc FBC
 //       An instrument as OPL register values in hex: CHAR = AM/VIB/EG/KSR/MULT
@@ -126,7 +126,14 @@ std::optional<int> noteNumber(const std::string& text) {
 class TuneCompiler {
  public:
   void compileLine(int line, const std::string& text) {
-    std::istringstream words(text.substr(0, text.find('#')));
+    // A comment starts with a '#' that begins a word ("G#3" is a note).
+    std::size_t comment = 0;
+    while (comment < text.size() &&
+           !(text[comment] == '#' &&
+             (comment == 0 || std::isspace(static_cast<unsigned char>(text[comment - 1]))))) {
+      ++comment;
+    }
+    std::istringstream words(text.substr(0, comment));
     std::vector<std::string> tokens;
     for (std::string word; words >> word;) tokens.push_back(word);
     if (tokens.empty()) return;

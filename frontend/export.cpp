@@ -1,0 +1,223 @@
+#include "frontend/export.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+#include "ansi/art_file.h"
+#include "ansi/canvas.h"
+#include "ansi/interpreter.h"
+#include "frontend/command_tail.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/emulated/composer.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/png.h"
+#include "platform/emulated/vga_tables.h"
+
+namespace frontend {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::emulated::EmulatedPc;
+using platform::emulated::EmulatedPcConfig;
+
+constexpr int kScanLines = 16;
+constexpr int kMinimumRows = ansi::kScreenRows;
+constexpr int kMaximumRows = ansi::kCanvasRows;
+
+}  // namespace
+
+void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
+                     const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
+                     ArtImage& image) {
+  rows = std::clamp(rows, 1, kMaximumRows);
+  if (textMemory.size() < static_cast<std::size_t>(rows) * ansi::kRowBytes) {
+    rows = static_cast<int>(textMemory.size() / ansi::kRowBytes);
+  }
+  cellWidth = cellWidth == 8 ? 8 : 9;
+  image.width = ansi::kCanvasColumns * cellWidth;
+  image.height = rows * kScanLines;
+  image.rowBytes = static_cast<std::size_t>(image.width + 1) / 2;
+  image.packed.resize(image.rowBytes * static_cast<std::size_t>(image.height));
+  for (std::size_t i = 0; i < image.palette.size(); ++i) {
+    const auto& entry = dac[platform::emulated::kAttributeToDac[i]];
+    image.palette[i] = {platform::emulated::expandDacComponent(entry[0]),
+                        platform::emulated::expandDacComponent(entry[1]),
+                        platform::emulated::expandDacComponent(entry[2])};
+  }
+
+  // Eight dots at a time: each set dot becomes an FFh byte, the first dot
+  // in the lowest byte (the order of the line buffer in memory).
+  static const std::array<uint64_t, 256> kDotMasks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (unsigned dots = 0; dots < 256; ++dots) {
+      for (unsigned dot = 0; dot < 8; ++dot) {
+        if ((dots >> (7 - dot) & 1) != 0) masks[dots] |= uint64_t{0xFF} << (dot * 8);
+      }
+    }
+    return masks;
+  }();
+  constexpr uint64_t kEveryByte = 0x0101010101010101;
+
+  struct Cell {
+    const uint16_t* glyph;
+    uint64_t background;  // the colour in every byte
+    uint64_t difference;  // foreground ^ background in every byte
+    uint8_t foreground;
+    uint8_t backgroundColour;
+  };
+  std::array<Cell, ansi::kCanvasColumns> cells{};
+  // One line of colour indices, a byte each, with room for an 8-byte store
+  // at the last cell.
+  std::array<uint8_t, ansi::kCanvasColumns * 9 + 8> line{};
+  uint8_t* out = image.packed.data();
+
+  for (int row = 0; row < rows; ++row) {
+    const uint8_t* cellBytes = textMemory.data() + static_cast<std::size_t>(row) * ansi::kRowBytes;
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+      const uint8_t attribute = cellBytes[column * 2 + 1];
+      // The blink-on phase: attribute bit 7 shows the foreground over
+      // background colours 0-7.
+      const uint8_t foreground = attribute & 0x0F;
+      const uint8_t background = attribute >> 4 & 0x07;
+      cells[column] = Cell{platform::emulated::nineDotGlyph(cellBytes[column * 2]).data(),
+                           background * kEveryByte, (foreground ^ background) * kEveryByte,
+                           foreground, background};
+    }
+    for (int scan = 0; scan < kScanLines; ++scan) {
+      uint8_t* at = line.data();
+      for (const Cell& cell : cells) {
+        // The composer's rows hold nine dots, the ninth in bit 0.
+        const unsigned dots = cell.glyph[scan];
+        const uint64_t eight = cell.background ^ (cell.difference & kDotMasks[dots >> 1 & 0xFF]);
+        std::memcpy(at, &eight, sizeof eight);
+        if (cellWidth == 9) {
+          at[8] = (dots & 1) != 0 ? cell.foreground : cell.backgroundColour;
+          at += 9;
+        } else {
+          at += 8;
+        }
+      }
+      for (std::size_t i = 0; i < image.rowBytes; ++i) {
+        out[i] = static_cast<uint8_t>(line[2 * i] << 4 | line[2 * i + 1]);
+      }
+      out += image.rowBytes;
+    }
+  }
+}
+
+bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings,
+                   std::string& error) {
+  // The host's own words for a file that cannot be read; DOS would only
+  // draw nothing.
+  std::error_code statusError;
+  const fs::file_status status = fs::status(file, statusError);
+  if (statusError) {
+    error = "cannot read " + file.string() + ": " + statusError.message();
+    return false;
+  }
+  if (!fs::is_regular_file(status)) {
+    error = "cannot read " + file.string() + ": not a regular file";
+    return false;
+  }
+  if (!std::ifstream(file, std::ios::binary)) {
+    error = "cannot read " + file.string() + ": " + std::strerror(errno);
+    return false;
+  }
+
+  EmulatedPcConfig config;
+  config.dos.drives = settings.drives;
+  config.dos.startDirectory = settings.currentDirectory;
+  config.dos.archivesAsDirectories = settings.archives;
+  EmulatedPc pc(config);
+
+  // The name as the viewer's command line would give it to the program.
+  const std::vector<std::string> arguments{file.string()};
+  const auto tail = buildCommandTail(arguments, settings.currentDirectory, [&pc](const fs::path& p) {
+    return pc.fileSystem().dosPathForHost(p);
+  });
+  if (const auto* failure = std::get_if<CommandTailError>(&tail)) {
+    error = failure->message;
+    return false;
+  }
+  const std::string dosName = std::get<CommandTail>(tail).tail;
+
+  platform::Console console(pc);
+  console.initialise();
+  platform::DosServices dos(pc);
+  ansi::TextCanvas canvas(pc, console);
+  ansi::AnsiInterpreter interpreter(canvas);
+  ansi::ArtFileReader reader(dos, canvas, interpreter);
+  const std::span<uint8_t> memory = pc.textMemory();
+  std::fill(memory.begin(), memory.end(), uint8_t{0});
+  try {
+    reader.renderArtFile(dosName);
+  } catch (const platform::ProgramExit&) {
+    // Nothing the reader does ends the program; drawn is drawn.
+  }
+  if (dos.pendingIoError != 0) {
+    error = "cannot read " + file.string() + " (DOS error " + std::to_string(dos.pendingIoError) + ")";
+    return false;
+  }
+
+  ArtImage image;
+  drawCanvasImage(memory, std::max<int>(canvas.highestRow, kMinimumRows), pc.dac(),
+                  settings.cellWidth, image);
+  if (!platform::emulated::writePackedIndexedPng(png, image.width, image.height, 4, image.packed,
+                                                 image.palette, settings.compressionLevel)) {
+    error = "cannot write " + png.string();
+    return false;
+  }
+  return true;
+}
+
+fs::path exportPathFor(const fs::path& file, const std::string& target) {
+  std::error_code ignored;
+  if (target.ends_with('/') || fs::is_directory(target, ignored)) {
+    return fs::path(target) / (file.filename().string() + ".png");
+  }
+  return fs::path(target);
+}
+
+int runExport(std::string_view programName, const Options& options, ExportSettings settings) {
+  const auto say = [programName](const std::string& message) {
+    std::cerr << programName << ": " << message << '\n';
+  };
+  if (!options.exportTarget || options.exportTarget->empty()) return 2;
+  const std::string& target = *options.exportTarget;
+  const std::vector<std::string>& files = options.programArguments;
+  if (files.empty()) {
+    say("--export needs the art files to draw");
+    return 2;
+  }
+  std::error_code ignored;
+  const bool toFolder = target.ends_with('/') || fs::is_directory(target, ignored);
+  if (files.size() > 1 && !toFolder) {
+    say("several files need --export=FOLDER/ (one image each)");
+    return 2;
+  }
+  if (toFolder) {
+    std::error_code made;
+    fs::create_directories(target, made);
+    if (made) {
+      say("cannot make the folder " + target + ": " + made.message());
+      return 1;
+    }
+  }
+  settings.cellWidth = static_cast<int>(options.fontWidth);
+  int code = 0;
+  for (const std::string& file : files) {
+    std::string error;
+    if (!exportArtFile(file, exportPathFor(file, target), settings, error)) {
+      say(error);
+      code = 1;
+    }
+  }
+  return code;
+}
+
+}  // namespace frontend

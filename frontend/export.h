@@ -1,0 +1,66 @@
+// Art files to PNG images without running the program: each file is drawn
+// into the canvas exactly as the viewer draws it (the same canvas,
+// interpreter and reader on a fresh emulated PC, the file named to DOS the
+// way the viewer's command line names it), and the drawn rows (1 to the
+// highest row reached, at least 25) become one palette image of 16 colours:
+// 720 pixels wide with the VGA's ninth dot column, or 640 with 8-dot cells,
+// 16 lines a row, in the blink-on phase (attribute bit 7 shows the
+// foreground over background colours 0-7). No window, no sound, no keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "frontend/options.h"
+
+namespace frontend {
+
+// A palette image of the 16 text colours, 4 bits a pixel as PNG packs them.
+struct ArtImage {
+  int width = 0;
+  int height = 0;
+  std::size_t rowBytes = 0;                          // (width + 1) / 2
+  std::vector<uint8_t> packed;                       // two pixels a byte, the left one high
+  std::array<std::array<uint8_t, 3>, 16> palette{};  // 8-bit red, green, blue
+
+  uint8_t pixel(int x, int y) const {
+    const uint8_t both = packed[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) / 2];
+    return (x & 1) != 0 ? both & 0x0F : both >> 4;
+  }
+};
+
+// The image of canvas rows 1 to `rows` of `textMemory` (kTextMemoryBytes
+// long), with the colours of `dac` (6-bit entries) through the attribute
+// controller's mapping. `cellWidth` is 9 or 8.
+void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
+                     const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
+                     ArtImage& image);
+
+struct ExportSettings {
+  std::map<char, std::filesystem::path> drives;  // absolute host folders, C: included
+  std::filesystem::path currentDirectory;        // where relative names start
+  bool archives = true;
+  int cellWidth = 9;
+  int compressionLevel = 1;  // zlib's; fast, for thumbnails of whole collections
+};
+
+// Draws `file` and writes its image to `png`; false with a message in
+// `error` when the file cannot be read or the image not written.
+bool exportArtFile(const std::filesystem::path& file, const std::filesystem::path& png,
+                   const ExportSettings& settings, std::string& error);
+
+// Where the image of `file` goes for --export=`target`: a target that ends
+// in "/" or names a folder gets TARGET/<file name>.png.
+std::filesystem::path exportPathFor(const std::filesystem::path& file, const std::string& target);
+
+// The --export run over the program's arguments: every file's image, a
+// message on stderr for each failure. The exit code: 0, or 1 when any file
+// failed, 2 when the arguments do not fit the target.
+int runExport(std::string_view programName, const Options& options, ExportSettings settings);
+
+}  // namespace frontend

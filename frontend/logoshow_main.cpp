@@ -1,0 +1,13 @@
+// The logoshow program: its logic on the emulated PC.
+#include "frontend/runner.h"
+#include "logoshow/program.h"
+
+int main(int argc, char** argv) {
+  const frontend::ProgramInfo program{
+      "logoshow",
+      "Shows a logo in VGA text mode with moving raster bars behind it until a key is\n"
+      "pressed.",
+      "",
+      [](platform::Pc& pc) { logoshow::runLogoshow(pc); }};
+  return frontend::runProgram(program, argc, argv);
+}

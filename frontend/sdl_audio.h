@@ -1,0 +1,33 @@
+// The emulated PC's sound through SDL's audio device: a callback on SDL's
+// audio thread renders the machine's output (music kit and speaker mixed)
+// as 16-bit mono. Only SDL's audio subsystem is started, so a front end
+// without a window can use it. Without a device the run is silent.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/emulated/emulated_pc.h"
+
+namespace frontend {
+
+class SdlAudioOutput {
+ public:
+  SdlAudioOutput() = default;
+  ~SdlAudioOutput() { close(); }
+  SdlAudioOutput(const SdlAudioOutput&) = delete;
+  SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+
+  // Starts playing `pc`'s output; false (silence) when there is no device.
+  // With `quiet`, what the audio drivers print while they look for a device
+  // is kept off the terminal (stderr goes to /dev/null meanwhile).
+  bool open(platform::emulated::EmulatedPc& pc, bool quiet = false);
+  // Stops the callback; to be called before the machine goes away.
+  void close();
+  bool playing() const { return device_ != 0; }
+
+ private:
+  uint32_t device_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace frontend

@@ -1,0 +1,132 @@
+#include "frontend/terminal_screen.h"
+
+#include <algorithm>
+
+#include "frontend/terminal_glyphs.h"
+#include "platform/emulated/vga_tables.h"
+
+namespace frontend {
+namespace {
+
+using platform::emulated::dacToRgb;
+using platform::emulated::kAttributeToDac;
+
+constexpr uint32_t kCellMask = 0xFFFF;    // the address counter spans 64 Ki cells
+constexpr int kScanLinesPerRow = 16;
+constexpr uint8_t kFullBlock = 0xDB;
+
+void appendNumber(std::string& out, unsigned value) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+void appendColour(std::string& out, uint32_t rgb) {
+  appendNumber(out, rgb >> 16 & 0xFF);
+  out.push_back(';');
+  appendNumber(out, rgb >> 8 & 0xFF);
+  out.push_back(';');
+  appendNumber(out, rgb & 0xFF);
+}
+
+}  // namespace
+
+void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame,
+                            std::span<const uint8_t> textMemory, TerminalPicture& picture) {
+  if (textMemory.size() < platform::kTextMemoryBytes) return;
+  std::array<uint32_t, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = dacToRgb(frame.palette[kAttributeToDac[i]]);
+  }
+  // A terminal shows whole rows: the origin moves on by a row once the
+  // preset row scan passes half of one.
+  const uint32_t rowsSkipped = (uint32_t{frame.presetRowScan} + kScanLinesPerRow / 2) / kScanLinesPerRow;
+  const uint32_t origin = frame.startAddress + rowsSkipped * kTerminalColumns;
+
+  // The cursor's scan lines as the composer draws them.
+  const bool cursorShown = frame.cursorVisible && frame.cursorPhaseOn &&
+                           frame.cursorStart <= frame.cursorEnd && frame.cursorStart < kScanLinesPerRow;
+  const int cursorLines =
+      cursorShown ? std::min<int>(frame.cursorEnd, kScanLinesPerRow - 1) - frame.cursorStart + 1 : 0;
+
+  for (int row = 0; row < kTerminalRows; ++row) {
+    std::array<uint32_t, 16> rowColours = colours;
+    rowColours[0] = dacToRgb(frame.dac0[static_cast<std::size_t>(row * kScanLinesPerRow + 8)]);
+    for (int column = 0; column < kTerminalColumns; ++column) {
+      const uint32_t address =
+          (origin + static_cast<uint32_t>(row * kTerminalColumns + column)) & kCellMask;
+      const uint8_t code = textMemory[address * 2];
+      const uint8_t attribute = textMemory[address * 2 + 1];
+      const uint8_t background = attribute >> 4 & 0x07;
+      const uint8_t foreground = attribute & 0x0F;
+      const bool hidden = (attribute & 0x80) != 0 && !frame.blinkPhaseOn;
+      TerminalCell& cell = picture[static_cast<std::size_t>(row * kTerminalColumns + column)];
+      cell.code = code;
+      cell.underline = false;
+      cell.foreground = rowColours[hidden ? background : foreground];
+      cell.background = rowColours[background];
+      if (cursorLines > 0 && address == frame.cursorAddress) {
+        // The cursor is drawn in the cell's foreground even when it blinks.
+        cell.foreground = rowColours[foreground];
+        if (cursorLines >= kScanLinesPerRow / 2) {
+          cell.code = kFullBlock;
+        } else {
+          cell.underline = true;
+        }
+      }
+    }
+  }
+}
+
+void TerminalPainter::setOrigin(int row, int column) {
+  if (row != originRow_ || column != originColumn_) valid_ = false;
+  originRow_ = row;
+  originColumn_ = column;
+}
+
+void TerminalPainter::paint(const TerminalPicture& picture, std::string& out) {
+  const bool full = !valid_;
+  if (full) out += "\x1b[0m\x1b[2J";
+  // The terminal's state as this paint leaves it; unknown at the start, so
+  // the first cell written sets everything.
+  bool haveStyle = false;
+  TerminalCell style;
+  int cursorRow = -1, cursorColumn = -1;  // where the next glyph would land
+  for (int row = 0; row < kTerminalRows; ++row) {
+    for (int column = 0; column < kTerminalColumns; ++column) {
+      const std::size_t index = static_cast<std::size_t>(row * kTerminalColumns + column);
+      const TerminalCell& cell = picture[index];
+      if (!full && cell == shown_[index]) continue;
+      if (row != cursorRow || column != cursorColumn) {
+        out += "\x1b[";
+        appendNumber(out, static_cast<unsigned>(originRow_ + row));
+        out.push_back(';');
+        appendNumber(out, static_cast<unsigned>(originColumn_ + column));
+        out.push_back('H');
+      }
+      if (!haveStyle || style.foreground != cell.foreground ||
+          style.background != cell.background || style.underline != cell.underline) {
+        out += "\x1b[";
+        out += cell.underline ? "4;" : "24;";
+        out += "38;2;";
+        appendColour(out, cell.foreground);
+        out += ";48;2;";
+        appendColour(out, cell.background);
+        out.push_back('m');
+        haveStyle = true;
+        style = cell;
+      }
+      appendUtf8(out, terminalGlyph(cell.code));
+      cursorRow = row;
+      cursorColumn = glyphWidthUncertain(cell.code) ? -1 : column + 1;
+    }
+  }
+  shown_ = picture;
+  valid_ = true;
+}
+
+}  // namespace frontend

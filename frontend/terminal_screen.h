@@ -1,0 +1,62 @@
+// The emulated frame as terminal cells, and the escape sequences that bring
+// a terminal from one picture to the next.
+//
+// A terminal cell holds one character, so the picture is the 80x25 text
+// cells of the frame: the display origin to the nearest text row (start
+// address plus the preset row scan rounded to a row), the glyph as its
+// Unicode form, the foreground and background as 24-bit colours through the
+// attribute controller's mapping and the frame's DAC, with DAC entry 0 taken
+// per row from the row's middle scan line, so raster bars show as bands of
+// rows. Blinking cells show their background in the off phase. The text
+// cursor, where visible, is an underline or, when it covers most of the
+// cell, a block in the foreground colour.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/emulated/emulated_pc.h"
+
+namespace frontend {
+
+struct TerminalCell {
+  uint8_t code = 0;
+  bool underline = false;
+  uint32_t foreground = 0;  // 0x00RRGGBB
+  uint32_t background = 0;
+
+  friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
+};
+
+inline constexpr int kTerminalColumns = 80;
+inline constexpr int kTerminalRows = 25;
+using TerminalPicture = std::array<TerminalCell, kTerminalColumns * kTerminalRows>;
+
+// The cells that `frame` shows over `textMemory` (kTextMemoryBytes long).
+void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame,
+                            std::span<const uint8_t> textMemory, TerminalPicture& picture);
+
+// Writes pictures into a terminal, sending only the cells that changed
+// since the last picture it sent.
+class TerminalPainter {
+ public:
+  // Where the picture's top-left cell goes, 1-based in the terminal.
+  void setOrigin(int row, int column);
+  // The terminal's contents are unknown (start, resize, resume): the next
+  // paint clears the screen and sends every cell.
+  void invalidate() { valid_ = false; }
+
+  // Appends to `out` what turns the terminal's picture into `picture`;
+  // nothing when nothing changed.
+  void paint(const TerminalPicture& picture, std::string& out);
+
+ private:
+  TerminalPicture shown_{};
+  bool valid_ = false;
+  int originRow_ = 1;
+  int originColumn_ = 1;
+};
+
+}  // namespace frontend

@@ -1,0 +1,16 @@
+// The viewer program: its logic on the emulated PC.
+#include "frontend/runner.h"
+#include "viewer/program.h"
+
+int main(int argc, char** argv) {
+  const frontend::ProgramInfo program{
+      "viewer",
+      "Browses a directory of ANSI art, shows each file's SAUCE title and author, and\n"
+      "scrolls the chosen picture smoothly in VGA text mode, with AdLib music.\n"
+      "With no argument it browses the current directory; a name of exactly one file\n"
+      "shows it at once; anything else chooses the directory and mask to browse.",
+      "[FILE | DIRECTORY\\MASK | HOST/PATH]",
+      [](platform::Pc& pc) { viewer::runViewer(pc); },
+      true};
+  return frontend::runProgram(program, argc, argv);
+}

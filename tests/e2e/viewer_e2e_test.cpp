@@ -1,0 +1,133 @@
+// The viewer program as the user runs it: `viewer --frontend=headless ...
+// -- FILE` in a folder of art, read back through its frame log, its text
+// memory dump and its exit code.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/art_rig.h"
+#include "tests/support/golden_screen.h"
+
+namespace {
+
+struct ViewerRun {
+  int exitCode = -1;
+  std::vector<int> origins;  // per frame, in scanlines
+  std::string output;        // standard output and error
+};
+
+std::string lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mline " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+ViewerRun runViewer(const test_support::TempFolder& folder, const std::string& file, const std::string& keys,
+              const std::string& extra = {}) {
+  const auto log = folder.path() / "frames.log";
+  const auto out = folder.path() / "output.txt";
+  const std::string command = "cd '" + folder.path().string() + "' && '" + VIEWER_BINARY +
+                              "' --frontend=headless '--keys=" + keys + "' --frame-log='" + log.string() + "' " +
+                              extra + " -- " + file + " > '" + out.string() + "' 2>&1";
+  ViewerRun run;
+  const int status = std::system(command.c_str());
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(log);
+  uint64_t frame = 0;
+  unsigned start = 0, preset = 0, r = 0, g = 0, b = 0;
+  while (in >> frame >> start >> preset >> r >> g >> b) run.origins.push_back(static_cast<int>(start / 80 * 16 + preset));
+  std::stringstream text;
+  text << std::ifstream(out).rdbuf();
+  run.output = text.str();
+  return run;
+}
+
+// The origins from the first change on, less the origin the view rested at.
+std::vector<int> movesFromRest(const std::vector<int>& origins) {
+  const auto change = std::adjacent_find(origins.begin(), origins.end(), std::not_equal_to<>());
+  if (change == origins.end()) return {};
+  std::vector<int> moves;
+  for (auto it = change + 1; it != origins.end(); ++it) moves.push_back(*it - *change);
+  return moves;
+}
+
+bool contains(const std::vector<int>& haystack, const std::vector<int>& needle) {
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+TEST(ViewerEndToEnd, A26RowFileRunsTheAutomaticPassDownAndBack) {
+  test_support::TempFolder folder;
+  folder.write("T26.ANS", lines(26));
+  const ViewerRun run = runViewer(folder, "T26.ANS", "@40 Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_GE(run.origins.size(), 5u);
+  EXPECT_TRUE(contains(run.origins, {0, 16, 16, 0}));
+  EXPECT_EQ(std::count(run.origins.begin(), run.origins.end(), 16), 2);
+}
+
+TEST(ViewerEndToEnd, OneDownFromRestGlidesToEighteen) {
+  // The friction counter runs from the start of steering; one of three
+  // frames in a row meets it at 0, and that push glides as the table says.
+  const std::vector<int> glide = {3, 6, 9, 11, 13, 15, 16, 17, 18};
+  int matches = 0;
+  for (int frame = 30; frame < 33; ++frame) {
+    test_support::TempFolder folder;
+    folder.write("T100.ANS", lines(100));
+    const ViewerRun run = runViewer(folder, "T100.ANS", "@0 Space @" + std::to_string(frame) + " Down +40 Esc");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // The view rests where the key that skipped the pass found it.
+    const auto rest = std::find_if(run.origins.begin(), run.origins.end(), [](int o) { return o != 0; });
+    const std::vector<int> moves = movesFromRest(std::vector<int>(rest, run.origins.end()));
+    if (moves.size() >= glide.size() && std::equal(glide.begin(), glide.end(), moves.begin())) ++matches;
+  }
+  EXPECT_EQ(matches, 1) << "no run showed the frames 3, 6, 9, 11, 13, 15, 16, 17, 18";
+}
+
+TEST(ViewerEndToEnd, EndOnA100RowFileShowsOrigin1200AndEscLeavesAtZero) {
+  test_support::TempFolder folder;
+  folder.write("T100.ANS", lines(100));
+  const ViewerRun run = runViewer(folder, "T100.ANS", "@0 Space @20 End @40 Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_FALSE(run.origins.empty());
+  const auto end = std::find(run.origins.begin(), run.origins.end(), 1200);
+  ASSERT_NE(end, run.origins.end());
+  // It jumps there at once and stays until Esc; the origin 0 that the view
+  // leaves with is set in the last retrace, after the last logged frame, or
+  // shows as 0 frames after it.
+  const auto back = std::find(end, run.origins.end(), 0);
+  EXPECT_TRUE(std::all_of(end, back, [](int o) { return o == 1200; }));
+  EXPECT_TRUE(std::all_of(back, run.origins.end(), [](int o) { return o == 0; }));
+  EXPECT_NE(std::find(run.origins.begin(), end, 16), end) << "the pass had begun";
+}
+
+TEST(ViewerEndToEnd, DumpHoldsTheDrawnCanvas) {
+  test_support::TempFolder folder;
+  folder.write("SMALL.ANS",
+               "\x1b[1;33;44m Sunny \x1b[0m side\r\n"
+               "\x1b[31m\xdb\xb2\xb1\xb0\x1b[5;32m blink\r\n"
+               "\ttab\x1b[s\x1b[3;70Hfar\x1b[u!\r\n");
+  const auto dump = folder.path() / "dump.bin";
+  const ViewerRun run = runViewer(folder, "SMALL.ANS", "@10 Esc", "--dump=5:'" + dump.string() + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::ifstream in(dump, std::ios::binary);
+  std::vector<uint8_t> memory((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(memory.size(), 131072u);
+  test_support::expectGoldenScreen(test_support::screenText(memory, 1, 4), "tests/e2e/golden/small-dump.txt");
+}
+
+TEST(ViewerEndToEnd, AMissingFileArgumentIsNoCrash) {
+  test_support::TempFolder folder;
+  const ViewerRun run = runViewer(folder, "NOSUCH.ANS", "@10 Esc @20 Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "frontend/command_tail.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace frontend {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stand-in for the DOS file system: C: is "/", names upper-cased, and
+// nothing under /nodrive lies on a drive.
+std::optional<std::string> fakeDosPath(const fs::path& path) {
+  const std::string text = path.string();
+  if (text.starts_with("/nodrive")) return std::nullopt;
+  std::string dos = "C:" + text;
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  std::transform(dos.begin(), dos.end(), dos.begin(),
+                 [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  return dos;
+}
+
+class CommandTailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(::testing::TempDir()) / "command_tail_test";
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "cwd" / "sub");
+    fs::create_directories(root_ / "pack");
+    std::ofstream(root_ / "cwd" / "Some Long Name.ans") << "x";
+    std::ofstream(root_ / "cwd" / "FILE.ANS") << "x";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::variant<CommandTail, CommandTailError> build(std::vector<std::string> arguments) {
+    return buildCommandTail(arguments, root_ / "cwd", fakeDosPath);
+  }
+
+  std::string dos(const fs::path& host) { return *fakeDosPath(host.lexically_normal()); }
+
+  fs::path root_;
+};
+
+TEST_F(CommandTailTest, ArgumentsInTheirDosForm) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"no arguments", {}, ""},
+      {"plain name passes", {"FILE.ANS"}, "FILE.ANS"},
+      {"wildcard passes", {"*.ANS"}, "*.ANS"},
+      {"missing long name passes", {"Not Here.ans"}, "Not Here.ans"},
+      {"joined by single blanks", {"A", "", "B"}, "A B"},
+      {"absolute host path", {"/x/y/Z.ANS"}, "C:\\X\\Y\\Z.ANS"},
+      {"relative host path against cwd", {"../pack/*.ANS"}, dos(root_ / "pack" / "*.ANS")},
+      {"directory gets a backslash", {"../pack/"}, dos(root_ / "pack") + "\\"},
+      {"directory without slash at the end", {"./sub"}, dos(root_ / "cwd" / "sub") + "\\"},
+      {"existing long name in cwd", {"Some Long Name.ans"},
+       dos(root_ / "cwd" / "Some Long Name.ans")},
+      {"dot-dot is the parent directory", {".."}, dos(root_) + "\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = build(c.input);
+    ASSERT_TRUE(std::holds_alternative<CommandTail>(result))
+        << std::get<CommandTailError>(result).message;
+    EXPECT_EQ(std::get<CommandTail>(result).tail, c.expected);
+    EXPECT_FALSE(std::get<CommandTail>(result).truncated);
+  }
+}
+
+TEST_F(CommandTailTest, PathOnNoDriveIsAnError) {
+  const auto result = build({"FILE.ANS", "/nodrive/x.ans"});
+  ASSERT_TRUE(std::holds_alternative<CommandTailError>(result));
+  EXPECT_NE(std::get<CommandTailError>(result).message.find("/nodrive/x.ans"), std::string::npos);
+}
+
+TEST_F(CommandTailTest, LongTailIsCutAt126) {
+  const std::string exactly(126, 'A');
+  auto result = build({exactly});
+  EXPECT_EQ(std::get<CommandTail>(result).tail, exactly);
+  EXPECT_FALSE(std::get<CommandTail>(result).truncated);
+
+  result = build({std::string(100, 'B'), std::string(100, 'C')});
+  EXPECT_EQ(std::get<CommandTail>(result).tail.size(), kMaxCommandTail);
+  EXPECT_TRUE(std::get<CommandTail>(result).truncated);
+}
+
+}  // namespace
+}  // namespace frontend

@@ -1,0 +1,91 @@
+// The programs as the user starts them, through the headless front end.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/emulated/png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exitCode;
+  std::string errors;
+};
+
+class FrontendE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) / "frontend_e2e";
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path file(const char* name) const { return dir_ / name; }
+
+  Result run(const std::string& binary, const std::string& arguments) {
+    const fs::path errors = dir_ / "stderr.txt";
+    const std::string command = "'" + binary + "' " + arguments + " >'" +
+                                (dir_ / "stdout.txt").string() + "' 2>'" + errors.string() + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream in(errors);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            std::string(std::istreambuf_iterator<char>(in), {})};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FrontendE2eTest, LogoshowWritesItsFramesAndEndsOnAKey) {
+  const Result result = run(TMA_LOGOSHOW_BINARY,
+                            "--frontend=headless --keys='@40 Space' --max-frames=2000"
+                            " --frame-log='" + file("frames.log").string() + "'"
+                            " --dump=10:'" + file("ten.bin").string() + "'"
+                            " --shot=10:'" + file("ten.png").string() + "'");
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  ASSERT_TRUE(fs::exists(file("ten.bin")));
+  EXPECT_EQ(fs::file_size(file("ten.bin")), 131072u);
+  EXPECT_TRUE(platform::emulated::readPng(file("ten.png")).has_value());
+  std::ifstream log(file("frames.log"));
+  int lines = 0;
+  for (std::string line; std::getline(log, line);) ++lines;
+  // The key comes at frame 40; the program sees it within a few frames.
+  EXPECT_GT(lines, 40);
+  EXPECT_LT(lines, 60);
+}
+
+TEST_F(FrontendE2eTest, ExitCodesOfTheWaysARunEnds) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"program's own code", "--frontend=headless --keys='@3 Esc'", 0},
+      {"Ctrl-Break", "--frontend=headless --keys='@3 Ctrl-Break'", 255},
+      {"waiting with no keys left", "--frontend=headless --keys='@3 x'", 3},
+      {"frame limit", "--frontend=headless --max-frames=5", 3},
+      {"bad option", "--frontend=headless --keys=Escape", 2},
+      {"unknown option", "--colour", 2},
+      {"drive folder missing", "--frontend=headless --drive=D:/no/such/folder", 2},
+      {"help", "--help", 0},
+      {"version", "--version", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result result = run(TMA_DEMO_BINARY, c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
+    if (c.exitCode == 2 || c.exitCode == 3) {
+      EXPECT_FALSE(result.errors.empty());
+    }
+  }
+}
+
+}  // namespace

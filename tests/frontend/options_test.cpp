@@ -1,0 +1,135 @@
+#include "frontend/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace frontend {
+namespace {
+
+std::variant<Options, OptionError> parse(const std::vector<std::string_view>& arguments) {
+  return parseOptions(arguments);
+}
+
+TEST(OptionsTest, AcceptedOptionsSetTheirFields) {
+  const auto result = parse({"--frontend=headless", "--keys=@3 Esc", "--shot=10:a.png",
+                             "--shot=20:dir/b:c.png", "--dump=0:mem.bin", "--frame-log=log.txt",
+                             "--wav=out.wav", "--max-frames=500", "--drive=d:/art",
+                             "--drive=Z:rel/x", "--no-archives", "--scale=3", "--fullscreen",
+                             "--port-cost=250"});
+  ASSERT_TRUE(std::holds_alternative<Options>(result)) << std::get<OptionError>(result).message;
+  const Options& o = std::get<Options>(result);
+  EXPECT_EQ(o.frontend, FrontendKind::Headless);
+  ASSERT_EQ(o.keys.size(), 1u);
+  EXPECT_EQ(o.keys[0].frame, 3u);
+  ASSERT_EQ(o.shots.size(), 2u);
+  EXPECT_EQ(o.shots[1].frame, 20u);
+  EXPECT_EQ(o.shots[1].file, "dir/b:c.png");  // only the first colon separates
+  ASSERT_EQ(o.dumps.size(), 1u);
+  EXPECT_EQ(o.dumps[0].frame, 0u);
+  EXPECT_EQ(o.frameLog, std::filesystem::path("log.txt"));
+  EXPECT_EQ(o.wav, std::filesystem::path("out.wav"));
+  EXPECT_EQ(o.maxFrames, 500u);
+  EXPECT_EQ(o.drives.at('D'), "/art");
+  EXPECT_EQ(o.drives.at('Z'), "rel/x");
+  EXPECT_FALSE(o.archives);
+  EXPECT_EQ(o.scale, 3u);
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_EQ(o.portCostNs, 250u);
+  EXPECT_TRUE(o.programArguments.empty());
+}
+
+TEST(OptionsTest, DefaultsWithoutOptions) {
+  const auto result = parse({});
+  ASSERT_TRUE(std::holds_alternative<Options>(result));
+  const Options& o = std::get<Options>(result);
+  EXPECT_EQ(o.frontend, FrontendKind::Automatic);
+  EXPECT_EQ(o.maxFrames, kDefaultMaxFrames);
+  EXPECT_TRUE(o.archives);
+  EXPECT_EQ(o.scale, 1u);
+  EXPECT_FALSE(o.portCostNs);
+  EXPECT_FALSE(o.help || o.version);
+}
+
+TEST(OptionsTest, ProgramArgumentsAndTheEndOfOptions) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> input;
+    std::vector<std::string> expectedArguments;
+    FrontendKind expectedFrontend;
+  };
+  const std::vector<Case> cases = {
+      {"plain argument", {"FILE.ANS"}, {"FILE.ANS"}, FrontendKind::Automatic},
+      {"options around an argument", {"--frontend=sdl", "*.ANS", "--frontend=headless"},
+       {"*.ANS"}, FrontendKind::Headless},
+      {"double dash ends options", {"--", "--frontend=sdl", "--"}, {"--frontend=sdl", "--"},
+       FrontendKind::Automatic},
+      {"single dash is the program's", {"-x", "/ART"}, {"-x", "/ART"}, FrontendKind::Automatic},
+      {"empty argument kept", {""}, {""}, FrontendKind::Automatic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = parse(c.input);
+    ASSERT_TRUE(std::holds_alternative<Options>(result));
+    EXPECT_EQ(std::get<Options>(result).programArguments, c.expectedArguments);
+    EXPECT_EQ(std::get<Options>(result).frontend, c.expectedFrontend);
+  }
+}
+
+TEST(OptionsTest, HelpAndVersion) {
+  EXPECT_TRUE(std::get<Options>(parse({"--help"})).help);
+  EXPECT_TRUE(std::get<Options>(parse({"--version"})).version);
+  // Every option is in the help text.
+  const std::string help = platformOptionsHelp();
+  for (const char* option : {"--frontend=", "--keys=", "--shot=", "--dump=", "--frame-log=",
+                             "--wav=", "--max-frames=", "--drive=", "--no-archives", "--scale=",
+                             "--fullscreen", "--port-cost=", "--help", "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(OptionsTest, BadOptionsNameTheOption) {
+  struct Case {
+    const char* name;
+    std::string_view input;
+  };
+  const Case cases[] = {
+      {"unknown", "--frobnicate"},
+      {"unknown with value", "--colour=red"},
+      {"bad front end", "--frontend=x11"},
+      {"front end without value", "--frontend"},
+      {"flag with value", "--fullscreen=yes"},
+      {"unknown key", "--keys=@1 Escape"},
+      {"bad key time", "--keys=@x"},
+      {"negative time step", "--keys=+-3"},
+      {"shot without colon", "--shot=12"},
+      {"shot without file", "--shot=12:"},
+      {"shot with bad frame", "--shot=-1:a.png"},
+      {"dump with hex frame", "--dump=0x10:a.bin"},
+      {"empty frame log", "--frame-log="},
+      {"empty wav", "--wav="},
+      {"zero frames", "--max-frames=0"},
+      {"huge frames", "--max-frames=99999999999999999999999"},
+      {"drive without path", "--drive=D:"},
+      {"drive without colon", "--drive=D/art"},
+      {"floppy drive", "--drive=A:/tmp"},
+      {"drive digit", "--drive=1:/tmp"},
+      {"scale zero", "--scale=0"},
+      {"scale too big", "--scale=17"},
+      {"scale not a number", "--scale=2x"},
+      {"port cost zero", "--port-cost=0"},
+      {"port cost too big", "--port-cost=5000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = parse({"FILE.ANS", c.input});
+    ASSERT_TRUE(std::holds_alternative<OptionError>(result));
+    const std::string_view option = c.input.substr(0, c.input.find('='));
+    EXPECT_NE(std::get<OptionError>(result).message.find(option), std::string::npos)
+        << std::get<OptionError>(result).message;
+  }
+}
+
+}  // namespace
+}  // namespace frontend

@@ -1,0 +1,449 @@
+// The AdPlug music kit: which modules it takes, and what load, start, fade,
+// stop and free do to the samples that render() adds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "platform/emulated/music_kit.h"
+
+namespace platform::emulated {
+namespace {
+
+constexpr uint32_t kRate = 44100;
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<uint8_t> builtModule() { return readFile(TMA_MUSIC_MODULE); }
+
+// A small module: one instrument on channel 0, `patterns` patterns played in
+// order, each ending with a pattern break after `rows` rows, a note on every
+// fourth row.
+std::vector<uint8_t> makeModule(std::size_t patterns = 1, std::size_t rows = 64) {
+  std::vector<uint8_t> m(kHscHeaderBytes + patterns * kHscPatternBytes, 0);
+  const uint8_t organ[12] = {0x21, 0x21, 0x00, 0x10, 0xF2, 0xF2, 0x24, 0x24, 0x06, 0, 0, 0};
+  std::memcpy(m.data(), organ, sizeof organ);
+  uint8_t* orders = m.data() + kHscInstrumentCount * kHscInstrumentBytes;
+  std::memset(orders, 0xFF, kHscOrderBytes);
+  for (std::size_t p = 0; p < patterns; ++p) {
+    orders[p] = static_cast<uint8_t>(p);
+    uint8_t* pattern = m.data() + kHscHeaderBytes + p * kHscPatternBytes;
+    for (std::size_t row = 0; row < rows; row += 4) {
+      pattern[row * kHscChannels * 2] = static_cast<uint8_t>(37 + (row / 4) % 12);
+    }
+    if (rows < kHscRows) pattern[((rows - 1) * kHscChannels) * 2 + 1] = 0x01;
+  }
+  return m;
+}
+
+uint8_t& orderEntry(std::vector<uint8_t>& m, std::size_t i) {
+  return m[kHscInstrumentCount * kHscInstrumentBytes + i];
+}
+uint8_t& cell(std::vector<uint8_t>& m, std::size_t pattern, std::size_t row, std::size_t channel,
+              std::size_t byte) {
+  return m[kHscHeaderBytes + pattern * kHscPatternBytes + (row * kHscChannels + channel) * 2 +
+           byte];
+}
+
+double rms(std::span<const int16_t> samples) {
+  double sum = 0;
+  for (int16_t s : samples) sum += static_cast<double>(s) * s;
+  return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+TEST(HscModuleCheck, AcceptsWellFormedModules) {
+  EXPECT_EQ(hscModuleProblem(makeModule()), std::nullopt);
+  EXPECT_EQ(hscModuleProblem(makeModule(50)), std::nullopt);
+  auto jumping = makeModule(3);
+  orderEntry(jumping, 3) = 0x81;  // play 0 1 2, then from entry 1 again
+  EXPECT_EQ(hscModuleProblem(jumping), std::nullopt);
+  EXPECT_EQ(hscModuleProblem(builtModule()), std::nullopt);
+}
+
+TEST(HscModuleCheck, RejectsMalformedModules) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> module;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}});
+  cases.push_back({"header only", std::vector<uint8_t>(kHscHeaderBytes, 0)});
+  {
+    auto m = makeModule(2);
+    m.pop_back();
+    cases.push_back({"truncated pattern", m});
+  }
+  {
+    auto m = makeModule(50);
+    m.resize(m.size() + kHscPatternBytes);
+    cases.push_back({"51 patterns", m});
+  }
+  {
+    auto m = makeModule(2);
+    orderEntry(m, 1) = 2;
+    cases.push_back({"order names a missing pattern", m});
+  }
+  {
+    auto m = makeModule();
+    orderEntry(m, 0) = 0xFF;
+    cases.push_back({"empty order list", m});
+  }
+  {
+    auto m = makeModule();
+    for (std::size_t i = 0; i < kHscOrderBytes; ++i) orderEntry(m, i) = 0;
+    cases.push_back({"order list without end", m});
+  }
+  {
+    auto m = makeModule(2);
+    orderEntry(m, 2) = 0x82;
+    cases.push_back({"order jumps to itself", m});
+  }
+  {
+    auto m = makeModule(2);
+    orderEntry(m, 1) = 0x85;
+    cases.push_back({"order jumps forward", m});
+  }
+  {
+    auto m = makeModule();
+    cell(m, 0, 5, 3, 0) = 0x80;
+    cell(m, 0, 5, 3, 1) = 200;
+    cases.push_back({"instrument 200", m});
+  }
+  {
+    auto m = makeModule();
+    cell(m, 0, 5, 3, 0) = 0x83;
+    cases.push_back({"instrument change with note bits", m});
+  }
+  {
+    auto m = makeModule();
+    cell(m, 0, 9, 8, 0) = 100;
+    cases.push_back({"note above the eighth octave", m});
+  }
+  {
+    auto m = makeModule(2);
+    cell(m, 1, 9, 2, 1) = 0xD1;
+    cases.push_back({"position jump past the order list", m});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(hscModuleProblem(c.module), std::nullopt);
+    EXPECT_EQ(hscSongSeconds(c.module), std::nullopt);
+  }
+}
+
+TEST(HscModuleCheck, RandomBytesAreRejected) {
+  std::mt19937 random(1234);
+  for (int i = 0; i < 200; ++i) {
+    std::vector<uint8_t> m(kHscHeaderBytes + (1 + random() % 50) * kHscPatternBytes);
+    for (auto& b : m) b = static_cast<uint8_t>(random());
+    if (i % 2 == 0) m.resize(random() % m.size());
+    EXPECT_NE(hscModuleProblem(m), std::nullopt);
+  }
+}
+
+TEST(HscModuleCheck, AnyModuleThatPassesPlays) {
+  // Random instruments, notes and effects inside the checked bounds.
+  std::mt19937 random(77);
+  for (int i = 0; i < 20; ++i) {
+    auto m = makeModule(4);
+    for (std::size_t b = 0; b < kHscInstrumentCount * kHscInstrumentBytes; ++b) {
+      m[b] = static_cast<uint8_t>(random());
+    }
+    for (std::size_t p = 0; p < 4; ++p) {
+      for (std::size_t row = 0; row < kHscRows; ++row) {
+        for (std::size_t ch = 0; ch < kHscChannels; ++ch) {
+          const auto kind = random() % 4;
+          uint8_t note = static_cast<uint8_t>(random() % 97);
+          uint8_t effect = static_cast<uint8_t>(random());
+          if (kind == 0) note = 0x7F;
+          if (kind == 1) {
+            note = 0x80;
+            effect = static_cast<uint8_t>(random() % 128);
+          }
+          if ((effect & 0xF0) == 0xD0) effect = 0;
+          cell(m, p, row, ch, 0) = note;
+          cell(m, p, row, ch, 1) = effect;
+        }
+      }
+    }
+    ASSERT_EQ(hscModuleProblem(m), std::nullopt);
+    auto kit = makeAdplugMusicKit(
+        [&](std::string_view, std::size_t) -> std::optional<std::vector<uint8_t>> { return m; },
+        {});
+    ASSERT_TRUE(kit->load("random.hsc"));
+    kit->start();
+    std::vector<int16_t> out(kRate);
+    kit->render(out, kRate);
+    kit->stop();
+    kit->free();
+  }
+}
+
+TEST(HscModuleCheck, SongLengthCountsTicksToTheLoop) {
+  // 64 rows of 2 ticks at 18.2 Hz.
+  EXPECT_NEAR(hscSongSeconds(makeModule()).value(), 128 / 18.2, 1e-6);
+  EXPECT_NEAR(hscSongSeconds(makeModule(3, 16)).value(), 3 * 32 / 18.2, 1e-6);
+  auto jumping = makeModule(3);
+  orderEntry(jumping, 3) = 0x81;
+  EXPECT_NEAR(hscSongSeconds(jumping).value(), 3 * 128 / 18.2, 1e-6);
+}
+
+TEST(ZelmukModule, PlaysAMinuteBeforeItLoops) {
+  const auto module = builtModule();
+  ASSERT_FALSE(module.empty()) << "the build writes " TMA_MUSIC_MODULE;
+  const auto seconds = hscSongSeconds(module);
+  ASSERT_TRUE(seconds.has_value());
+  EXPECT_GE(*seconds, 60.0);
+  EXPECT_LE(*seconds, 300.0);
+}
+
+// A kit over a DOS directory held in memory.
+class MusicKitTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<SampledMusicKit> makeKit(std::filesystem::path fallback = {}) {
+    return makeAdplugMusicKit(
+        [this](std::string_view name, std::size_t limit) -> std::optional<std::vector<uint8_t>> {
+          requested.emplace_back(name);
+          const auto found = files.find(std::string(name));
+          if (found == files.end() || found->second.size() > limit) return std::nullopt;
+          return found->second;
+        },
+        std::move(fallback));
+  }
+
+  // Renders `ms` milliseconds in blocks of 1024 samples.
+  static std::vector<int16_t> render(SampledMusicKit& kit, int ms, uint32_t rate = kRate) {
+    std::vector<int16_t> out(static_cast<std::size_t>(rate) * static_cast<std::size_t>(ms) / 1000);
+    for (std::size_t at = 0; at < out.size(); at += 1024) {
+      kit.render(std::span(out).subspan(at, std::min<std::size_t>(1024, out.size() - at)), rate);
+    }
+    return out;
+  }
+
+  static bool silent(std::span<const int16_t> samples) {
+    return std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; });
+  }
+
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::vector<std::string> requested;
+};
+
+TEST_F(MusicKitTest, LoadFailsForFilesThatAreNotModules) {
+  std::mt19937 random(99);
+  std::vector<uint8_t> noise(kHscHeaderBytes + 4 * kHscPatternBytes);
+  for (auto& b : noise) b = static_cast<uint8_t>(random());
+  auto truncated = builtModule();
+  truncated.resize(truncated.size() - 100);
+  struct Case {
+    const char* name;
+    std::optional<std::vector<uint8_t>> file;
+  };
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt},
+      {"empty", std::vector<uint8_t>{}},
+      {"too large", std::vector<uint8_t>(kMaxHscModuleBytes + kHscPatternBytes, 0)},
+      {"far too large", std::vector<uint8_t>(3 << 20, 0)},
+      {"truncated", truncated},
+      {"random bytes", noise},
+      {"text", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.clear();
+    if (c.file) files["SONG.HSC"] = *c.file;
+    auto kit = makeKit();
+    EXPECT_FALSE(kit->load("SONG.HSC"));
+    kit->start();
+    EXPECT_TRUE(silent(render(*kit, 200)));
+    kit->fade();
+    kit->stop();
+    kit->free();
+  }
+}
+
+TEST_F(MusicKitTest, LoadReadsTheDosFileFirstAndTheFallbackOnlyForZelmuk) {
+  const std::filesystem::path installed = TMA_MUSIC_MODULE;
+  struct Case {
+    const char* name;
+    const char* loadName;
+    bool dosFile;
+    bool dosFileOversized;
+    std::filesystem::path fallback;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"in the DOS directory", "zelmuk.hsc", true, false, {}, true},
+      {"from the fallback", "zelmuk.hsc", false, false, installed, true},
+      {"fallback for any case of the name", "ZELMUK.HSC", false, false, installed, true},
+      {"no fallback for other names", "other.hsc", false, false, installed, false},
+      {"fallback that does not exist", "zelmuk.hsc", false, false, "/nonexistent/zelmuk.hsc",
+       false},
+      {"oversized DOS file is refused, not replaced", "zelmuk.hsc", true, true, installed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.clear();
+    requested.clear();
+    if (c.dosFile) {
+      files[c.loadName] = c.dosFileOversized ? std::vector<uint8_t>(kMaxHscModuleBytes + 1, 0)
+                                             : makeModule();
+    }
+    auto kit = makeKit(c.fallback);
+    EXPECT_EQ(kit->load(c.loadName), c.loads);
+    ASSERT_EQ(requested.size(), 1u);
+    EXPECT_EQ(requested[0], c.loadName);
+    kit->start();
+    EXPECT_EQ(silent(render(*kit, 300)), !c.loads);
+  }
+}
+
+TEST_F(MusicKitTest, StartWithoutModuleAddsNothing) {
+  auto kit = makeKit();
+  kit->start();
+  std::vector<int16_t> out(4096, 123);
+  kit->render(out, kRate);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 123; }));
+}
+
+TEST_F(MusicKitTest, RenderAddsTheMusicOnceStarted) {
+  files["zelmuk.hsc"] = builtModule();
+  auto kit = makeKit();
+  ASSERT_TRUE(kit->load("zelmuk.hsc"));
+  EXPECT_TRUE(silent(render(*kit, 100))) << "nothing before start";
+  kit->start();
+  const auto samples = render(*kit, 3000);
+  EXPECT_GT(rms(samples), 1000.0);
+
+  // The samples are added to what is there, clipped to 16 bits.
+  auto again = makeKit();
+  ASSERT_TRUE(again->load("zelmuk.hsc"));
+  again->start();
+  std::vector<int16_t> mixed(samples.size(), 1000);
+  for (std::size_t at = 0; at < mixed.size(); at += 1024) {
+    again->render(std::span(mixed).subspan(at, std::min<std::size_t>(1024, mixed.size() - at)),
+                  kRate);
+  }
+  for (std::size_t i = 0; i < samples.size(); i += 97) {
+    ASSERT_EQ(mixed[i], std::clamp(samples[i] + 1000, -32768, 32767)) << i;
+  }
+}
+
+TEST_F(MusicKitTest, SameInputGivesSameSamples) {
+  files["zelmuk.hsc"] = builtModule();
+  auto a = makeKit();
+  auto b = makeKit();
+  ASSERT_TRUE(a->load("zelmuk.hsc"));
+  ASSERT_TRUE(b->load("zelmuk.hsc"));
+  a->start();
+  b->start();
+  EXPECT_EQ(render(*a, 1500), render(*b, 1500));
+}
+
+TEST_F(MusicKitTest, ChangeOfRateKeepsPlaying) {
+  files["zelmuk.hsc"] = builtModule();
+  auto kit = makeKit();
+  ASSERT_TRUE(kit->load("zelmuk.hsc"));
+  kit->start();
+  render(*kit, 2000, 44100);
+  EXPECT_GT(rms(render(*kit, 1000, 48000)), 1000.0);
+  EXPECT_GT(rms(render(*kit, 1000, 22050)), 1000.0);
+  std::vector<int16_t> out(256, 0);
+  kit->render(out, 0);  // no rate: nothing
+  EXPECT_TRUE(silent(out));
+}
+
+TEST_F(MusicKitTest, FadeReachesSilenceWithinTwoSeconds) {
+  files["zelmuk.hsc"] = builtModule();
+  auto kit = makeKit();
+  ASSERT_TRUE(kit->load("zelmuk.hsc"));
+  kit->start();
+  const double before = rms(render(*kit, 1000));
+  kit->fade();
+  const auto faded = render(*kit, 2000);
+  const std::size_t quarter = kRate / 4;
+  // It goes down step by step: audible at first, softer, then silent.
+  const double first = rms(std::span(faded).first(quarter));
+  const double third = rms(std::span(faded).subspan(2 * quarter, quarter));
+  EXPECT_GT(first, before * 0.3);
+  EXPECT_LT(third, first);
+  const auto lastSound = std::find_if(faded.rbegin(), faded.rend(), [](int16_t s) { return s != 0; });
+  const auto soundSamples = static_cast<std::size_t>(faded.rend() - lastSound);
+  EXPECT_LT(soundSamples, kRate * 2) << "silent within 2000 ms";
+  EXPECT_TRUE(silent(render(*kit, 500)));
+  // Stop and free after the fade, as the viewer's shutdown does.
+  kit->stop();
+  kit->free();
+  EXPECT_TRUE(silent(render(*kit, 200)));
+}
+
+TEST_F(MusicKitTest, StopSilencesAtOnceAndStartPlaysAgain) {
+  files["zelmuk.hsc"] = builtModule();
+  auto kit = makeKit();
+  kit->stop();  // nothing plays: nothing happens
+  ASSERT_TRUE(kit->load("zelmuk.hsc"));
+  kit->stop();
+  kit->start();
+  const auto first = render(*kit, 1000);
+  kit->stop();
+  EXPECT_TRUE(silent(render(*kit, 1000)));
+  kit->stop();
+  kit->start();
+  const auto second = render(*kit, 1000);
+  std::size_t diff = 0;
+  while (diff < first.size() && first[diff] == second[diff]) ++diff;
+  EXPECT_EQ(diff, first.size()) << "start plays from the beginning";
+}
+
+TEST_F(MusicKitTest, FreeReleasesTheModule) {
+  files["zelmuk.hsc"] = builtModule();
+  auto kit = makeKit();
+  kit->free();  // none loaded: nothing happens
+  ASSERT_TRUE(kit->load("zelmuk.hsc"));
+  kit->start();
+  render(*kit, 500);
+  kit->stop();
+  kit->free();
+  kit->free();
+  kit->start();
+  EXPECT_TRUE(silent(render(*kit, 500))) << "no module after free";
+  // Free while playing stops first.
+  ASSERT_TRUE(kit->load("zelmuk.hsc"));
+  kit->start();
+  render(*kit, 300);
+  kit->free();
+  EXPECT_TRUE(silent(render(*kit, 300)));
+}
+
+TEST_F(MusicKitTest, AudioThreadAndProgramThreadShareTheKit) {
+  files["zelmuk.hsc"] = builtModule();
+  auto kit = makeKit();
+  std::atomic<bool> done = false;
+  std::thread audio([&] {
+    std::vector<int16_t> out(512);
+    while (!done) kit->render(out, kRate);
+  });
+  for (int i = 0; i < 50; ++i) {
+    kit->load("zelmuk.hsc");
+    kit->start();
+    std::this_thread::yield();
+    kit->fade();
+    kit->stop();
+    kit->free();
+  }
+  done = true;
+  audio.join();
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace platform::emulated
