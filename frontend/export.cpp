@@ -1,6 +1,7 @@
 #include "frontend/export.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -62,6 +63,7 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
     return masks;
   }();
   constexpr uint64_t kEveryByte = 0x0101010101010101;
+  static_assert(std::endian::native == std::endian::little, "the line buffer is filled 8 bytes at a time");
 
   struct Cell {
     const uint16_t* glyph;

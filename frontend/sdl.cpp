@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <span>
+#include <string_view>
 #include <thread>
 
 #include "frontend/headless.h"
@@ -39,6 +40,28 @@ void sdlAudioCallback(void* user, Uint8* stream, int length) {
   pc->renderAudio(std::span<int16_t>(reinterpret_cast<int16_t*>(stream),
                                      static_cast<std::size_t>(length) / sizeof(int16_t)),
                   kAudioSampleRate);
+}
+
+// True when the renderer draws with OpenGL that runs on the processor
+// (Mesa's llvmpipe, softpipe or swrast). There every present costs several
+// milliseconds of threads and shaders, where SDL's own software renderer
+// does the same job for a fraction of it.
+bool rendersWithSoftwareOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+  const std::string_view name = info.name;
+  if (!name.starts_with("opengl")) return false;
+  if (SDL_GL_GetCurrentContext() == nullptr) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  const auto* text = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (text == nullptr) return false;
+  const std::string_view glRenderer = text;
+  return glRenderer.find("llvmpipe") != std::string_view::npos ||
+         glRenderer.find("softpipe") != std::string_view::npos ||
+         glRenderer.find("swrast") != std::string_view::npos;
 }
 
 bool isCtrlBreak(const SDL_Keysym& key) {
@@ -88,7 +111,16 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
   // No vsync: the frames are paced by machine time, and a present must not
   // block the machine.
+  // SDL's software renderer shows its pictures through the X11 (or
+  // Wayland) framebuffer, never through a second OpenGL context.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  // A renderer the user chose by SDL_RENDER_DRIVER stays.
+  if (renderer_ != nullptr && !hasEnvironment("SDL_RENDER_DRIVER") &&
+      rendersWithSoftwareOpenGl(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
     error = std::string("cannot draw into the window: ") + SDL_GetError();

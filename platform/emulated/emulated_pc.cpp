@@ -114,6 +114,7 @@ struct Dac0Write {
 }  // namespace
 
 struct EmulatedPc::Impl {
+  std::vector<std::string> hostNotices;
   explicit Impl(EmulatedPcConfig c) : config(std::move(c)), dos(config.dos) {
     portCostNs = std::max<uint64_t>(config.portCostNs, 1);
     commandTail = config.commandTail;
@@ -866,6 +867,10 @@ void EmulatedPc::exitProgram(uint8_t code) {
 }
 
 MusicKit& EmulatedPc::music() { return *impl_->musicKit; }
+
+void EmulatedPc::hostNotice(std::string_view line) { impl_->hostNotices.emplace_back(line); }
+
+const std::vector<std::string>& EmulatedPc::hostNotices() const { return impl_->hostNotices; }
 
 void EmulatedPc::setHost(Host* host) { impl_->host = host; }
 

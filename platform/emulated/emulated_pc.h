@@ -162,6 +162,11 @@ class EmulatedPc final : public Pc {
   std::string dosCommandTail() override;
   [[noreturn]] void exitProgram(uint8_t code) override;
   MusicKit& music() override;
+  void hostNotice(std::string_view line) override;
+
+  // The program's lines for the host's own output, in order; the front end
+  // prints them once it has given the terminal back.
+  const std::vector<std::string>& hostNotices() const;
 
   // --- The front end's side ---
   void setHost(Host* host);
