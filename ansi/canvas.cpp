@@ -1,5 +1,8 @@
 #include "ansi/canvas.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace ansi {
 
 namespace {
@@ -66,13 +69,46 @@ void TextCanvas::controlChar(uint8_t c) {
 }
 
 void TextCanvas::putText(std::string_view run) {
-  // Byte stores into the cells may alias the cursor fields as far as the
-  // compiler knows, so the glyph loop works on locals and writes them back.
+  const char* at = run.data();
+  const char* const end = at + run.size();
+  // ESC and tab are glyphs here like every other code but the controls.
+  while ((at = putRun(at, end)) != end) putChar(static_cast<uint8_t>(*at++));
+}
+
+const char* TextCanvas::putRun(const char* at, const char* end) {
+  constexpr uint8_t kEscape = 0x1B;
+  constexpr uint8_t kTab = 0x09;
+  // Every code above ESC is a glyph, and almost every character of art is
+  // one. The glyphs that fall on one row of the canvas are stored in a tight
+  // loop; the cursor stays in locals (byte stores into the cells may alias
+  // the cursor fields as far as the compiler knows) and is written back
+  // before anything else looks at it.
   uint16_t column = cursorColumn;
   uint16_t row = cursorRow;
   uint8_t attribute = attribute_.currentAttribute;
-  for (const char ch : run) {
-    const auto c = static_cast<uint8_t>(ch);
+  while (at < end) {
+    if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= kCanvasRows) {
+      uint8_t* const rowStart = cells_ + static_cast<std::size_t>(row - 1) * kRowBytes;
+      uint8_t* cell = rowStart + static_cast<std::size_t>(column - 1) * 2;
+      uint8_t* const rowEnd = rowStart + kRowBytes;
+      const char* const stop = at + std::min<std::ptrdiff_t>(end - at, (rowEnd - cell) / 2);
+      const char* const first = at;
+      while (at < stop && static_cast<uint8_t>(*at) > kEscape) {
+        cell[0] = static_cast<uint8_t>(*at++);
+        cell[1] = attribute;
+        cell += 2;
+      }
+      column = static_cast<uint16_t>(column + (at - first));
+      if (column == kCanvasColumns + 1) {
+        column = 1;
+        ++row;
+      }
+      if (at == end) break;
+      if (at == stop) continue;
+    }
+    const auto c = static_cast<uint8_t>(*at);
+    if (c == kEscape || c == kTab) break;
+    ++at;
     if (c >= kBell && c <= kCarriageReturn) {
       cursorColumn = column;
       cursorRow = row;
@@ -83,8 +119,10 @@ void TextCanvas::putText(std::string_view run) {
       attribute = attribute_.currentAttribute;
       continue;
     }
+    // A glyph below ESC, or one with the cursor outside the canvas.
     if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= kCanvasRows) {
-      uint8_t* cell = cells_ + static_cast<std::size_t>(row - 1) * kRowBytes + static_cast<std::size_t>(column - 1) * 2;
+      uint8_t* cell = cells_ + static_cast<std::size_t>(row - 1) * kRowBytes +
+                      static_cast<std::size_t>(column - 1) * 2;
       cell[0] = c;
       cell[1] = attribute;
     }
@@ -93,10 +131,11 @@ void TextCanvas::putText(std::string_view run) {
       ++row;
     }
   }
-  // Within a run of glyphs the row only grows, so its last value is its highest.
+  // Between control codes the row only grows, so its last value is its highest.
   cursorColumn = column;
   cursorRow = row;
   noteRow();
+  return at;
 }
 
 void TextCanvas::blankCell() {

@@ -54,6 +54,9 @@ class TextCanvas {
   // putChar for each character of a run that holds no tab and no ESC, with
   // the cursor kept in registers between the glyphs.
   void putText(std::string_view run);
+  // putChar for each character from `at` up to the first ESC or tab (or
+  // `end`); returns where it stopped.
+  const char* putRun(const char* at, const char* end);
 
   // Blanks from the cursor through column 80 of the cursor's row.
   void eraseToLineEnd();

@@ -49,6 +49,56 @@ void AnsiInterpreter::step(uint8_t c) {
   }
 }
 
+void AnsiInterpreter::feedText(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    switch (parserState) {
+      case ParserState::Ground: {
+        // Glyphs and control codes go to the canvas up to the next ESC or tab.
+        at = canvas_.putRun(at, end);
+        if (at == end) return;
+        if (static_cast<uint8_t>(*at++) != kEscape) {
+          tab();
+        } else if (at < end && *at == '[') {
+          // ESC [ together, as nearly every sequence comes.
+          ++at;
+          parameterBegin_ = 0;
+          parameterEnd_ = 0;
+          parserState = ParserState::ControlSequence;
+        } else {
+          parserState = ParserState::Escape;
+        }
+        break;
+      }
+      case ParserState::Escape:
+        step(static_cast<uint8_t>(*at++));
+        break;
+      case ParserState::ControlSequence: {
+        // Digits and ";" are kept (up to the buffer's size), "?" dropped; any
+        // other character ends the sequence as its final.
+        for (; at < end; ++at) {
+          const auto c = static_cast<uint8_t>(*at);
+          if ((c >= '0' && c <= '9') || c == ';') {
+            if (parameterEnd_ < kMaxParameterText) parameters_[parameterEnd_++] = static_cast<char>(c);
+          } else if (c != '?') {
+            break;
+          }
+        }
+        if (at == end) return;
+        const auto final = static_cast<uint8_t>(*at++);
+        if (final == 'm') {
+          applyColours();
+        } else {
+          runCommand(final);
+        }
+        resetParser();
+        break;
+      }
+    }
+  }
+}
+
 int16_t AnsiInterpreter::nextParameter() {
   int32_t value = 0;
   std::size_t position = parameterBegin_;
@@ -78,6 +128,29 @@ void AnsiInterpreter::tab() {
     return;
   }
   canvas_.cursorColumn = static_cast<uint16_t>(8 * (canvas_.cursorColumn / 8 + 1));
+}
+
+void AnsiInterpreter::applyColours() {
+  // What nextParameter() gives, read in one pass: the numbers between the
+  // ";"s, each saturating at 32,767, an empty one counting 0, and no further
+  // parameter after a trailing ";". An empty text applies code 0 once.
+  const char* at = parameters_.data() + parameterBegin_;
+  const char* const end = parameters_.data() + parameterEnd_;
+  if (at == end) {
+    attribute_.applySgrCode(0);
+    return;
+  }
+  for (;;) {
+    int32_t value = 0;
+    while (at < end && *at != ';') {
+      value = std::min(value * 10 + (*at - '0'), kMaxParameterValue);
+      ++at;
+    }
+    attribute_.applySgrCode(static_cast<int16_t>(value));
+    if (at == end || ++at == end) break;
+  }
+  parameterBegin_ = 0;
+  parameterEnd_ = 0;
 }
 
 void AnsiInterpreter::runCommand(uint8_t final) {
@@ -112,11 +185,7 @@ void AnsiInterpreter::runCommand(uint8_t final) {
       canvas_.eraseToLineEnd();
       break;
     case 'm':
-      if (parameterText().empty()) {
-        attribute_.applySgrCode(0);
-        break;
-      }
-      while (!parameterText().empty()) attribute_.applySgrCode(nextParameter());
+      applyColours();
       break;
     case 's':
       savedColumn = static_cast<uint8_t>(canvas_.cursorColumn);

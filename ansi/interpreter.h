@@ -38,22 +38,9 @@ class AnsiInterpreter {
     }
     step(c);
   }
-  void feedText(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-      if (parserState == ParserState::Ground) {
-        // A run of characters for the canvas, up to the next ESC or tab.
-        std::size_t end = at;
-        while (end < text.size() && text[end] != kEscape && text[end] != kTab) ++end;
-        if (end > at) {
-          canvas_.putText(text.substr(at, end - at));
-          at = end;
-          continue;
-        }
-      }
-      step(static_cast<uint8_t>(text[at++]));
-    }
-  }
+  // The same as feedChar for each character of `text`, with the runs of
+  // glyphs and the parameter characters handled in tight loops.
+  void feedText(std::string_view text);
   void resetParser() {
     parserState = ParserState::Ground;
     parameterBegin_ = 0;
@@ -79,6 +66,7 @@ class AnsiInterpreter {
 
   void step(uint8_t c);
   void runCommand(uint8_t final);
+  void applyColours();  // the final "m"
   void tab();
   int16_t countParameter();  // A-D: 0 or missing counts as 1
 

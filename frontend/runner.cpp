@@ -120,6 +120,15 @@ int runEntry(const ProgramInfo& program, EmulatedPc& pc,
   }
 }
 
+// The lines the program left for the host (the viewer's closing banner), on
+// standard output once the front end has given the terminal back, since the
+// emulated screen closes with the program.
+int printHostNotices(const EmulatedPc& pc, int code) {
+  for (const std::string& line : pc.hostNotices()) std::cout << line << '\n';
+  std::cout.flush();
+  return code;
+}
+
 }  // namespace
 
 int runProgram(const ProgramInfo& program, int argc, char** argv) {
@@ -202,7 +211,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       const int code = runEntry(program, pc, [&host] { host.close(); });
       pc.setHost(nullptr);
       host.close();
-      return code;
+      return printHostNotices(pc, code);
     }
 
     if (kind == FrontendKind::Headless) {
@@ -216,7 +225,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       const int code = runEntry(program, pc);
       pc.setHost(nullptr);
       host.finish();
-      return code;
+      return printHostNotices(pc, code);
     }
 
     SdlHost host(options, std::string(program.name));
@@ -229,7 +238,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     const int code = runEntry(program, pc);
     pc.setHost(nullptr);
     host.close();
-    return code;
+    return printHostNotices(pc, code);
   } catch (const std::exception& failure) {
     // Nothing the program does should come here; say what happened rather
     // than end without a word.

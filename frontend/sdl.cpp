@@ -35,13 +35,6 @@ bool hasEnvironment(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-void sdlAudioCallback(void* user, Uint8* stream, int length) {
-  auto* pc = static_cast<EmulatedPc*>(user);
-  pc->renderAudio(std::span<int16_t>(reinterpret_cast<int16_t*>(stream),
-                                     static_cast<std::size_t>(length) / sizeof(int16_t)),
-                  kAudioSampleRate);
-}
-
 // True when the renderer draws with OpenGL that runs on the processor
 // (Mesa's llvmpipe, softpipe or swrast). There every present costs several
 // milliseconds of threads and shaders, where SDL's own software renderer
@@ -139,32 +132,14 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
 
-  // Sound is a bonus: without a device the run is silent.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    audioStarted_ = true;
-    SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(kAudioSampleRate);
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = 1024;  // 21 ms
-    wanted.callback = sdlAudioCallback;
-    wanted.userdata = &pc;
-    SDL_AudioSpec obtained{};
-    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (audioDevice_ != 0) SDL_PauseAudioDevice(audioDevice_, 0);
-  }
+  // Sound is a bonus: without a device the run is silent, and what the
+  // audio drivers say while they look for one stays off the terminal.
+  audio_.open(pc, true);
   return true;
 }
 
 void SdlHost::close() {
-  if (audioDevice_ != 0) {
-    SDL_CloseAudioDevice(audioDevice_);
-    audioDevice_ = 0;
-  }
-  if (audioStarted_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioStarted_ = false;
-  }
+  audio_.close();
   if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
   if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);

@@ -24,6 +24,7 @@
 
 #include "frontend/options.h"
 #include "frontend/picture_state.h"
+#include "frontend/sdl_audio.h"
 #include "platform/emulated/composer.h"
 #include "platform/emulated/emulated_pc.h"
 
@@ -69,9 +70,8 @@ class SdlHost final : public platform::emulated::Host {
   SDL_Texture* scaledTexture_ = nullptr; // whole multiples of it, for sharp scaling
   int scaledWidth_ = 0;
   int scaledHeight_ = 0;
-  uint32_t audioDevice_ = 0;
+  SdlAudioOutput audio_;
   bool videoStarted_ = false;
-  bool audioStarted_ = false;
 
   platform::emulated::FrameImage image_;
   PictureState shown_;

@@ -20,6 +20,8 @@ void installStopSignalHandlers() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or a lost session: end in order, as for the others.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 int takeStopSignals() { return pendingSignals.exchange(0, std::memory_order_relaxed); }

@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM as requests to stop the program, not as a kill: the
+// SIGINT, SIGTERM and SIGHUP as requests to stop the program, not as a kill: the
 // front ends notice them at the next frame and end the run in order, so
 // that every output is written.
 #pragma once

@@ -88,4 +88,20 @@ TEST_F(FrontendE2eTest, ExitCodesOfTheWaysARunEnds) {
   }
 }
 
+TEST_F(FrontendE2eTest, HostPathsReachTheProgramAsDosPaths) {
+  fs::create_directories(dir_ / "Art Pack");
+  std::ofstream(dir_ / "Art Pack" / "Some Long Name.ans") << "x";
+  const Result result =
+      run(TMA_DEMO_BINARY, "--frontend=headless --drive=D:'" + dir_.string() + "'"
+                           " --dump=0:'" + file("memory.bin").string() + "' -- "
+                           "'" + (dir_ / "Art Pack" / "Some Long Name.ans").string() + "'"
+                           " '" + (dir_ / "Art Pack").string() + "/*.ANS' FILE.ANS");
+  EXPECT_EQ(result.exitCode, 3) << result.errors;  // waits for a key at the end
+  std::ifstream in(file("memory.bin"), std::ios::binary);
+  const std::string memory(std::istreambuf_iterator<char>(in), {});
+  std::string row;
+  for (std::size_t i = 22 * 160; i < 23 * 160 && i < memory.size(); i += 2) row += memory[i];
+  EXPECT_EQ(row.substr(0, row.find(']') + 1), "tail: [D:\\ARTPAC~1\\SOMELO~1.ANS D:\\ARTPAC~1\\*.ANS FILE.ANS]");
+}
+
 }  // namespace

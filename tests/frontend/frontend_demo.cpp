@@ -36,6 +36,7 @@ void demo(platform::Pc& pc) {
   for (int character = 0; character < 256; ++character) {
     put(pc, 11 + character / 64, 8 + character % 64, static_cast<uint8_t>(character), 0x1E);
   }
+  write(pc, 22, 0, "tail: [" + pc.dosCommandTail() + "]", 0x07);
   pc.biosSetCursorShape(still ? 0x2000 : 0x0E0F);
   pc.biosSetCursorPosition(0, 20, 2);
   for (int count = 0;; ++count) {

@@ -1,0 +1,98 @@
+// Archives as DOS directories: entering a zip of 500 members as the browser
+// does (change directory, then the catalogue's two searches over it) with
+// nothing read before, and opening and reading a member of 100 KiB.
+// Targets: entering under 30 ms, the member under 5 ms.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/emulated/dos_filesystem.h"
+#include "tests/dos/archive_writer.h"
+#include "tests/dos/host_tree.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::emulated;
+
+// Text that deflates about as well as ANSI art does.
+std::string artLike(std::size_t size, uint32_t seed) {
+  std::string out;
+  out.reserve(size);
+  while (out.size() < size) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t r = seed >> 16;
+    if (r % 7 == 0) {
+      out += "\x1b[" + std::to_string(30 + r % 8) + ";" + std::to_string(40 + (r >> 3) % 8) + "m";
+    } else {
+      out += static_cast<char>(0xB0 + r % 4);
+      if (r % 40 == 0) out += "\r\n";
+    }
+  }
+  out.resize(size);
+  return out;
+}
+
+struct PackFolder {
+  dos_test::HostTree tree;
+  DosConfig config;
+
+  PackFolder() {
+    std::vector<dos_test::ArchiveMember> members;
+    for (int i = 0; i < 4; ++i) members.push_back({"GROUP" + std::to_string(i) + "/", "", true});
+    for (int i = 0; i < 499; ++i) {
+      const std::string name = (i % 3 == 0 ? "a long member name " : "ART") + std::to_string(i) + ".ans";
+      members.push_back({(i % 5 == 0 ? "GROUP" + std::to_string(i % 4) + "/" : "") + name,
+                         dos_test::sauceFile(artLike(4000 + static_cast<std::size_t>(i) * 10, static_cast<uint32_t>(i)),
+                                             "Title", "Artist")});
+    }
+    members.push_back({"BIG.ANS", artLike(100 * 1024, 7)});  // last: the most headers to pass
+    tree.file("PACK.ZIP", dos_test::makeArchive(dos_test::ArchiveFormat::Zip, members));
+    config.drives['C'] = tree.root();
+    config.startDirectory = tree.root();
+  }
+};
+
+PackFolder& pack() {
+  static PackFolder folder;
+  return folder;
+}
+
+void enterZipOf500Members(benchmark::State& state) {
+  PackFolder& folder = pack();
+  std::size_t listed = 0;
+  for (auto _ : state) {
+    DosFileSystem fs(folder.config);  // nothing kept from the last round
+    if (fs.changeDirectory("PACK.ZIP") != 0) state.SkipWithError("cannot enter");
+    DosSearchRecord r;
+    for (uint16_t e = fs.findFirst("*.*", kAttrDirectory, r); e == 0; e = fs.findNext(r)) ++listed;
+    for (uint16_t e = fs.findFirst("*.*", kAttrReadOnly, r); e == 0; e = fs.findNext(r)) ++listed;
+  }
+  benchmark::DoNotOptimize(listed);
+}
+BENCHMARK(enterZipOf500Members)->Unit(benchmark::kMillisecond);
+
+void openMemberOf100KiB(benchmark::State& state) {
+  PackFolder& folder = pack();
+  DosFileSystem fs(folder.config);
+  if (fs.changeDirectory("PACK.ZIP") != 0) state.SkipWithError("cannot enter");
+  std::array<uint8_t, 4096> buffer{};
+  std::size_t total = 0;
+  for (auto _ : state) {
+    uint16_t h = 0;
+    if (fs.open("BIG.ANS", kOpenRead, h) != 0) state.SkipWithError("cannot open");
+    uint16_t count = 0;
+    do {
+      fs.read(h, buffer, count);
+      total += count;
+    } while (count == buffer.size());
+    fs.close(h);
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetBytesProcessed(static_cast<int64_t>(total));
+}
+BENCHMARK(openMemberOf100KiB)->Unit(benchmark::kMillisecond);
+
+}  // namespace

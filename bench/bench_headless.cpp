@@ -1,0 +1,149 @@
+// The emulated PC in headless runs: emulated frames a second for the smooth
+// scroller and for logoshow's raster line loop, both driven through the
+// headless front end as the end-to-end tests drive them. Targets: at least
+// 20,000 emulated frames a second for the scroller.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ansi/art_file.h"
+#include "ansi/canvas.h"
+#include "ansi/interpreter.h"
+#include "frontend/headless.h"
+#include "frontend/options.h"
+#include "logoshow/program.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/emulated/emulated_pc.h"
+#include "viewer/program.h"
+#include "viewer/scroller.h"
+
+namespace {
+
+using platform::emulated::EmulatedPc;
+using platform::emulated::EmulatedPcConfig;
+using platform::emulated::MachineStop;
+
+// A file of 300 lines of colour blocks: the reader stops at 255 rows.
+std::string tallArt() {
+  std::string file;
+  for (int row = 1; row <= 300; ++row) {
+    for (int i = 0; i < 20; ++i) {
+      file += "\x1b[1;3" + std::to_string((row + i) % 8) + ";4" + std::to_string(i % 8) + "m\xdb\xb1";
+    }
+    file += " row " + std::to_string(row) + "\r\n";
+  }
+  return file;
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tma-bench-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempFolder() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+// The scroller alone over a drawn canvas of 255 rows: the automatic pass
+// (230 rows down and back up, one frame a row step) and then steering at
+// rest until the frame limit. One iteration is 1000 frames.
+void BM_HeadlessScrollerFrames(benchmark::State& state) {
+  constexpr uint64_t kFrames = 1000;
+  TempFolder folder;
+  std::ofstream(folder.path / "TALL.ANS", std::ios::binary) << tallArt();
+  frontend::Options options;
+  options.maxFrames = kFrames;
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmulatedPcConfig config;
+    config.dos.drives = {{'C', folder.path}};
+    config.dos.startDirectory = folder.path;
+    EmulatedPc pc(config);
+    platform::Console console(pc);
+    console.initialise();
+    platform::DosServices dos(pc);
+    ansi::TextCanvas canvas(pc, console);
+    ansi::AnsiInterpreter interpreter(canvas);
+    ansi::ArtFileReader reader(dos, canvas, interpreter);
+    reader.renderArtFile("TALL.ANS");
+    viewer::SmoothScroller scroller(pc, console, canvas);
+    frontend::HeadlessHost host(options);
+    std::string error;
+    host.open(error);
+    pc.setHost(&host);
+    state.ResumeTiming();
+    try {
+      scroller.scrollView();
+    } catch (const MachineStop&) {
+    }
+    frames += host.framesSeen();
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessScrollerFrames)->Unit(benchmark::kMillisecond);
+
+// The whole viewer, headless, on the same file named on its command line:
+// start-up, the music kit's load, drawing, then the scroller until the
+// frame limit.
+void BM_HeadlessViewerRun(benchmark::State& state) {
+  constexpr uint64_t kFrames = 1000;
+  TempFolder folder;
+  std::ofstream(folder.path / "TALL.ANS", std::ios::binary) << tallArt();
+  frontend::Options options;
+  options.maxFrames = kFrames;
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    EmulatedPcConfig config;
+    config.dos.drives = {{'C', folder.path}};
+    config.dos.startDirectory = folder.path;
+    config.commandTail = " TALL.ANS";
+    EmulatedPc pc(config);
+    frontend::HeadlessHost host(options);
+    std::string error;
+    host.open(error);
+    pc.setHost(&host);
+    try {
+      viewer::runViewer(pc);
+    } catch (const MachineStop&) {
+    } catch (const platform::ProgramExit&) {
+    }
+    frames += host.framesSeen();
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessViewerRun)->Unit(benchmark::kMillisecond);
+
+// logoshow whole, headless: the logo, then the raster line loop (a DAC write
+// and a status poll on every scan line) for 1000 frames.
+void BM_HeadlessLogoshowFrames(benchmark::State& state) {
+  constexpr uint64_t kFrames = 1000;
+  frontend::Options options;
+  options.maxFrames = kFrames;
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    EmulatedPc pc;
+    frontend::HeadlessHost host(options);
+    std::string error;
+    host.open(error);
+    pc.setHost(&host);
+    try {
+      logoshow::runLogoshow(pc);
+    } catch (const MachineStop&) {
+    } catch (const platform::ProgramExit&) {
+    }
+    frames += host.framesSeen();
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessLogoshowFrames)->Unit(benchmark::kMillisecond);
+
+}  // namespace

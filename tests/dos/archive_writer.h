@@ -1,0 +1,89 @@
+// Small archives made in the test itself with libarchive's writer: zip,
+// 7z and tar.gz, with folders, encrypted members and members of any size,
+// as bytes to write into a temporary folder.
+#pragma once
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dos_test {
+
+struct ArchiveMember {
+  std::string path;
+  std::string contents;  // ignored for a folder
+  bool folder = false;
+  std::size_t zeros = 0;  // this many zero bytes follow the contents
+};
+
+enum class ArchiveFormat { Zip, SevenZip, TarGz };
+
+inline la_ssize_t appendToString(struct archive*, void* client, const void* buffer, size_t length) {
+  static_cast<std::string*>(client)->append(static_cast<const char*>(buffer), length);
+  return static_cast<la_ssize_t>(length);
+}
+
+// The archive's bytes. `passphrase` encrypts the zip's members
+// (traditional PKWARE encryption).
+inline std::string makeArchive(ArchiveFormat format, const std::vector<ArchiveMember>& members,
+                               const char* passphrase = nullptr) {
+  std::string out;
+  struct archive* a = archive_write_new();
+  switch (format) {
+    case ArchiveFormat::Zip:
+      archive_write_set_format_zip(a);
+      if (passphrase != nullptr) {
+        archive_write_set_options(a, "zip:encryption=zipcrypt");
+        archive_write_set_passphrase(a, passphrase);
+      }
+      break;
+    case ArchiveFormat::SevenZip:
+      archive_write_set_format_7zip(a);
+      break;
+    case ArchiveFormat::TarGz:
+      archive_write_set_format_pax_restricted(a);
+      archive_write_add_filter_gzip(a);
+      break;
+  }
+  archive_write_set_bytes_in_last_block(a, 1);
+  if (archive_write_open(a, &out, nullptr, appendToString, nullptr) != ARCHIVE_OK) {
+    throw std::runtime_error(archive_error_string(a));
+  }
+  const std::string zeros(64 * 1024, '\0');
+  for (const ArchiveMember& m : members) {
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, m.path.c_str());
+    archive_entry_set_filetype(e, m.folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(e, m.folder ? 0755 : 0644);
+    archive_entry_set_mtime(e, 946684800, 0);  // 2000-01-01
+    if (!m.folder) archive_entry_set_size(e, static_cast<la_int64_t>(m.contents.size() + m.zeros));
+    if (archive_write_header(a, e) != ARCHIVE_OK) throw std::runtime_error(archive_error_string(a));
+    if (!m.folder) {
+      archive_write_data(a, m.contents.data(), m.contents.size());
+      for (std::size_t left = m.zeros; left > 0;) {
+        const std::size_t n = std::min(left, zeros.size());
+        archive_write_data(a, zeros.data(), n);
+        left -= n;
+      }
+    }
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return out;
+}
+
+// An art file body with a SAUCE record of the given title and author.
+inline std::string sauceFile(const std::string& body, const std::string& title,
+                             const std::string& author) {
+  std::string record = "SAUCE00";
+  record += (title + std::string(35, ' ')).substr(0, 35);
+  record += (author + std::string(20, ' ')).substr(0, 20);
+  record.resize(128, '\0');
+  return body + "\x1a" + record;
+}
+
+}  // namespace dos_test

@@ -1,0 +1,349 @@
+// The real viewer: in a terminal (a detached tmux session), and --export
+// against its own headless screenshots.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/art_rig.h"
+#include "tests/terminal/png_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempFolder;
+
+#ifdef VIEWER_BINARY
+constexpr const char* kViewer = VIEWER_BINARY;
+#else
+constexpr const char* kViewer = nullptr;
+#endif
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr
+};
+
+Outcome run(const std::string& command) {
+  Outcome result;
+  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string viewerCommand(const fs::path& folder, const std::string& arguments) {
+  return "cd " + quoted(folder.string()) + " && " + quoted(kViewer) + " " + arguments;
+}
+
+// ---------------------------------------------------------------- export
+
+// The files whose pictures fit one screen, so the headless frame shows all
+// of what --export draws: the programs' own screens, the sample art and
+// corpus files with blink, control-code glyphs and line-drawing characters.
+std::vector<fs::path> screenSizedArt() {
+  std::vector<fs::path> files{"art/backdrop/backdrop.ans", "art/logo/logo.ans"};
+  for (const char* name : {"BLINK.ANS", "US-CANDLES.ANS", "33-SMS.ANS", "BCACID7.ANS",
+                           "cp-437-all-characters.txt", "FAUCET.ANS"}) {
+    files.push_back(fs::path("../shared/corpus/ansi") / name);
+  }
+  return files;
+}
+
+TEST(ExportE2eTest, ExportedPixelsMatchTheHeadlessScreenshots) {
+  if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
+  std::vector<fs::path> files = screenSizedArt();
+  for (const fs::directory_entry& sample : fs::directory_iterator("art/samples")) {
+    if (sample.path().extension() == ".ANS") files.push_back(sample.path());
+  }
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    if (!fs::exists(file)) {
+      ADD_FAILURE() << "missing";
+      continue;
+    }
+    TempFolder folder;
+    fs::copy_file(file, folder.path() / "ART.ANS");
+    // Frame 1 is drawn and not yet scrolled; frame 40 is in the blink-on
+    // phase. The frame log says where the origin stood.
+    const Outcome headless = run(viewerCommand(
+        folder.path(), "--frontend=headless --keys='@60 Esc' --frame-log=frames.txt "
+                       "--shot=1:one.png --shot=40:forty.png ART.ANS"));
+    ASSERT_EQ(headless.exitCode, 0) << headless.output;
+    const Outcome exported = run(viewerCommand(folder.path(), "--export=ART.png ART.ANS"));
+    ASSERT_EQ(exported.exitCode, 0) << exported.output;
+
+    const auto image = terminal_test::readRgbPng(folder.path() / "ART.png");
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width, 720);
+    ASSERT_GE(image->height, 400);
+    std::ifstream log(folder.path() / "frames.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    ASSERT_GT(lines.size(), 40u);
+
+    // One screen: the blink-on frame, which stands at the origin. Taller:
+    // the first frame, before the scroller moves, with the top 25 rows.
+    const bool oneScreen = image->height == 400;
+    const std::string shot = oneScreen ? "forty.png" : "one.png";
+    const std::string origin = oneScreen ? "40 0 0 " : "1 0 0 ";
+    ASSERT_EQ(lines[oneScreen ? 40 : 1].rfind(origin, 0), 0u) << lines[oneScreen ? 40 : 1];
+    const auto screen = terminal_test::readRgbPng(folder.path() / shot);
+    ASSERT_TRUE(screen.has_value());
+    int differing = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 720; ++x) differing += image->at(x, y) != screen->at(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST(ExportE2eTest, CommandLine) {
+  if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
+  TempFolder folder;
+  folder.write("ONE.ANS", "\x1b[1;31mone\r\n");
+  folder.write("two.ans", "two\r\n");
+
+  // Several files into a folder that does not exist yet.
+  Outcome result = run(viewerCommand(folder.path(), "--export=thumbs/ ONE.ANS two.ans"));
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(fs::exists(folder.path() / "thumbs/ONE.ANS.png"));
+  EXPECT_TRUE(fs::exists(folder.path() / "thumbs/two.ans.png"));
+
+  // 8-dot cells.
+  result = run(viewerCommand(folder.path(), "--export=narrow.png --font-width=8 ONE.ANS"));
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const auto narrow = terminal_test::readRgbPng(folder.path() / "narrow.png");
+  ASSERT_TRUE(narrow.has_value());
+  EXPECT_EQ(narrow->width, 640);
+  EXPECT_EQ(narrow->height, 400);
+
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing file", "--export=out.png NONE.ANS", 1, "cannot read NONE.ANS"},
+      {"one missing among others", "--export=more/ ONE.ANS NONE.ANS", 1, "cannot read NONE.ANS"},
+      {"several files, one image", "--export=out.png ONE.ANS two.ans", 2, "--export=FOLDER/"},
+      {"no file", "--export=out.png", 2, "needs the art files"},
+      {"bad font width", "--export=out.png --font-width=7 ONE.ANS", 2, "expected 8 or 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = run(viewerCommand(folder.path(), c.arguments));
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+  }
+  EXPECT_FALSE(fs::exists(folder.path() / "out.png"));
+  EXPECT_TRUE(fs::exists(folder.path() / "more/ONE.ANS.png"));
+}
+
+// ---------------------------------------------------------------- terminal
+
+// A tmux server of its own (no user configuration) with one 100x30 pane
+// running a plain shell.
+class TmuxSession {
+ public:
+  explicit TmuxSession(const fs::path& folder)
+      : socket_("tma-terminal-test-" + std::to_string(::getpid())) {
+    const std::string shell = "env -i PATH=/usr/bin:/bin HOME=" + quoted(folder.string()) +
+                              " TERM=xterm-256color PS1='ready$ ' sh";
+    started_ = tmux("new-session -d -s t -x 100 -y 30 -c " + quoted(folder.string()) + " " +
+                    quoted(shell)).exitCode == 0;
+  }
+  ~TmuxSession() { tmux("kill-server"); }
+  bool started() const { return started_; }
+
+  Outcome tmux(const std::string& arguments) const {
+    return run("tmux -f /dev/null -L " + socket_ + " " + arguments);
+  }
+  void type(const std::string& text) const { tmux("send-keys -t t -l " + quoted(text)); }
+  void keys(const std::string& names) const { tmux("send-keys -t t " + names); }
+  // The pane as text with its colours (-e); `plain` strips the escapes.
+  std::string capture() const { return tmux("capture-pane -p -e -t t").output; }
+  static std::string plain(const std::string& screen) {
+    return std::regex_replace(screen, std::regex("\x1b\\[[0-9;:]*[A-Za-z]"), "");
+  }
+  std::string format(const std::string& name) const {
+    std::string value = tmux("display-message -p -t t '#{" + name + "}'").output;
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    return value;
+  }
+
+  // Waits up to `seconds` for the pane's text to satisfy `test`.
+  template <typename Test>
+  bool waitFor(Test test, double seconds = 10) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      if (test(plain(capture()))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+  bool waitForText(const std::string& text, double seconds = 10) const {
+    return waitFor([&text](const std::string& screen) { return screen.find(text) != std::string::npos; },
+                   seconds);
+  }
+
+ private:
+  std::string socket_;
+  bool started_ = false;
+};
+
+// 40 rows, so there is something to scroll: a title, then numbered rows.
+std::string tallArt() {
+  std::string art = "\x1b[1;33;44mHELLO TERMINAL\x1b[0m \x01\x03\x0e\x18\xb0\xdb\xfe\r\n";
+  for (int row = 2; row <= 40; ++row) {
+    char line[32];
+    std::snprintf(line, sizeof line, "\x1b[%dmROW %02d\r\n", 31 + row % 7, row);
+    art += line;
+  }
+  return art;
+}
+
+TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
+  if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
+  if (run("command -v tmux").exitCode != 0) GTEST_SKIP() << "tmux is not installed";
+  TempFolder folder;
+  folder.write("TALL.ANS", tallArt());
+  TempFolder scratch;  // the shell's notes, out of the browser's sight
+  const std::string before = quoted((scratch.path() / "before.txt").string());
+  const std::string after = quoted((scratch.path() / "after.txt").string());
+  const fs::path pidFile = scratch.path() / "pid.txt";
+  TmuxSession session(folder.path());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.waitForText("ready$"));
+  session.type("stty -g > " + before + "; clear");
+  session.keys("Enter");
+  ASSERT_TRUE(session.waitFor([](const std::string& s) { return s.find("stty") == std::string::npos; }));
+
+  session.type(std::string(kViewer) + " --frontend=terminal");
+  session.keys("Enter");
+  // The browser lists the file by its DOS name.
+  ASSERT_TRUE(session.waitForText("TALL.ANS")) << session.capture();
+  EXPECT_EQ(session.format("alternate_on"), "1");
+  EXPECT_EQ(session.format("cursor_flag"), "0");
+  // 24-bit colours arrive as such.
+  EXPECT_NE(session.capture().find("38;2;"), std::string::npos);
+
+  // The entries: ".." first, then the file.
+  session.keys("Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session.keys("Enter");
+  ASSERT_TRUE(session.waitForText("HELLO TERMINAL")) << session.capture();
+  const std::string shown = TmuxSession::plain(session.capture());
+  // The CP437 pictures and blocks as Unicode.
+  EXPECT_NE(shown.find("\u263A\u2665\u266B\u2191\u2591\u2588\u25A0"), std::string::npos) << shown;
+
+  // The automatic pass (15 rows down and back, half a second); then the
+  // keys scroll: End to the bottom, Home to the top, PgDn with speed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  session.keys("End");
+  EXPECT_TRUE(session.waitFor([](const std::string& s) {
+    return s.find("ROW 40") != std::string::npos && s.find("HELLO TERMINAL") == std::string::npos;
+  })) << session.capture();
+  session.keys("Home");
+  EXPECT_TRUE(session.waitFor([](const std::string& s) {
+    return s.find("ROW 40") == std::string::npos && s.find("HELLO TERMINAL") != std::string::npos;
+  })) << session.capture();
+  session.keys("PgDn");
+  EXPECT_TRUE(session.waitFor(
+      [](const std::string& s) { return s.find("HELLO TERMINAL") == std::string::npos; }, 5))
+      << session.capture();
+
+  // Esc leaves the picture for the browser, Esc again ends the program.
+  session.keys("Escape");
+  ASSERT_TRUE(session.waitForText("TALL.ANS")) << session.capture();
+  session.keys("Escape");
+  ASSERT_TRUE(session.waitForText("ready$")) << session.capture();
+  EXPECT_EQ(session.format("alternate_on"), "0");
+  EXPECT_EQ(session.format("cursor_flag"), "1");
+  const std::string normal = TmuxSession::plain(session.capture());
+  EXPECT_EQ(normal.find("TALL.ANS"), std::string::npos) << normal;
+
+  session.type("echo code=$?; stty -g > " + after + "; cmp -s " + before + " " + after +
+               " && echo same-settings");
+  session.keys("Enter");
+  EXPECT_TRUE(session.waitForText("same-settings")) << session.capture();
+  EXPECT_NE(TmuxSession::plain(session.capture()).find("code=0"), std::string::npos);
+}
+
+TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
+  if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
+  if (run("command -v tmux").exitCode != 0) GTEST_SKIP() << "tmux is not installed";
+  TempFolder folder;
+  folder.write("TALL.ANS", tallArt());
+  TempFolder scratch;  // the shell's notes, out of the browser's sight
+  const std::string before = quoted((scratch.path() / "before.txt").string());
+  const std::string after = quoted((scratch.path() / "after.txt").string());
+  const fs::path pidFile = scratch.path() / "pid.txt";
+  TmuxSession session(folder.path());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.waitForText("ready$"));
+  session.type("stty -g > " + before + "; clear");
+  session.keys("Enter");
+
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  const Case cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"INT", SIGINT}, {"QUIT", SIGQUIT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pidFile);
+    session.type("sh -c 'echo $$ > " + pidFile.string() + "; exec " + std::string(kViewer) +
+                 " --frontend=terminal TALL.ANS'; stty -g > " + after + "; cmp -s " + before + " " +
+                 after + " && echo same-" + c.name);
+    session.keys("Enter");
+    ASSERT_TRUE(session.waitForText("HELLO TERMINAL")) << session.capture();
+    int pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, c.signal);
+    EXPECT_TRUE(session.waitForText(std::string("same-") + c.name)) << session.capture();
+    EXPECT_EQ(session.format("alternate_on"), "0");
+    EXPECT_EQ(session.format("cursor_flag"), "1");
+    session.type("clear");
+    session.keys("Enter");
+    ASSERT_TRUE(session.waitFor([](const std::string& s) { return s.find("same-") == std::string::npos; }));
+  }
+
+  // Too small: a message, exit code 1, the terminal untouched.
+  session.tmux("resize-window -t t -x 60 -y 20");
+  session.type(std::string(kViewer) + " --frontend=terminal TALL.ANS; echo code=$?");
+  session.keys("Enter");
+  EXPECT_TRUE(session.waitForText("code=1")) << session.capture();
+  EXPECT_NE(TmuxSession::plain(session.capture()).find("at least 80x25"), std::string::npos);
+}
+
+}  // namespace
