@@ -83,6 +83,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
   // loop; the cursor stays in locals (byte stores into the cells may alias
   // the cursor fields as far as the compiler knows) and is written back
   // before anything else looks at it.
+  const char* const begin = at;
   uint16_t column = cursorColumn;
   uint16_t row = cursorRow;
   uint8_t attribute = attribute_.currentAttribute;
@@ -131,10 +132,11 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
       ++row;
     }
   }
-  // Between control codes the row only grows, so its last value is its highest.
+  // Between control codes the row only grows, so its last value is its
+  // highest. Only characters move `highestRow`: an empty run leaves it.
   cursorColumn = column;
   cursorRow = row;
-  noteRow();
+  if (at != begin) noteRow();
   return at;
 }
 

@@ -1,7 +1,6 @@
 #include "frontend/export.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -51,31 +50,33 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
                         platform::emulated::expandDacComponent(entry[2])};
   }
 
-  // Eight dots at a time: each set dot becomes an FFh byte, the first dot
-  // in the lowest byte (the order of the line buffer in memory).
-  static const std::array<uint64_t, 256> kDotMasks = [] {
-    std::array<uint64_t, 256> masks{};
-    for (unsigned dots = 0; dots < 256; ++dots) {
-      for (unsigned dot = 0; dot < 8; ++dot) {
-        if ((dots >> (7 - dot) & 1) != 0) masks[dots] |= uint64_t{0xFF} << (dot * 8);
+  // Each glyph row as the nibbles of its pixels (Fh for a set dot, 0 for
+  // a clear one), the leftmost pixel in the highest nibble: 9 nibbles for
+  // 9-dot cells, 8 for 8-dot ones.
+  struct NibbleMasks {
+    std::array<uint64_t, 512> nine{};
+    std::array<uint64_t, 512> eight{};
+    NibbleMasks() {
+      for (unsigned dots = 0; dots < 512; ++dots) {
+        for (unsigned dot = 0; dot < 9; ++dot) {
+          if ((dots >> (8 - dot) & 1) == 0) continue;
+          nine[dots] |= uint64_t{0xF} << (4 * (8 - dot));
+          if (dot < 8) eight[dots] |= uint64_t{0xF} << (4 * (7 - dot));
+        }
       }
     }
-    return masks;
-  }();
-  constexpr uint64_t kEveryByte = 0x0101010101010101;
-  static_assert(std::endian::native == std::endian::little, "the line buffer is filled 8 bytes at a time");
+  };
+  static const NibbleMasks kMasks;
+  const std::array<uint64_t, 512>& masks = cellWidth == 9 ? kMasks.nine : kMasks.eight;
+  const unsigned cellBits = static_cast<unsigned>(cellWidth) * 4;
+  const uint64_t everyNibble = cellWidth == 9 ? 0x111111111 : 0x11111111;
 
   struct Cell {
     const uint16_t* glyph;
-    uint64_t background;  // the colour in every byte
-    uint64_t difference;  // foreground ^ background in every byte
-    uint8_t foreground;
-    uint8_t backgroundColour;
+    uint64_t background;  // the colour in every nibble
+    uint64_t difference;  // foreground ^ background in every nibble
   };
   std::array<Cell, ansi::kCanvasColumns> cells{};
-  // One line of colour indices, a byte each, with room for an 8-byte store
-  // at the last cell.
-  std::array<uint8_t, ansi::kCanvasColumns * 9 + 8> line{};
   uint8_t* out = image.packed.data();
 
   for (int row = 0; row < rows; ++row) {
@@ -87,27 +88,22 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
       const uint8_t foreground = attribute & 0x0F;
       const uint8_t background = attribute >> 4 & 0x07;
       cells[column] = Cell{platform::emulated::nineDotGlyph(cellBytes[column * 2]).data(),
-                           background * kEveryByte, (foreground ^ background) * kEveryByte,
-                           foreground, background};
+                           background * everyNibble, (foreground ^ background) * everyNibble};
     }
     for (int scan = 0; scan < kScanLines; ++scan) {
-      uint8_t* at = line.data();
+      // The cells' nibbles go through a bit accumulator, whole bytes out.
+      uint64_t bits = 0;
+      unsigned count = 0;
       for (const Cell& cell : cells) {
-        // The composer's rows hold nine dots, the ninth in bit 0.
-        const unsigned dots = cell.glyph[scan];
-        const uint64_t eight = cell.background ^ (cell.difference & kDotMasks[dots >> 1 & 0xFF]);
-        std::memcpy(at, &eight, sizeof eight);
-        if (cellWidth == 9) {
-          at[8] = (dots & 1) != 0 ? cell.foreground : cell.backgroundColour;
-          at += 9;
-        } else {
-          at += 8;
+        const uint64_t pixels = cell.background ^ (cell.difference & masks[cell.glyph[scan]]);
+        bits = bits << cellBits | pixels;
+        count += cellBits;
+        while (count >= 8) {
+          count -= 8;
+          *out++ = static_cast<uint8_t>(bits >> count);
         }
       }
-      for (std::size_t i = 0; i < image.rowBytes; ++i) {
-        out[i] = static_cast<uint8_t>(line[2 * i] << 4 | line[2 * i + 1]);
-      }
-      out += image.rowBytes;
+      // 80 cells of 9 or 8 dots fill whole bytes.
     }
   }
 }

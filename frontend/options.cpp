@@ -62,7 +62,8 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
     const bool known = name == "--frontend" || name == "--keys" || name == "--shot" ||
                        name == "--dump" || name == "--frame-log" || name == "--wav" ||
                        name == "--max-frames" || name == "--drive" || name == "--scale" ||
-                       name == "--port-cost" || name == "--export" || name == "--font-width";
+                       name == "--port-cost" || name == "--export" || name == "--font-width" ||
+                       name == "--pacing-log";
     if (!known) return OptionError{"unknown option " + std::string(argument)};
     if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
 
@@ -90,6 +91,9 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
     } else if (name == "--frame-log" || name == "--wav") {
       if (value.empty()) return badValue(argument, "needs a file name");
       (name == "--wav" ? options.wav : options.frameLog) = std::filesystem::path(std::string(value));
+    } else if (name == "--pacing-log") {
+      if (value.empty()) return badValue(argument, "needs a file name");
+      options.pacingLog = std::filesystem::path(std::string(value));
     } else if (name == "--max-frames") {
       const auto count = parseUnsigned<uint64_t>(value);
       if (!count || *count == 0) return badValue(argument, "expected a frame count of 1 or more");
@@ -135,6 +139,8 @@ std::string platformOptionsHelp() {
          "  --port-cost=NS       machine time of one port access (default 1000)\n"
          "  --scale=N            sdl: window size as a multiple of 720x540\n"
          "  --fullscreen         sdl: start in fullscreen (Alt+Enter or F11 toggles)\n"
+         "  --pacing-log=FILE    sdl: the time of every presented frame, one a line\n"
+         "                       (steady clock, nanoseconds)\n"
          "  --keys=SCRIPT        headless: keys to type; tokens @N (at frame N), +N\n"
          "                       (N frames later), Esc Enter Space Tab Backspace Up Down\n"
          "                       Left Right PgUp PgDn Home End Ins Del F1..F12 Shift\n"

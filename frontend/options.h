@@ -38,6 +38,7 @@ struct Options {
   std::vector<FrameFile> dumps;         // raw text memory
   std::optional<std::filesystem::path> frameLog;
   std::optional<std::filesystem::path> wav;
+  std::optional<std::filesystem::path> pacingLog;  // sdl: one line per presented frame
   uint64_t maxFrames = kDefaultMaxFrames;
   std::map<char, std::filesystem::path> drives;  // 'C'..'Z' as given
   bool archives = true;

@@ -201,7 +201,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     installStopSignalHandlers();
 
     if (kind == FrontendKind::Terminal) {
-      TerminalHost host(options);
+      TerminalHost host;
       std::string error;
       if (!host.open(pc, error)) {
         say(program, error);

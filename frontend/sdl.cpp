@@ -132,6 +132,14 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
 
+  if (options_.pacingLog) {
+    pacingLog_ = std::fopen(options_.pacingLog->c_str(), "w");
+    if (pacingLog_ == nullptr) {
+      error = "cannot write the pacing log " + options_.pacingLog->string();
+      return false;
+    }
+  }
+
   // Sound is a bonus: without a device the run is silent, and what the
   // audio drivers say while they look for one stays off the terminal.
   audio_.open(pc, true);
@@ -140,6 +148,8 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
 
 void SdlHost::close() {
   audio_.close();
+  if (pacingLog_ != nullptr) std::fclose(pacingLog_);
+  pacingLog_ = nullptr;
   if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
   if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -316,6 +326,11 @@ void SdlHost::present() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, source, nullptr, &target);
   SDL_RenderPresent(renderer_);
+  if (pacingLog_ != nullptr) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        Clock::now().time_since_epoch());
+    std::fprintf(pacingLog_, "%lld\n", static_cast<long long>(ns.count()));
+  }
 }
 
 }  // namespace frontend

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -78,6 +79,8 @@ class SdlHost final : public platform::emulated::Host {
   PictureState current_;
   bool anythingShown_ = false;
   bool needsPresent_ = false;
+
+  std::FILE* pacingLog_ = nullptr;  // --pacing-log: the time of each present
 
   bool pacingStarted_ = false;
   Clock::time_point realAnchor_;

@@ -47,7 +47,9 @@ TerminalState terminalState;
 volatile sig_atomic_t windowChanged = 0;
 volatile sig_atomic_t resumed = 0;
 
-constexpr std::array kFatalSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end the process: the terminal is restored first. SIGABRT
+// covers abort() and an exception that nothing catches.
+constexpr std::array kFatalSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 std::array<struct sigaction, kFatalSignals.size()> previousFatal{};
 struct sigaction previousWinch {};
 struct sigaction previousTstp {};
@@ -168,13 +170,12 @@ uint64_t steadyNs(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
-TerminalHost::TerminalHost(const Options& options) : options_(options) {}
-
 TerminalHost::~TerminalHost() { close(); }
 
 bool TerminalHost::open(EmulatedPc& pc, std::string& error) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    error = "the terminal front end needs a terminal on stdin and stdout";
+    error = "the terminal front end needs a terminal on stdin and stdout "
+            "(--frontend=headless runs without one)";
     return false;
   }
   if (!terminalSize(columns_, rows_)) {

@@ -15,8 +15,8 @@
 //
 // The terminal is given back as it was found (modes, cursor, colours, the
 // normal screen) on every way out: the end of the run, exceptions, exit(),
-// and SIGINT, SIGTERM, SIGHUP, SIGQUIT (restored, then the signal takes its
-// default course). SIGTSTP gives the terminal back while stopped and takes
+// abort(), and SIGINT, SIGTERM, SIGHUP, SIGQUIT (restored, then the signal
+// takes its default course). SIGTSTP gives the terminal back while stopped and takes
 // it again on continue. A terminal smaller than 80x25 is refused at the
 // start; one made smaller during the run shows a notice until it is large
 // enough again.
@@ -27,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/terminal_input.h"
 #include "frontend/terminal_screen.h"
@@ -37,7 +36,7 @@ namespace frontend {
 
 class TerminalHost final : public platform::emulated::Host {
  public:
-  explicit TerminalHost(const Options& options);
+  TerminalHost() = default;
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -63,7 +62,6 @@ class TerminalHost final : public platform::emulated::Host {
   void checkSize();
   void send(const std::string& bytes);
 
-  const Options& options_;
   bool open_ = false;
   SdlAudioOutput audio_;
   TerminalInputDecoder decoder_;

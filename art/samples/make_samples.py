@@ -1,229 +1,260 @@
 #!/usr/bin/env python3
 """Draws the sample art that ships with the viewer and writes it as ANSI files.
 
-Each picture is drawn into a grid of (character, attribute) cells with block
-and shade characters, then written as CP437 text with ESC[...m colour changes,
-CR LF line ends (a full 80-column row wraps by itself instead), a Ctrl-Z and a
-SAUCE record. Run it from this folder to regenerate the .ANS files:
+Each picture is drawn with the kit in textmode.py (half-block pixels, shade
+characters, glyphs) and written as CP437 text with ESC[...m colour changes,
+CR LF line ends (a full 80-column row wraps by itself instead), a Ctrl-Z and
+a SAUCE record. Run it from this folder to regenerate the .ANS files:
 
     python3 make_samples.py
+
+The pictures are seeded, so every run writes the same bytes.
 """
 import math
 import random
-import struct
 
-W = 80
-FULL, DARK, MEDIUM, LIGHT = 0xDB, 0xB2, 0xB1, 0xB0
-UPPER, LOWER = 0xDF, 0xDC
-BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY = range(8)
-BRIGHT = 8
-ANSI = [0, 4, 2, 6, 1, 5, 3, 7]  # adapter colour -> ANSI colour number
+from textmode import (W, Art, save, bayer, dark, FULL, DARK, MEDIUM, LIGHT, UPPER, LOWER, LEFT, RIGHT,
+                      BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY,
+                      DGREY, LBLUE, LGREEN, LCYAN, LRED, LMAGENTA, YELLOW, WHITE)
 
 
-class Picture:
-    def __init__(self, rows):
-        self.rows = rows
-        self.cells = [[(0x20, 0x07) for _ in range(W)] for _ in range(rows)]
-
-    def put(self, x, y, ch, fg, bg=BLACK):
-        if 0 <= x < W and 0 <= y < self.rows:
-            self.cells[y][x] = (ch, ((bg & 7) << 4) | (fg & 15))
-
-    def text(self, x, y, s, fg, bg=BLACK):
-        for i, c in enumerate(s):
-            self.put(x + i, y, ord(c), fg, bg)
-
-    def encode(self):
-        out = bytearray()
-        current = None
-        for row in self.cells:
-            last = W
-            while last > 0 and row[last - 1] == (0x20, 0x07):
-                last -= 1
-            for ch, attr in row[:last]:
-                if attr != current:
-                    fg, bg = attr & 15, (attr >> 4) & 7
-                    codes = ["0"] + (["1"] if fg & 8 else []) + ["3%d" % ANSI[fg & 7], "4%d" % ANSI[bg]]
-                    out += b"\x1b[" + ";".join(codes).encode() + b"m"
-                    current = attr
-                out.append(ch)
-            if last < W:
-                out += b"\x1b[0m\r\n"
-                current = 0x07
-        return bytes(out)
-
-
-def sauce(title, author, group, rows, size):
-    record = b"SAUCE00"
-    record += title.encode().ljust(35)[:35]
-    record += author.encode().ljust(20)[:20]
-    record += group.encode().ljust(20)[:20]
-    record += b"20250101"
-    record += struct.pack("<IBBHHHHBB", size, 1, 1, W, rows, 0, 0, 0, 0x01)
-    record += b"IBM VGA".ljust(22, b"\0")
-    assert len(record) == 128
-    return record
-
-
-def save(name, picture, title):
-    body = picture.encode()
-    data = body + b"\x1a" + sauce(title, "textmode-art team", "viewer samples", picture.rows, len(body))
-    with open(name, "wb") as f:
-        f.write(data)
-
-
-def shade(level):
-    """A cell for a brightness 0..4 between a dark and a light colour."""
-    return [0x20, LIGHT, MEDIUM, DARK, FULL][max(0, min(4, level))]
-
+# ---------------------------------------------------------------------------
+# Harbour at dusk, 25 rows
+# ---------------------------------------------------------------------------
 
 def dusk():
-    """A harbour at dusk: banded sky, low sun, hills, still water with its reflection."""
-    p = Picture(25)
-    bands = [(BLUE, BLACK), (MAGENTA, BLUE), (RED, MAGENTA), (BROWN | BRIGHT, RED), (BROWN | BRIGHT, RED)]
-    for y in range(14):
-        band = min(len(bands) - 1, y * len(bands) // 14)
-        fg, bg = bands[band]
-        t = (y * len(bands) / 14.0) - band
+    a = Art(25)
+    rnd = random.Random(1987)
+    horizon = 29  # first pixel row of the sea
+    sun_x, sun_y, sun_r = 55.0, 27.0, 8.5
+
+    # Sky: a dithered ramp from night blue to the red glow at the horizon,
+    # lighter towards the sun.
+    stops = [(BLACK, BLUE), (BLUE, MAGENTA), (MAGENTA, RED), (RED, YELLOW)]
+    for cy in range(15):
+        for cx in range(W):
+            t = (cy / 14.0) ** 0.85
+            glow = max(0.0, 1.0 - abs(cx - sun_x) / 38.0) * 0.22 * (cy / 14.0)
+            a.ramp(cx, cy, t * 0.86 + glow, stops)
+    for _ in range(40):  # stars in the dark top of the sky
+        cx, cy = rnd.randrange(W), rnd.randrange(5)
+        g = a.glyph[cy][cx]
+        if g and g[0] in (0x20, LIGHT) and rnd.random() < 0.8 - cy * 0.15:
+            ch = rnd.choice([0xFA, 0xFA, 0xFA, 0xF9, ord("+")])
+            a.put(cx, cy, ch, rnd.choice([GREY, WHITE, DGREY, LCYAN]))
+    a.put(17, 1, ord("*"), WHITE)
+    a.put(63, 2, ord("+"), WHITE)
+
+    # Long thin clouds, dark on top and lit from below by the low sun.
+    for cx0, cy0, length in [(8, 13, 26), (26, 17, 24), (60, 16, 18), (2, 19, 14), (66, 24, 12), (46, 12, 20)]:
+        for x in range(cx0, cx0 + length):
+            u = (x - cx0) / length
+            thick = math.sin(u * math.pi)
+            if thick < 0.15:
+                continue
+            a.pset(x, cy0, MAGENTA if cy0 < 18 else RED)
+            if thick > 0.45:
+                a.pset(x, cy0 + 1, LRED if abs(x - sun_x) < 26 else MAGENTA)
+            if thick > 0.8 and cy0 > 16:
+                a.pset(x, cy0 - 1, MAGENTA)
+
+    # The sun, half sunk, crossed by bands of cloud.
+    for y in range(int(sun_y - sun_r), horizon):
+        for x in range(int(sun_x - sun_r * 1.2), int(sun_x + sun_r * 1.2) + 1):
+            d = math.hypot((x + 0.5 - sun_x) / 1.1, y + 0.5 - sun_y) / sun_r
+            if d <= 1.0:
+                if y in (22, 25):
+                    a.pset(x, y, RED)
+                elif d < 0.45 and y < 25:
+                    a.pset(x, y, WHITE)
+                elif d < 0.85:
+                    a.pset(x, y, YELLOW)
+                else:
+                    a.pset(x, y, LRED)
+
+    # Hills with a town on the left, a headland with a lighthouse on the right.
+    def hill(x):
+        return 19 + 3.0 * math.sin(x * 0.11 + 0.6) + 1.6 * math.sin(x * 0.31) + max(0, x - 30) * 0.55
+
+    for x in range(0, 46):
+        top = int(hill(x))
+        for y in range(top, horizon + 2):
+            a.pset(x, y, BLACK)
+    houses = [(1, 5, 4), (6, 4, 6), (11, 3, 5), (16, 6, 8), (23, 4, 5), (28, 5, 4), (33, 3, 3), (37, 4, 2)]
+    for hx, hw, hh in houses:
+        base = int(hill(hx + hw / 2)) + 2
+        a.rect(hx, base - hh, hx + hw, base + 1, BLACK)
+        for i in range(hw):  # a pitched roof
+            a.pset(hx + i, base - hh - (1 if 0 < i < hw - 1 else 0), BLACK)
+        for wy in range(base - hh + 1, base, 2):
+            for wx in range(hx + 1, hx + hw - 1, 2):
+                if rnd.random() < 0.45:
+                    a.pset(wx, wy, rnd.choice([YELLOW, YELLOW, BROWN]))
+    # church tower with a spire
+    a.rect(20, 9, 22, 20, BLACK)
+    a.pset(20, 7, BLACK)
+    a.pset(21, 8, BLACK)
+    a.pset(20, 8, BLACK)
+    a.put(20, 2, 0xB3, BLACK)
+    a.pset(21, 12, YELLOW)
+
+    def headland(x):
+        return 21 + (79 - x) * 0.55 - 1.2 * math.sin(x * 0.7)
+
+    for x in range(64, W):
+        for y in range(int(headland(x)), horizon + 2):
+            a.pset(x, y, BLACK)
+    # lighthouse: striped tower, lamp room, cap
+    for y in range(9, 22):
+        for x in (72, 73, 74):
+            a.pset(x, y, WHITE if (y // 2) % 2 == 0 else RED)
+        a.pset(71, y, BLACK) if y > 15 else None
+        a.pset(75, y, BLACK) if y > 15 else None
+    a.rect(71, 7, 76, 9, YELLOW)
+    a.pset(73, 7, WHITE)
+    a.rect(71, 6, 76, 7, BLACK)
+    a.pset(73, 5, BLACK)
+    a.rect(70, 9, 77, 10, DGREY)
+    # the beam: light shades over the sky to the left of the lamp
+    for cx in range(44, 71):
+        u = (71 - cx) / 27.0
+        for cy in (3,) if u > 0.55 else (3, 4):
+            g = a.glyph[cy][cx]
+            if g is None:
+                continue
+            level = 2 if u < 0.3 else 1
+            if cy == 4 and u > 0.3:
+                continue
+            a.put(cx, cy, [LIGHT, MEDIUM][level - 1], YELLOW, g[2])
+    a.put(69, 3, DARK, YELLOW, BROWN)
+    a.put(70, 3, FULL, YELLOW)
+
+    # The sea: dark blue with long ripples that mirror the sky, the sun's
+    # path broken into strokes, the lights of the town drawn out downwards.
+    for y in range(horizon, 50):
+        depth = (y - horizon) / (50 - horizon)
+        f = 0.9 - depth * 0.6
+        p1, p2 = rnd.uniform(0, 6.3), rnd.uniform(0, 6.3)
         for x in range(W):
-            level = int(t * 4 + 0.5 * math.sin(x * 0.4 + y))
-            p.put(x, y, shade(level), fg, bg)
-    rnd = random.Random(7)
-    for _ in range(22):
-        x, y = rnd.randrange(W), rnd.randrange(4)
-        p.put(x, y, 0xFA if rnd.random() < 0.7 else ord("*"), GREY | BRIGHT, BLACK)
-    cx, cy, r = 52, 11, 5.0
-    for y in range(5, 14):
-        for x in range(40, 66):
-            d = math.hypot((x - cx) / 2.0, y - cy)
-            if d < r:
-                p.put(x, y, FULL if d < r - 1.2 else DARK, BROWN | BRIGHT, RED)
-    for x in range(W):
-        top = 11 + int(2.2 * math.sin(x * 0.09) + 1.3 * math.sin(x * 0.23 + 1))
-        for y in range(top, 15):
-            p.put(x, y, FULL if y > top else LOWER, BLACK, BLACK if y > top else p.cells[y][x][1] >> 4)
-    for x in range(W):
-        p.put(x, 14, UPPER, BLACK, BLUE)
-    for y in range(15, 25):
-        depth = y - 15
-        for x in range(W):
-            ripple = math.sin(x * 0.7 + y * 1.3) + math.sin(x * 0.21 - y)
-            if abs(x - cx) < r * 2 - depth * 0.5 and ripple > -0.3:
-                p.put(x, y, [LIGHT, MEDIUM, DARK][int(ripple + 1) % 3], BROWN | BRIGHT, BLUE)
-            else:
-                p.put(x, y, LIGHT if ripple > 1.2 else 0x20, CYAN, BLUE)
-    hull = "\xdb" * 9
-    for i, c in enumerate(" \xdc\xdb\xdc "):
-        p.put(22 + i, 13, ord(c), GREY, BLACK)
-    p.text(18, 14, hull, BLACK)
-    for x in range(18, 27):
-        p.put(x, 14, LOWER, BLACK, BLUE)
-    p.put(22, 11, 0xB3, GREY)
-    p.put(22, 12, 0xB3, GREY)
-    p.put(23, 11, 0x10, GREY | BRIGHT)
-    p.text(2, 23, " harbour at dusk ", GREY | BRIGHT, BLUE)
-    return p
+            n = math.sin(x * f + p1) + 0.7 * math.sin(x * f * 2.3 + p2)
+            c = BLUE
+            if depth < 0.1:
+                c = MAGENTA if n > -0.9 else BLUE
+                if n > 1.2:
+                    c = LRED
+            elif n > 1.35:
+                c = LBLUE if depth > 0.3 else MAGENTA
+            elif n > 1.0 and depth < 0.5:
+                c = MAGENTA
+            elif n < -1.45 and depth > 0.35:
+                c = BLACK
+            a.pset(x, y, c)
+        half = 3.5 + depth * 6
+        x = int(sun_x - half) + rnd.randrange(-1, 2)
+        while x < sun_x + half:
+            length = rnd.randrange(2, 6)
+            for i in range(length):
+                d = abs(x + i - sun_x) / half
+                if d < 0.3 and depth < 0.5:
+                    c = WHITE if rnd.random() < 0.5 else YELLOW
+                elif d < 0.7:
+                    c = YELLOW if rnd.random() < 0.75 else LRED
+                else:
+                    c = LRED if rnd.random() < 0.6 else RED
+                if x + i < sun_x + half:
+                    a.pset(x + i, y, c)
+            x += length + rnd.randrange(1, 3 + int(depth * 3))
+    for lx in (3, 9, 24, 29, 73):  # lights of the town, drawn out by the ripples
+        for y in range(horizon + 3, horizon + 11):
+            if rnd.random() < 0.55:
+                a.pset(lx + (y % 3 == 0), y, YELLOW if y < horizon + 6 else BROWN)
 
+    # Harbour wall along the left shore, with bollards.
+    for x in range(0, 34):
+        a.pset(x, horizon, DGREY)
+        a.pset(x, horizon + 1, BLACK)
+        a.pset(x, horizon + 2, BLACK if x % 5 else DGREY)
+    for x in (3, 11, 19, 27):
+        a.pset(x, horizon - 1, DGREY)
 
-BIG_LETTERS = {
-    "V": ["#   #", "#   #", "#   #", " # # ", "  #  "],
-    "I": ["#####", "  #  ", "  #  ", "  #  ", "#####"],
-    "E": ["#####", "#    ", "#### ", "#    ", "#####"],
-    "W": ["#   #", "#   #", "# # #", "## ##", "#   #"],
-    "R": ["#### ", "#   #", "#### ", "#  # ", "#   #"],
-    "A": [" ### ", "#   #", "#####", "#   #", "#   #"],
-    "N": ["#   #", "##  #", "# # #", "#  ##", "#   #"],
-    "S": [" ####", "#    ", " ### ", "    #", "#### "],
-}
+    # A fishing boat at the wall, lamp lit.
+    boat = [
+        "........M.......",
+        "........M.......",
+        "....wwwwMww.....",
+        "....wyywwyw#....",
+        "w...wwwwwww#...w",
+        "rrrrrrrrrrrrrrrr",
+        ".wwwwwwwwwwwwww.",
+        "..kkkkkkkkkkkk..",
+    ]
+    a.sprite(12, horizon - 5, boat, {"M": DGREY, "w": WHITE, "y": YELLOW, "#": GREY, "r": RED, "k": BLACK})
+    for i, x in enumerate(range(15, 27)):  # its reflection
+        a.pset(x + (i % 3 == 0), horizon + 3, BLACK)
+        if 2 < i < 10:
+            a.pset(x + (i % 2), horizon + 4, BLACK if i % 3 else RED)
+    a.pset(18, horizon + 5, YELLOW)
+    a.pset(17, horizon + 6, BROWN)
 
+    # A sailing yacht at anchor, its mast thin against the sky.
+    for cy in range(4, 15):
+        if a.glyph[cy][41] is not None or cy < 14:
+            a.put(41, cy, 0xB3, BLACK)
+    yacht = [
+        "............k.....",
+        ".wwwwwwwwwwwwwwww.",
+        "..kkkkkkkkkkkkkk..",
+        "...kkkkkkkkkkkk...",
+    ]
+    a.sprite(33, horizon + 2, yacht, {"w": GREY, "k": BLACK})
+    a.rect(39, horizon + 1, 45, horizon + 2, BLACK)
+    a.pset(44, horizon + 1, YELLOW)
+    a.rect(41, horizon - 1, 42, horizon + 1, BLACK)
+    for i, x in enumerate(range(35, 49)):
+        if i % 4:
+            a.pset(x + (i % 2), horizon + 6, BLACK)
+    for y in range(horizon + 7, horizon + 16):  # the mast in the water
+        if y % 4 != 3:
+            a.pset(41 + (1 if (y // 2) % 2 else 0), y, BLACK)
 
-def logo():
-    """The program's name in big shaded letters with a drop shadow over a grid."""
-    p = Picture(30)
-    for y in range(30):
-        for x in range(W):
-            p.put(x, y, 0xC5 if (x % 8 == 0 and y % 4 == 0) else (0xC4 if y % 4 == 0 else (0xB3 if x % 8 == 0 else 0x20)), BLUE, BLACK)
-    word = "VIEWER"
-    gradient = [(GREY | BRIGHT, CYAN), (CYAN | BRIGHT, CYAN), (CYAN, BLUE), (BLUE | BRIGHT, BLUE), (BLUE, BLACK)]
-    left = (W - len(word) * 12) // 2
-    for n, letter in enumerate(word):
-        shape = BIG_LETTERS[letter]
-        for ry, line in enumerate(shape):
-            for rx, c in enumerate(line):
-                if c != "#":
-                    continue
-                for dy in range(3):
-                    for dx in range(2):
-                        x, y = left + n * 12 + rx * 2 + dx, 6 + ry * 3 + dy
-                        p.put(x + 1, y + 1, MEDIUM, BLACK, BLACK)  # shadow
-        for ry, line in enumerate(shape):
-            for rx, c in enumerate(line):
-                if c != "#":
-                    continue
-                for dy in range(3):
-                    for dx in range(2):
-                        x, y = left + n * 12 + rx * 2 + dx, 6 + ry * 3 + dy
-                        fg, bg = gradient[min(4, (ry * 3 + dy) // 3)]
-                        p.put(x, y, [FULL, DARK, DARK, MEDIUM, DARK][(ry * 3 + dy) // 3], fg, bg)
-    sub = " ANSI art, scrolled one scanline at a time "
-    p.text((W - len(sub)) // 2, 24, sub, BROWN | BRIGHT, BLUE)
-    for x in range(W):
-        p.put(x, 27, [LIGHT, MEDIUM, DARK, FULL, DARK, MEDIUM][x % 6], [RED, MAGENTA, BLUE, CYAN, GREEN, BROWN][(x // 6) % 6], BLACK)
-    return p
+    # A rowing boat out in the sun's path.
+    row_boat = [
+        "...k....",
+        "..kkk..k",
+        "kkkkkkkk",
+        ".kkkkkk.",
+    ]
+    a.sprite(58, horizon - 1, row_boat, {"k": BLACK})
+    a.line(57, horizon + 3, 55, horizon + 5, BLACK)
 
+    # Gulls.
+    for gx, gy in [(29, 11), (36, 8), (46, 12)]:
+        a.sprite(gx, gy, ["kk...kk", "..k.k..", "...k..."], {"k": BLACK})
 
-def descent():
-    """A dive from the surface to the sea floor, 300 rows: more than the viewer's 255."""
-    rows = 300
-    p = Picture(rows)
-    rnd = random.Random(42)
-    for y in range(rows):
-        depth = y / rows
-        if depth < 0.3:
-            fg, bg = CYAN | BRIGHT, CYAN
-        elif depth < 0.6:
-            fg, bg = CYAN, BLUE
-        elif depth < 0.85:
-            fg, bg = BLUE | BRIGHT, BLUE
-        else:
-            fg, bg = BLUE, BLACK
-        for x in range(W):
-            wave = math.sin(x * 0.3 + y * 0.11) + math.sin(x * 0.07 - y * 0.05)
-            p.put(x, y, LIGHT if wave > 1.3 else 0x20, fg, bg)
-    for x in range(W):
-        p.put(x, 0, [UPPER, 0x7E, UPPER, 0xF7][x % 4], GREY | BRIGHT, CYAN)
-        p.put(x, 1, LIGHT if x % 3 else MEDIUM, GREY | BRIGHT, CYAN)
-    for y in range(2, rows - 20, 3):  # rising bubbles
-        for x in (11, 37, 63):
-            if rnd.random() < 0.6:
-                p.put(x + int(2 * math.sin(y * 0.3)), y, ord("o") if rnd.random() < 0.5 else 0xF8, GREY | BRIGHT, p.cells[y][x][1] >> 4)
-    fish_right = ["  \xdc\xdb\xdb\xdc ", "\xdb\xdb\xdb\xdb\xdb\xdb\x10", "  \xdf\xdb\xdb\xdf "]
-    colours = [BROWN | BRIGHT, RED | BRIGHT, MAGENTA | BRIGHT, GREEN | BRIGHT, GREY | BRIGHT]
-    for y in range(12, rows - 30, 17):
-        x = rnd.randrange(4, W - 12)
-        colour = colours[rnd.randrange(len(colours))]
-        for dy, line in enumerate(fish_right):
-            for dx, c in enumerate(line):
-                if c != " ":
-                    p.put(x + dx, y + dy, ord(c), colour, p.cells[y + dy][x + dx][1] >> 4)
-    for y in range(25, rows, 25):  # depth marks down the left edge
-        mark = " %3d m " % (y * 2)
-        p.text(0, y, mark, BLACK, GREY)
-        for x in range(len(mark), len(mark) + 4):
-            p.put(x, y, 0xC4, GREY, p.cells[y][x][1] >> 4)
-    for x in range(W):  # sand and weed on the floor
-        top = rows - 6 + int(1.5 * math.sin(x * 0.15))
-        for y in range(top, rows):
-            p.put(x, y, [LIGHT, MEDIUM, DARK][(x + y) % 3], BROWN | BRIGHT, BROWN)
-        if x % 7 == 3:
-            for y in range(top - 5, top):
-                p.put(x + (y % 2), y, ord("(") if y % 2 else ord(")"), GREEN | BRIGHT, BLACK)
-    p.text(30, rows - 2, " the floor, 600 m ", GREY | BRIGHT, BROWN)
-    p.text(28, 4, " a dive, 300 rows deep ", BLUE, GREY | BRIGHT)
-    return p
+    # Foreground: the end of a jetty in black, with its posts and a lantern.
+    a.rect(0, 44, 23, 45, BLACK)
+    a.rect(0, 45, 22, 46, BROWN)
+    for x in range(1, 23, 5):
+        a.rect(x, 46, x + 2, 48, BLACK)
+        a.pset(x + 2, 47, BLUE)
+    a.rect(20, 37, 21, 44, BLACK)
+    a.rect(19, 35, 22, 36, BLACK)
+    a.pset(20, 36, YELLOW)
+    for y in (40, 42, 44):
+        a.pset(20 + (y % 4 == 0), y + 4, BROWN)
+    a.rect(0, 48, W, 50, BLACK)
+    for cx in range(24, W, 1):
+        a.put(cx, 24, [0xDF, 0xDF, 0xDF, 0xDF][cx % 4], BLUE, BLACK)
+    a.text(2, 24, "harbour at dusk", DGREY, BLACK)
+    tag = "\xfa textmode-art team \xfa"
+    a.text(79 - len(tag) - 1, 24, [ord(c) for c in tag], DGREY, BLACK)
+    a.put(79, 24, 0x20, GREY, BLACK)
+    return a
 
 
 if __name__ == "__main__":
-    save("DUSK.ANS", dusk(), "Harbour at Dusk")
-    save("VIEWER.ANS", logo(), "Viewer")
-    save("DESCENT.ANS", descent(), "Descent, 300 Rows Deep")
+    for name, art, title in [
+        ("DUSK.ANS", dusk(), "Harbour at Dusk"),
+    ]:
+        size = save(name, art, title)
+        print("%-12s %3d rows %6d bytes" % (name, art.rows, size))

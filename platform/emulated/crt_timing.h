@@ -65,29 +65,32 @@ constexpr uint8_t statusAtDot(uint64_t dot) {
 constexpr uint8_t statusAt(uint64_t ns) { return statusAtDot(dotAt(ns)); }
 
 // The first dot after `dot` at which the status differs from the status at
-// `dot`.
+// `dot`, from the beam position alone. The status changes at the end of each
+// visible line's display (bit 0 up), at the start of the next visible line
+// (bit 0 down), at the start and the end of the vertical retrace (bit 3) and
+// at the start of the next frame; the horizontal blanking of the last
+// visible line runs on into the vertical blanking with bit 0 up throughout.
 constexpr uint64_t nextStatusChangeDot(uint64_t dot) {
-  const uint8_t status = statusAtDot(dot);
-  uint64_t at = dot;
-  for (;;) {
-    const uint64_t frameBase = at - at % kDotsPerFrame;
-    const uint64_t inFrame = at % kDotsPerFrame;
-    const uint64_t line = inFrame / kDotsPerLine;
-    const uint64_t column = inFrame % kDotsPerLine;
-    uint64_t boundary;
-    if (line < kVisibleLines) {
-      boundary = column < kDisplayDots ? line * kDotsPerLine + kDisplayDots
-                                       : (line + 1) * kDotsPerLine;
-    } else if (line < kRetraceStartLine) {
-      boundary = kRetraceStartLine * kDotsPerLine;
-    } else if (line < kRetraceEndLine) {
-      boundary = kRetraceEndLine * kDotsPerLine;
+  static_assert(kVisibleLines < kRetraceStartLine && kRetraceStartLine < kRetraceEndLine &&
+                kRetraceEndLine < kLinesPerFrame && kDisplayDots < kDotsPerLine);
+  const uint64_t inFrame = dot % kDotsPerFrame;
+  const uint64_t frameBase = dot - inFrame;
+  const uint64_t line = inFrame / kDotsPerLine;
+  uint64_t boundary = kDotsPerFrame;
+  if (line < kVisibleLines) {
+    if (inFrame - line * kDotsPerLine < kDisplayDots) {
+      boundary = line * kDotsPerLine + kDisplayDots;
+    } else if (line + 1 < kVisibleLines) {
+      boundary = (line + 1) * kDotsPerLine;
     } else {
-      boundary = kDotsPerFrame;
+      boundary = kRetraceStartLine * kDotsPerLine;
     }
-    at = frameBase + boundary;
-    if (statusAtDot(at) != status) return at;
+  } else if (line < kRetraceStartLine) {
+    boundary = kRetraceStartLine * kDotsPerLine;
+  } else if (line < kRetraceEndLine) {
+    boundary = kRetraceEndLine * kDotsPerLine;
   }
+  return frameBase + boundary;
 }
 
 }  // namespace platform::emulated::crt

@@ -144,7 +144,7 @@ struct Listing {
 
 struct NameTable {
   std::unordered_map<std::string, std::string> hostToDos;
-  std::unordered_map<std::string, std::string> dosToHost;
+  std::unordered_set<std::string> dosNames;  // the DOS names in use
 };
 
 struct Location {
@@ -336,43 +336,54 @@ struct Candidate {
 // lays them out as a listing.
 std::shared_ptr<Listing> buildListing(NameTable& table, std::vector<Candidate>& candidates,
                                       int64_t modified) {
-  // Entries that left the folder give their names back.
-  {
+  // Each candidate's DOS name, from the table or given below.
+  std::vector<const std::string*> dosOf(candidates.size(), nullptr);
+  if (!table.hostToDos.empty()) {
+    // Entries that left the folder give their names back; the others keep
+    // theirs.
     std::unordered_set<std::string_view> present;
     present.reserve(candidates.size());
     for (const Candidate& c : candidates) present.insert(c.name);
     for (auto it = table.hostToDos.begin(); it != table.hostToDos.end();) {
       if (present.count(it->first) == 0) {
-        table.dosToHost.erase(it->second);
+        table.dosNames.erase(it->second);
         it = table.hostToDos.erase(it);
       } else {
         ++it;
       }
     }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (auto known = table.hostToDos.find(candidates[i].name); known != table.hostToDos.end()) {
+        dosOf[i] = &known->second;
+      }
+    }
   }
-  const auto claim = [&](const std::string& host, const std::string& dos) {
-    table.hostToDos.emplace(host, dos);
-    table.dosToHost.emplace(dos, host);
+  table.hostToDos.reserve(candidates.size());
+  table.dosNames.reserve(candidates.size());
+  const auto claim = [&](std::size_t i, std::string dos) {
+    const auto inserted = table.hostToDos.emplace(candidates[i].name, std::move(dos)).first;
+    table.dosNames.insert(inserted->second);
+    dosOf[i] = &inserted->second;
   };
   // Host names that are DOS names as they stand keep them.
-  for (const Candidate& c : candidates) {
-    if (table.hostToDos.count(c.name) != 0) continue;
-    if (isValidShortName(c.name) && table.dosToHost.count(c.name) == 0) claim(c.name, c.name);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const std::string& name = candidates[i].name;
+    if (dosOf[i] == nullptr && isValidShortName(name) && table.dosNames.count(name) == 0) claim(i, name);
   }
   // Then those that only need upper-casing.
-  for (const Candidate& c : candidates) {
-    if (table.hostToDos.count(c.name) != 0) continue;
-    const std::optional<std::string> upper = shortNameOf(c.name);
-    if (upper && table.dosToHost.count(*upper) == 0) claim(c.name, *upper);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (dosOf[i] != nullptr) continue;
+    std::optional<std::string> upper = shortNameOf(candidates[i].name);
+    if (upper && table.dosNames.count(*upper) == 0) claim(i, std::move(*upper));
   }
   // The rest get the lowest free alias of their stem. Within one pass no
   // name is given back, so each stem's search goes on where it stopped:
   // a folder of thousands of names with one stem costs no more than a
   // pass over them.
   std::unordered_map<std::string, unsigned> nextNumber;
-  for (const Candidate& c : candidates) {
-    if (table.hostToDos.count(c.name) != 0) continue;
-    const AliasStem stem = aliasStemOf(c.name);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (dosOf[i] != nullptr) continue;
+    const AliasStem stem = aliasStemOf(candidates[i].name);
     // Aliases use at most the first six characters of the base.
     std::string stemKey = stem.base.substr(0, 6);
     stemKey += '.';
@@ -380,23 +391,24 @@ std::shared_ptr<Listing> buildListing(NameTable& table, std::vector<Candidate>& 
     unsigned& n = nextNumber.try_emplace(std::move(stemKey), 1).first->second;
     for (;; ++n) {
       std::string alias = aliasName(stem, n);
-      if (table.dosToHost.count(alias) == 0) {
-        claim(c.name, alias);
+      if (table.dosNames.count(alias) == 0) {
+        claim(i, std::move(alias));
         ++n;
         break;
       }
     }
   }
 
+  // Laid out in DOS name order.
+  std::vector<uint32_t> order(candidates.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return *dosOf[a] < *dosOf[b]; });
   auto listing = std::make_shared<Listing>();
   listing->modified = modified;
   listing->entries.reserve(candidates.size());
-  for (Candidate& c : candidates) {
-    std::string dos = table.hostToDos.at(c.name);
-    listing->entries.push_back(makeEntry(std::move(c.name), std::move(dos), c.facts));
+  for (const uint32_t i : order) {
+    listing->entries.push_back(makeEntry(std::move(candidates[i].name), *dosOf[i], candidates[i].facts));
   }
-  std::sort(listing->entries.begin(), listing->entries.end(),
-            [](const Entry& a, const Entry& b) { return a.dosName < b.dosName; });
   listing->byDos.reserve(listing->entries.size());
   listing->byHost.reserve(listing->entries.size());
   for (uint32_t i = 0; i < listing->entries.size(); ++i) {

@@ -117,6 +117,7 @@ struct EmulatedPc::Impl {
   std::vector<std::string> hostNotices;
   explicit Impl(EmulatedPcConfig c) : config(std::move(c)), dos(config.dos) {
     portCostNs = std::max<uint64_t>(config.portCostNs, 1);
+    portCostReciprocal = 1.0 / static_cast<double>(portCostNs);
     commandTail = config.commandTail;
     if (config.musicKitFactory) {
       DosFileReader reader = [this](std::string_view name, std::size_t limit) {
@@ -143,6 +144,10 @@ struct EmulatedPc::Impl {
   int repeatedStatusReads = 0;  // status reads in a row that repeated the one before
   uint8_t statusValue = 0;
   uint64_t statusUntilNs = 0;  // statusValue is the status before this time
+  uint64_t nextEventCacheNs = 0;  // no event is due before this time
+  uint64_t skipLimitNs = 0;       // a skip of status polls stops here (see noteNextEvents)
+  // portCostNs as a reciprocal, for the number of accesses a skip spans.
+  double portCostReciprocal = 1e-3;
 
   std::vector<uint8_t> textMemory;
   std::array<uint8_t, kCrtcRegisterCount> crtc{};
@@ -222,7 +227,10 @@ struct EmulatedPc::Impl {
     for (;;) {
       const uint64_t keyNs = nextKeyboardNs();
       const uint64_t eventNs = std::min(frameEventNs, keyNs);
-      if (eventNs > limit) return;
+      if (eventNs > limit) {
+        noteNextEvents();
+        return;
+      }
       now = std::max(now, eventNs);
       if (keyNs <= frameEventNs) {
         deliverKeyboardByte();
@@ -232,7 +240,19 @@ struct EmulatedPc::Impl {
     }
   }
 
-  void catchUp() { runEventsUntil(now); }
+  // The times every access checks, kept where the next event changes: an
+  // event only moves later when it runs (here) and earlier when a keyboard
+  // byte is scheduled (scheduleBytes), so the kept times are never later
+  // than the true ones.
+  void noteNextEvents() {
+    const uint64_t keyNs = nextKeyboardNs();
+    nextEventCacheNs = std::min(frameEventNs, keyNs);
+    skipLimitNs = std::min(nextVisibleEndNs(), keyNs);
+  }
+
+  void catchUp() {
+    if (now >= nextEventCacheNs) runEventsUntil(now);
+  }
 
   void advanceTo(uint64_t t) {
     runEventsUntil(t);
@@ -366,6 +386,8 @@ struct EmulatedPc::Impl {
       keyboardBytes.push_back(b);
       t += kKeyboardByteNs;
     }
+    nextEventCacheNs = std::min(nextEventCacheNs, keyboardBytes.front().time);
+    skipLimitNs = std::min(skipLimitNs, keyboardBytes.front().time);
   }
 
   void press(const KeyEvent& key, uint64_t at) {
@@ -416,19 +438,7 @@ struct EmulatedPc::Impl {
 
   uint8_t readPort(uint16_t port) {
     switch (port) {
-      case kInputStatusPort: {
-        uint8_t status = statusNow();
-        const bool repeat = lastWasStatusRead && status == lastStatus;
-        if (config.skipUnchangedStatusPolls && repeat && repeatedStatusReads >= kPollRepeats) {
-          status = skipUnchangedStatus();
-        }
-        repeatedStatusReads = repeat && status == lastStatus ? repeatedStatusReads + 1 : 0;
-        // Reading input status also resets the attribute controller's
-        // flip-flop, which nothing here models.
-        lastStatus = status;
-        lastWasStatusRead = true;
-        return status;
-      }
+      case kInputStatusPort: return readStatus();
       case kCrtcIndexPort: return crtcIndex;
       case kCrtcDataPort: return crtcIndex < kCrtcRegisterCount ? crtc[crtcIndex] : 0xFF;
       case kDacWriteIndexPort: return dacWriteIndex;
@@ -457,21 +467,53 @@ struct EmulatedPc::Impl {
     }
   }
 
+  // A read of input status register 1. Reading it also resets the attribute
+  // controller's flip-flop, which nothing here models.
+  uint8_t readStatus() {
+    uint8_t status = statusNow();
+    if (lastWasStatusRead && status == lastStatus) {
+      if (repeatedStatusReads < kPollRepeats || !config.skipUnchangedStatusPolls) {
+        ++repeatedStatusReads;
+        return status;
+      }
+      status = skipUnchangedStatus();
+      if (status == lastStatus) {
+        // The skip stopped early (the end of the visible area, a keyboard
+        // byte): still the same run of reads.
+        ++repeatedStatusReads;
+        return status;
+      }
+    }
+    repeatedStatusReads = 0;
+    lastStatus = status;
+    lastWasStatusRead = true;
+    return status;
+  }
+
   // The program polls input status: this read and the ones just before it
   // (kPollRepeats of them), with no other access between them, all saw the
-  // same value. Move
-  // the clock, in whole port accesses, to the first read that would see a
-  // different value, stopping early at a keyboard byte or at the end of the
-  // visible area, where the Host may change what follows. Every read skipped
-  // would have returned the same value and changed nothing.
+  // same value. Move the clock, in whole port accesses, to the first read
+  // that would see a different value, stopping early at a keyboard byte or
+  // at the end of the visible area, where the Host may change what follows.
+  // Every read skipped would have returned the same value and changed
+  // nothing.
   uint8_t skipUnchangedStatus() {
-    const uint64_t target = std::min({statusUntilNs, nextVisibleEndNs(), nextKeyboardNs()});
+    const uint64_t target = std::min(statusUntilNs, skipLimitNs);
     if (target > now) {
-      const uint64_t steps = (target - now + portCostNs - 1) / portCostNs;
-      now += steps * portCostNs;
+      now += accessesSpanning(target - now) * portCostNs;
       catchUp();
     }
     return statusNow();
+  }
+
+  // The number of port accesses, ceil(span / portCostNs), without a
+  // division: the reciprocal's estimate is off by at most one either way.
+  uint64_t accessesSpanning(uint64_t span) const {
+    auto steps = static_cast<uint64_t>(static_cast<double>(span) * portCostReciprocal);
+    if (steps * portCostNs < span) ++steps;
+    if (steps > 0 && (steps - 1) * portCostNs >= span) --steps;
+    if (steps * portCostNs < span) ++steps;
+    return steps;
   }
 
   // Input status at the current time. The value holds until statusUntilNs;

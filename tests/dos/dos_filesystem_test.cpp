@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/dos/host_tree.h"
@@ -556,6 +558,40 @@ TEST(DosFileSystemChanges, AliasesStayWithTheirFilesAndSearchesAreSnapshots) {
   listed.clear();
   for (uint16_t e = again.findFirst("*.*", 0, r); e == 0; e = again.findNext(r)) listed.emplace_back(r.name.data());
   EXPECT_EQ(listed, (std::vector<std::string>{"SOMELO~1.ANS", "SOMELO~2.ANS"}));
+}
+
+// A kept listing is used only while the folder is unchanged: entries that
+// arrive or leave after it settled are seen at the next search or open.
+TEST(DosFileSystemChanges, KeptListingsFollowTheFolder) {
+  HostTree tree;
+  tree.file("first.ans", "1");
+  tree.dir("SUB");
+  DosConfig config;
+  config.drives['C'] = tree.root();
+  config.startDirectory = tree.root();
+  DosFileSystem fs(config);
+  const auto listed = [&](std::string_view pattern) {
+    std::vector<std::string> names;
+    DosSearchRecord r;
+    for (uint16_t e = fs.findFirst(pattern, 0, r); e == 0; e = fs.findNext(r)) names.emplace_back(r.name.data());
+    return names;
+  };
+  uint16_t h = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // Round 1 lists the folder after its last change has settled, so the
+    // listing is trusted and kept.
+    if (round == 1) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(listed("*.*"), (std::vector<std::string>{"FIRST.ANS"}));
+    EXPECT_EQ(fs.open("SECOND.ANS", kOpenRead, h), dos_error::kFileNotFound);
+    tree.file("second.ans", "2");
+    EXPECT_EQ(listed("*.*"), (std::vector<std::string>{"FIRST.ANS", "SECOND.ANS"}));
+    ASSERT_EQ(fs.open("SECOND.ANS", kOpenRead, h), 0);
+    fs.close(h);
+    std::filesystem::remove(tree / "second.ans");
+    EXPECT_EQ(fs.open("SECOND.ANS", kOpenRead, h), dos_error::kFileNotFound);
+    EXPECT_EQ(listed("SUB\\*.*"), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

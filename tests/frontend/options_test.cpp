@@ -17,7 +17,7 @@ TEST(OptionsTest, AcceptedOptionsSetTheirFields) {
                              "--shot=20:dir/b:c.png", "--dump=0:mem.bin", "--frame-log=log.txt",
                              "--wav=out.wav", "--max-frames=500", "--drive=d:/art",
                              "--drive=Z:rel/x", "--no-archives", "--scale=3", "--fullscreen",
-                             "--port-cost=250"});
+                             "--port-cost=250", "--pacing-log=presents.txt"});
   ASSERT_TRUE(std::holds_alternative<Options>(result)) << std::get<OptionError>(result).message;
   const Options& o = std::get<Options>(result);
   EXPECT_EQ(o.frontend, FrontendKind::Headless);
@@ -37,6 +37,7 @@ TEST(OptionsTest, AcceptedOptionsSetTheirFields) {
   EXPECT_EQ(o.scale, 3u);
   EXPECT_TRUE(o.fullscreen);
   EXPECT_EQ(o.portCostNs, 250u);
+  EXPECT_EQ(o.pacingLog, std::filesystem::path("presents.txt"));
   EXPECT_TRUE(o.programArguments.empty());
 }
 
@@ -109,6 +110,7 @@ TEST(OptionsTest, BadOptionsNameTheOption) {
       {"dump with hex frame", "--dump=0x10:a.bin"},
       {"empty frame log", "--frame-log="},
       {"empty wav", "--wav="},
+      {"empty pacing log", "--pacing-log="},
       {"zero frames", "--max-frames=0"},
       {"huge frames", "--max-frames=99999999999999999999999"},
       {"drive without path", "--drive=D:"},

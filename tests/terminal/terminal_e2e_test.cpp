@@ -338,6 +338,22 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
     ASSERT_TRUE(session.waitFor([](const std::string& s) { return s.find("same-") == std::string::npos; }));
   }
 
+  // Resizing: smaller than the PC's screen shows a notice, large enough
+  // again the picture; Ctrl-C is Ctrl-Break, which ends the viewer with 255.
+  session.type(std::string(kViewer) + " --frontend=terminal TALL.ANS; echo code=$?");
+  session.keys("Enter");
+  ASSERT_TRUE(session.waitForText("HELLO TERMINAL")) << session.capture();
+  session.tmux("resize-window -t t -x 70 -y 20");
+  EXPECT_TRUE(session.waitForText("Terminal too small")) << session.capture();
+  session.tmux("resize-window -t t -x 120 -y 40");
+  EXPECT_TRUE(session.waitForText("HELLO TERMINAL")) << session.capture();
+  EXPECT_EQ(TmuxSession::plain(session.capture()).find("too small"), std::string::npos);
+  session.keys("C-c");
+  EXPECT_TRUE(session.waitForText("code=255")) << session.capture();
+  EXPECT_EQ(session.format("alternate_on"), "0");
+  session.type("clear");
+  session.keys("Enter");
+
   // Too small: a message, exit code 1, the terminal untouched.
   session.tmux("resize-window -t t -x 60 -y 20");
   session.type(std::string(kViewer) + " --frontend=terminal TALL.ANS; echo code=$?");
