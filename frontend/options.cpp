@@ -63,9 +63,13 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
                        name == "--dump" || name == "--frame-log" || name == "--wav" ||
                        name == "--max-frames" || name == "--drive" || name == "--scale" ||
                        name == "--port-cost" || name == "--export" || name == "--font-width" ||
-                       name == "--pacing-log";
+                       name == "--pacing-log" || name == "--music";
     if (!known) return OptionError{"unknown option " + std::string(argument)};
     if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
+    if (name == "--music") {
+      options.musicModule = std::filesystem::path(std::string(value));
+      continue;
+    }
 
     if (name == "--frontend") {
       if (value == "sdl") {
@@ -137,6 +141,9 @@ std::string platformOptionsHelp() {
          "                       unless mapped elsewhere (repeatable)\n"
          "  --no-archives        show archives as plain files, not as directories\n"
          "  --port-cost=NS       machine time of one port access (default 1000)\n"
+         "  --music=FILE         the music module played when the current directory\n"
+         "                       has no zelmuk.hsc (default: the installed copy);\n"
+         "                       --music= plays none\n"
          "  --scale=N            sdl: window size as a multiple of 720x540\n"
          "  --fullscreen         sdl: start in fullscreen (Alt+Enter or F11 toggles)\n"
          "  --pacing-log=FILE    sdl: the time of every presented frame, one a line\n"

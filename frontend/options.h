@@ -45,6 +45,9 @@ struct Options {
   unsigned scale = 1;
   bool fullscreen = false;
   std::optional<uint32_t> portCostNs;
+  // --music: the host copy of the music module played when the current
+  // directory has none; empty for none at all.
+  std::optional<std::filesystem::path> musicModule;
   std::optional<std::string> exportTarget;  // --export: image file, or folder ending in "/"
   unsigned fontWidth = 9;                   // --font-width: dots a cell in exported images
   bool help = false;

@@ -96,9 +96,9 @@ EmulatedPcConfig machineConfig(const Options& options, std::map<char, fs::path> 
   config.dos.startDirectory = std::move(startDirectory);
   config.dos.archivesAsDirectories = options.archives;
 #ifdef TMA_HAVE_MUSIC_KIT
-  config.musicKitFactory = [](platform::emulated::DosFileReader reader) {
-    return platform::emulated::makeAdplugMusicKit(std::move(reader),
-                                                  platform::emulated::defaultHscModulePath());
+  const fs::path fallbackModule = options.musicModule.value_or(platform::emulated::defaultHscModulePath());
+  config.musicKitFactory = [fallbackModule](platform::emulated::DosFileReader reader) {
+    return platform::emulated::makeAdplugMusicKit(std::move(reader), fallbackModule);
   };
 #endif
   return config;

@@ -63,9 +63,9 @@ def dusk():
         for x in range(int(sun_x - sun_r * 1.2), int(sun_x + sun_r * 1.2) + 1):
             d = math.hypot((x + 0.5 - sun_x) / 1.1, y + 0.5 - sun_y) / sun_r
             if d <= 1.0:
-                if y in (22, 25):
+                if y in (23, 26):
                     a.pset(x, y, RED)
-                elif d < 0.45 and y < 25:
+                elif d < 0.45 and y < 23:
                     a.pset(x, y, WHITE)
                 elif d < 0.85:
                     a.pset(x, y, YELLOW)
@@ -251,10 +251,186 @@ def dusk():
     a.put(79, 24, 0x20, GREY, BLACK)
     return a
 
+# ---------------------------------------------------------------------------
+# The title logo, 32 rows
+# ---------------------------------------------------------------------------
+
+LETTERS = {
+    "V": [
+        "###....###",
+        "###....###",
+        "###....###",
+        "###....###",
+        "###....###",
+        "###....###",
+        "###....###",
+        ".###..###.",
+        ".###..###.",
+        ".###..###.",
+        "..######..",
+        "..######..",
+        "...####...",
+        "...####...",
+        "....##....",
+        "....##....",
+    ],
+    "I": [
+        "#######",
+        "#######",
+        "..###..",
+        "..###..",
+        "..###..",
+        "..###..",
+        "..###..",
+        "..###..",
+        "..###..",
+        "..###..",
+        "..###..",
+        "..###..",
+        "..###..",
+        "..###..",
+        "#######",
+        "#######",
+    ],
+    "E": [
+        "#########",
+        "#########",
+        "###......",
+        "###......",
+        "###......",
+        "###......",
+        "#######..",
+        "#######..",
+        "#######..",
+        "###......",
+        "###......",
+        "###......",
+        "###......",
+        "###......",
+        "#########",
+        "#########",
+    ],
+    "W": [
+        "###......###",
+        "###......###",
+        "###......###",
+        "###......###",
+        "###......###",
+        "###..##..###",
+        "###.####.###",
+        "###.####.###",
+        "############",
+        "############",
+        "#####..#####",
+        "####....####",
+        "###......###",
+        "###......###",
+        "##........##",
+        "#..........#",
+    ],
+    "R": [
+        "########.",
+        "#########",
+        "###...###",
+        "###...###",
+        "###...###",
+        "###...###",
+        "#########",
+        "########.",
+        "###.###..",
+        "###..###.",
+        "###..###.",
+        "###...###",
+        "###...###",
+        "###...###",
+        "###....##",
+        "###....##",
+    ],
+}
+
+# The face's colour on each pixel row: a chrome of sky above a dark
+# horizon line and the glow of the ground below it.
+CHROME = [WHITE, WHITE, WHITE, GREY, LCYAN, LCYAN, LCYAN, CYAN, CYAN, BLUE,
+          MAGENTA, LMAGENTA, LMAGENTA, LMAGENTA, LMAGENTA, MAGENTA]
+
+
+def logo():
+    rows = 32
+    a = Art(rows)
+    rnd = random.Random(386)
+    for _ in range(70):  # stars
+        cx, cy = rnd.randrange(W), rnd.randrange(20)
+        a.put(cx, cy, rnd.choice([0xFA, 0xFA, 0xF9, ord("."), ord("+")]),
+              rnd.choice([DGREY, DGREY, GREY, BLUE, LBLUE, WHITE]), BLACK)
+
+    # The floor: a grid in perspective running to the horizon.
+    horizon, vx = 42, 40.0
+    for y in range(horizon, rows * 2 - 2):
+        for x in range(W):
+            a.pset(x, y, BLACK)
+    for k in range(-14, 15):
+        x0, x1, bottom = vx + k * 1.5, vx + k * 10.0, rows * 2 - 3
+        t0 = 3.0 / (bottom - horizon)
+        a.line(x0 + (x1 - x0) * t0, horizon + 3, x1, bottom, MAGENTA)
+    for dy, colour in ((2, BLUE), (4, MAGENTA), (7, MAGENTA), (11, LMAGENTA), (16, LMAGENTA)):
+        for x in range(W):
+            a.pset(x, horizon + dy, colour)
+    for x in range(W):
+        a.pset(x, horizon, LBLUE if 18 < x < 62 else BLUE)
+    # glow over the horizon
+    for cx in range(W):
+        t = max(0.0, 1.0 - abs(cx - 40) / 44.0)
+        a.ramp(cx, horizon // 2 - 1, t * 0.4, [(BLACK, BLUE), (BLUE, MAGENTA)])
+
+    # The title: chrome faces over a three-step extrusion and a shadow.
+    word = "VIEWER"
+    widths = [len(LETTERS[c][0]) for c in word]
+    gap = 3
+    total = sum(widths) + gap * (len(word) - 1) + 2
+    left, top = (W - total) // 2, 10
+    pixels = set()
+    x = left
+    for c, w in zip(word, widths):
+        for dy, line in enumerate(LETTERS[c]):
+            for dx, k in enumerate(line):
+                if k == "#":
+                    pixels.add((x + dx, top + dy))
+        x += w + gap
+    for (px, py) in pixels:  # soft shadow on the floor side
+        a.pset(px + 3, py + 3, DGREY if (px + py) % 2 else BLACK)
+    for step, colour in ((2, BLUE), (1, BLUE)):
+        for (px, py) in pixels:
+            a.pset(px + step, py + step, colour)
+    for (px, py) in pixels:
+        a.pset(px, py, CHROME[py - top])
+    # glints
+    for gx, gy in [(left + 1, top), (left + 28, top), (left + 55, top + 1)]:
+        a.put(gx, gy // 2 - 1, ord("+"), WHITE, BLACK)
+
+    # Subtitle band between the title and the floor.
+    band = "\xdc" * 64
+    a.text(8, 15, [0xDC] * 64, BLUE, BLACK)
+    sub = "ANSi art, smooth, one scanline at a time"
+    a.text(8, 16, [0x20] * 64, GREY, BLUE)
+    a.text((W - len(sub)) // 2, 16, sub, WHITE, BLUE)
+    for i, ch in enumerate([LIGHT, MEDIUM, DARK]):
+        a.put(8 + i, 16, ch, CYAN, BLUE)
+        a.put(71 - i, 16, ch, CYAN, BLUE)
+    a.text(8, 17, [0xDF] * 64, BLUE, BLACK)
+    a.text(8, 17, [0xDF] * 64, BLUE, BLACK)
+
+    # Signature.
+    tag = "\xfe viewer samples \xfe textmode-art team \xfe"
+    a.text(79 - len(tag), rows - 1, [ord(c) for c in tag], DGREY, BLACK)
+    a.text(1, rows - 1, "tmt!", LMAGENTA, BLACK)
+    return a
+
+
 
 if __name__ == "__main__":
     for name, art, title in [
         ("DUSK.ANS", dusk(), "Harbour at Dusk"),
+        ("LOGO.ANS", logo(), "Viewer"),
     ]:
         size = save(name, art, title)
         print("%-12s %3d rows %6d bytes" % (name, art.rows, size))

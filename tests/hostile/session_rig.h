@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 
 #include <cstdio>
@@ -19,18 +20,18 @@
 #include "tests/dos/host_tree.h"
 #include "viewer/program.h"
 
+// Under AddressSanitizer the heap is the sanitizer's own allocator, which
+// counts what is in use; otherwise glibc's mallinfo2 does.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+#define TMA_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/allocator_interface.h>
 #define TMA_ASAN 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TMA_ASAN 1
-#endif
-#if !defined(TMA_ASAN)
+#if defined(TMA_ASAN)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
 #include <malloc.h>
 #endif
 

@@ -1,0 +1,133 @@
+// The background music of the whole viewer as a user hears it: the real
+// program through the headless front end, its audio written with --wav and
+// measured in windows of machine time.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/art_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kFramesPerSecond = 28.322e6 / (900.0 * 449.0);
+
+struct ViewerRun {
+  int exitCode = -1;
+  std::string output;
+  std::vector<int16_t> samples;
+  uint32_t sampleRate = 0;
+};
+
+// A 16-bit mono PCM WAV as the headless front end writes it.
+void readWav(const fs::path& path, ViewerRun& run) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 44u);
+  ASSERT_EQ(std::string(bytes.data(), 4), "RIFF");
+  auto u32 = [&](std::size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+  };
+  run.sampleRate = u32(24);
+  // Walk the chunks to the data chunk.
+  std::size_t at = 12;
+  while (at + 8 <= bytes.size() && std::string(bytes.data() + at, 4) != "data") at += 8 + u32(at + 4);
+  ASSERT_LE(at + 8, bytes.size());
+  const std::size_t length = std::min<std::size_t>(u32(at + 4), bytes.size() - at - 8);
+  run.samples.resize(length / 2);
+  for (std::size_t i = 0; i < run.samples.size(); ++i) {
+    const auto lo = static_cast<uint8_t>(bytes[at + 8 + 2 * i]);
+    const auto hi = static_cast<uint8_t>(bytes[at + 9 + 2 * i]);
+    run.samples[i] = static_cast<int16_t>(lo | hi << 8);
+  }
+}
+
+ViewerRun runViewer(const test_support::TempFolder& folder, const std::string& keys, const std::string& extra) {
+  const fs::path wav = folder.path() / "out.wav";
+  const fs::path out = folder.path() / "out.txt";
+  const std::string command = "cd '" + folder.path().string() + "' && '" + VIEWER_BINARY +
+                              "' --frontend=headless --drive=C:'" + folder.path().string() + "' '--keys=" + keys + "' --wav='" + wav.string() + "' " +
+                              extra + " > '" + out.string() + "' 2>&1";
+  ViewerRun run;
+  const int status = std::system(command.c_str());
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::stringstream text;
+  text << std::ifstream(out).rdbuf();
+  run.output = text.str();
+  readWav(wav, run);
+  return run;
+}
+
+// The root mean square of the samples between two moments, in seconds.
+double rms(const ViewerRun& run, double from, double to) {
+  const auto first = static_cast<std::size_t>(std::max(0.0, from) * run.sampleRate);
+  const auto last = std::min(run.samples.size(), static_cast<std::size_t>(to * run.sampleRate));
+  if (last <= first) return 0;
+  double sum = 0;
+  for (std::size_t i = first; i < last; ++i) sum += double(run.samples[i]) * run.samples[i];
+  return std::sqrt(sum / double(last - first));
+}
+
+double seconds(const ViewerRun& run) { return double(run.samples.size()) / run.sampleRate; }
+
+std::string artLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mrow " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+constexpr double kAudible = 500;  // well above silence, well below the music's level
+
+TEST(ViewerMusic, PlaysWhileBrowsingAndViewingThenFadesToSilence) {
+  test_support::TempFolder folder;
+  folder.write("ART.ANS", artLines(40));
+  fs::copy_file(MUSIC_MODULE, folder.path() / "zelmuk.hsc");
+  // Browse, view the first file (the folder is the root of C:, so the
+  // highlight starts on the file), back, leave.
+  const ViewerRun run = runViewer(folder, "@140 Enter @400 Esc @500 Esc", "--music=");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("viewer"), std::string::npos) << "the closing banner on standard output";
+  ASSERT_GT(run.sampleRate, 0u);
+
+  const double leave = 500 / kFramesPerSecond;
+  EXPECT_GT(rms(run, 0.5, 140 / kFramesPerSecond), kAudible) << "while browsing";
+  EXPECT_GT(rms(run, 160 / kFramesPerSecond, 390 / kFramesPerSecond), kAudible) << "while viewing";
+  // The fade fills the final two seconds: loud at its start, silent at its end.
+  EXPECT_GE(seconds(run), leave + 2.0);
+  EXPECT_LT(seconds(run), leave + 3.0);
+  const double end = seconds(run);
+  EXPECT_GT(rms(run, end - 2.0, end - 1.9), rms(run, end - 0.6, end - 0.5));
+  EXPECT_LT(rms(run, end - 0.2, end), 1.0) << "silent at the end";
+}
+
+TEST(ViewerMusic, WithoutAModuleTheRunIsSilentAndStillWaitsTwoSeconds) {
+  test_support::TempFolder folder;
+  folder.write("ART.ANS", artLines(10));
+  const ViewerRun run = runViewer(folder, "@60 Esc", "--music=");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(rms(run, 0, seconds(run)), 0.0);
+  EXPECT_GE(seconds(run), 60 / kFramesPerSecond + 2.0);
+}
+
+TEST(ViewerMusic, CtrlBreakEndsWith255AndStopsTheMusic) {
+  test_support::TempFolder folder;
+  fs::copy_file(MUSIC_MODULE, folder.path() / "zelmuk.hsc");
+  const ViewerRun run = runViewer(folder, "@80 Ctrl-Break", "--music=");
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_GT(rms(run, 0.3, 1.0), kAudible);
+  // Nothing plays after the break: the run ends right after it.
+  EXPECT_LT(seconds(run), 80 / kFramesPerSecond + 0.5);
+}
+
+}  // namespace
