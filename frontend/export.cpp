@@ -1,11 +1,13 @@
 #include "frontend/export.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <system_error>
+#include <thread>
 
 #include "ansi/art_file.h"
 #include "ansi/canvas.h"
@@ -207,13 +209,27 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
     }
   }
   settings.cellWidth = static_cast<int>(options.fontWidth);
-  int code = 0;
-  for (const std::string& file : files) {
-    std::string error;
-    if (!exportArtFile(file, exportPathFor(file, target), settings, error)) {
-      say(error);
-      code = 1;
+  // Every file on a machine of its own, so the files of a collection are
+  // drawn side by side, one worker a processor; the messages come in the
+  // order of the arguments.
+  std::vector<std::string> errors(files.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+      exportArtFile(files[i], exportPathFor(files[i], target), settings, errors[i]);
     }
+  };
+  const std::size_t workers =
+      std::min<std::size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  int code = 0;
+  for (const std::string& error : errors) {
+    if (error.empty()) continue;
+    say(error);
+    code = 1;
   }
   return code;
 }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -67,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool loaded = kit->load("FUZZ.HSC");
   FUZZ_CHECK(loaded == accepted, "load %d, check %d, %zu bytes (read limit %zu)", loaded, accepted, module.size(),
              readLimit);
+  // TMA_FUZZ_VERBOSE=1 tells which inputs reach AdPlug's player.
+  static const bool verbose = std::getenv("TMA_FUZZ_VERBOSE") != nullptr;
+  if (verbose) std::fprintf(stderr, "module of %zu bytes %s\n", module.size(), loaded ? "played" : "refused");
   if (!loaded) return 0;
 
   // Two seconds of music, a fade, and the stop.

@@ -366,10 +366,21 @@ std::optional<double> hscSongSeconds(std::span<const uint8_t> module, double lim
 }
 
 std::filesystem::path defaultHscModulePath() {
-  const std::filesystem::path installed =
-      std::filesystem::path(music_paths::kInstalledDataDir) / kMusicModuleName;
+  // Beside the running program first, so an installed tree can move: the
+  // data folder under its prefix, then the module the build copies next to
+  // the programs; then the configured data folder and the build tree.
   std::error_code error;
-  if (std::filesystem::is_regular_file(installed, error)) return installed;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::vector<std::filesystem::path> candidates;
+  if (!error) {
+    const std::filesystem::path bin = program.parent_path();
+    candidates.push_back(bin.parent_path() / "share" / "textmode-art" / kMusicModuleName);
+    candidates.push_back(bin / kMusicModuleName);
+  }
+  candidates.push_back(std::filesystem::path(music_paths::kInstalledDataDir) / kMusicModuleName);
+  for (const std::filesystem::path& candidate : candidates) {
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+  }
   return std::filesystem::path(music_paths::kBuildTreeModule);
 }
 
