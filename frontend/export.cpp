@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <system_error>
@@ -125,7 +124,7 @@ bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettin
     return false;
   }
   if (!std::ifstream(file, std::ios::binary)) {
-    error = "cannot read " + file.string() + ": " + std::strerror(errno);
+    error = "cannot read " + file.string() + ": " + std::error_code(errno, std::generic_category()).message();
     return false;
   }
 
@@ -216,7 +215,10 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-      exportArtFile(files[i], exportPathFor(files[i], target), settings, errors[i]);
+      if (!exportArtFile(files[i], exportPathFor(files[i], target), settings, errors[i]) &&
+          errors[i].empty()) {
+        errors[i] = "cannot draw " + files[i];
+      }
     }
   };
   const std::size_t workers =

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/emulated/crt_timing.h"
 #include "platform/emulated/emulated_pc.h"
 #include "tests/emulated/machine_helpers.h"
 
@@ -250,6 +251,18 @@ TEST(StatusPollSkipping, GivesExactlyWhatSteppingGives) {
       EXPECT_EQ(stepped.frames[i].dac0, skipped.frames[i].dac0) << "frame " << i;
     }
     EXPECT_NE(std::find(stepped.keys.begin(), stepped.keys.end(), 0x4800), stepped.keys.end());
+  }
+}
+
+// The next change of input status, computed from the beam position, against
+// a walk over every dot of two frames (from the end back, carrying the next
+// change along).
+TEST(BeamTiming, NextStatusChangeIsTheFirstDotWithAnotherStatus) {
+  constexpr uint64_t kDots = 2 * crt::kDotsPerFrame;
+  uint64_t nextChange = kDots;  // frame 2 starts with a change (status 0 after 1)
+  for (uint64_t dot = kDots; dot-- > 0;) {
+    if (crt::statusAtDot(dot) != crt::statusAtDot(dot + 1)) nextChange = dot + 1;
+    ASSERT_EQ(crt::nextStatusChangeDot(dot), nextChange) << "dot " << dot;
   }
 }
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <set>
@@ -132,20 +131,13 @@ std::vector<std::string> wholeList(const std::filesystem::path& root, const std:
   return listedLines(dumps, {20, 40, 60, 80});
 }
 
-TEST_F(HostileFolder, EveryEntryOpensAndTheRunEnds) {
-  if (::geteuid() == 0) {
-    std::printf("running as root: the entries without read permission are left out\n");
-  } else {
-    tree.file("SECRET.ANS", "secret\r\n");
-    tree.dir("LOCKED");
-    tree.restrict("SECRET.ANS", 0);
-    tree.restrict("LOCKED", 0);
-  }
+// Enter on every row in turn: a file is shown and left with Esc, a
+// directory is entered and left by Enter on its first entry (".."), a drive
+// is tried (the floppies are never ready: back to the start). The run must
+// end normally and come back to the top list.
+void enterEveryEntry(const dos_test::HostTree& tree, const dos_test::HostTree& dumps) {
   const std::vector<std::string> order = wholeList(tree.root(), dumps.root());
   ASSERT_GT(order.size(), 10u);
-  // Enter on every row in turn: a file is shown and left with Esc, a
-  // directory is entered and left by Enter on its first entry (".."), a
-  // drive is tried (the floppies are never ready: back to the start).
   std::string keys;
   uint64_t frame = 20;
   for (std::size_t index = 0; index < order.size(); ++index) {
@@ -164,6 +156,17 @@ TEST_F(HostileFolder, EveryEntryOpensAndTheRunEnds) {
   const std::vector<std::string> rows = hostile::listRows(hostile::readDump(dumps.root(), frame + 10));
   ASSERT_FALSE(rows.empty());
   EXPECT_TRUE(rows.front().starts_with("FILE.ANS")) << rows.front();
+}
+
+TEST_F(HostileFolder, EveryEntryOpensAndTheRunEnds) { enterEveryEntry(tree, dumps); }
+
+TEST_F(HostileFolder, EntriesWithoutReadPermissionOpenToNothing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: read permission does not apply";
+  tree.file("SECRET.ANS", "secret\r\n");
+  tree.dir("LOCKED");
+  tree.restrict("SECRET.ANS", 0);
+  tree.restrict("LOCKED", 0);
+  enterEveryEntry(tree, dumps);
 }
 
 TEST_F(HostileFolder, NamesDosCannotSpellOpenTheirOwnFiles) {

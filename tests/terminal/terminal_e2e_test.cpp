@@ -355,7 +355,14 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
   session.keys("Enter");
 
   // Too small: a message, exit code 1, the terminal untouched.
+  // tmux resizes the pane's terminal in its own time: wait until the shell
+  // sees the new size.
   session.tmux("resize-window -t t -x 60 -y 20");
+  ASSERT_TRUE(session.waitFor([&session](const std::string&) {
+    session.type("clear; stty size");
+    session.keys("Enter");
+    return session.waitForText("20 60", 1);
+  }));
   session.type(std::string(kViewer) + " --frontend=terminal TALL.ANS; echo code=$?");
   session.keys("Enter");
   EXPECT_TRUE(session.waitForText("code=1")) << session.capture();
