@@ -180,6 +180,7 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     anythingShown_ = true;
     needsPresent_ = true;
   }
+  frameNumber_ = frame.number;
   if (needsPresent_) present();
 }
 
@@ -329,7 +330,8 @@ void SdlHost::present() {
   if (pacingLog_ != nullptr) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
         Clock::now().time_since_epoch());
-    std::fprintf(pacingLog_, "%lld\n", static_cast<long long>(ns.count()));
+    std::fprintf(pacingLog_, "%lld %llu\n", static_cast<long long>(ns.count()),
+                 static_cast<unsigned long long>(frameNumber_));
   }
 }
 

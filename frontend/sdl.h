@@ -80,7 +80,10 @@ class SdlHost final : public platform::emulated::Host {
   bool anythingShown_ = false;
   bool needsPresent_ = false;
 
-  std::FILE* pacingLog_ = nullptr;  // --pacing-log: the time of each present
+  // --pacing-log: a line per present, its steady-clock time in nanoseconds
+  // and the machine frame shown.
+  std::FILE* pacingLog_ = nullptr;
+  uint64_t frameNumber_ = 0;
 
   bool pacingStarted_ = false;
   Clock::time_point realAnchor_;

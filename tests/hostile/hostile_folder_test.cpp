@@ -228,19 +228,38 @@ TEST(HostileFolders, TenThousandFilesListTheFirstOnesAndEnd) {
   EXPECT_NE(rows.back().find("Drive"), std::string::npos) << rows.back();
 }
 
+// A module of one pattern that the kit plays: an instrument, notes on two
+// channels, the order list 0 then the end mark.
+std::string playableModule() {
+  std::string module(1587 + 1152, '\0');
+  const uint8_t instrument[12] = {0x21, 0x21, 0x10, 0x00, 0xF2, 0xF2, 0x54, 0x54, 0x00, 0x00, 0x0A, 0x00};
+  for (int i = 0; i < 12; ++i) module[static_cast<std::size_t>(i)] = static_cast<char>(instrument[i]);
+  module[1536] = 0;
+  module[1537] = static_cast<char>(0xFF);
+  auto cell = [&](int row, int channel, uint8_t note, uint8_t effect) {
+    const std::size_t at = 1587 + static_cast<std::size_t>(row * 9 + channel) * 2;
+    module[at] = static_cast<char>(note);
+    module[at + 1] = static_cast<char>(effect);
+  };
+  for (int row = 0; row < 64; row += 4) cell(row, 0, static_cast<uint8_t>(40 + row % 12), 0);
+  for (int row = 2; row < 64; row += 8) cell(row, 1, 52, 0);
+  return module;
+}
+
 TEST(HostileFolders, BrokenMusicModulesLeaveTheProgramSilent) {
   std::mt19937 random(8);
   std::string noise(5000, '\0');
   for (char& c : noise) c = static_cast<char>(random());
-  std::string truncated(1587 + 1152, '\0');
-  truncated[1536] = 0;
-  truncated[1537] = static_cast<char>(0xFF);
-  truncated.resize(2000);
+  const std::string truncated = playableModule().substr(0, 2000);
   struct Case {
     const char* name;
     std::string module;
+    bool sound;
   };
-  const Case cases[] = {{"empty", ""}, {"truncated", truncated}, {"random bytes", noise}};
+  const Case cases[] = {{"a playable module (the control)", playableModule(), true},
+                        {"empty", "", false},
+                        {"truncated", truncated, false},
+                        {"random bytes", noise, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dos_test::HostTree tree;
@@ -253,8 +272,8 @@ TEST(HostileFolders, BrokenMusicModulesLeaveTheProgramSilent) {
     std::ifstream in(wav, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(bytes.size(), 44u);
-    EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [](char b) { return b == 0; }))
-        << "the program played something from a broken module";
+    const bool silent = std::all_of(bytes.begin() + 44, bytes.end(), [](char b) { return b == 0; });
+    EXPECT_EQ(!silent, c.sound);
   }
 }
 
