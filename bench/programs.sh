@@ -124,23 +124,31 @@ elif mode == "pacing":
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(seconds + 1.0)
     stop(process)
-    stamps = [int(line) for line in open(log) if line.strip()]
-    # The first second is start-up; the 60 s after it are judged.
-    start = stamps[0] + 1_000_000_000
-    judged = [t for t in stamps if start <= t <= start + seconds * 1e9]
-    intervals = [(b - a) / 1e6 for a, b in zip(judged, judged[1:])]
+    # Each line: the present's steady-clock time (ns) and the machine frame.
+    presents = [tuple(int(x) for x in line.split()) for line in open(log) if line.strip()]
+    # The first second is start-up; the seconds after it are judged.
+    start = presents[0][0] + 1_000_000_000
+    judged = [p for p in presents if start <= p[0] <= start + seconds * 1e9]
     period = 1000.0 / (28.322e6 / (900 * 449))
-    missed = sum(max(0, round(i / period) - 1) for i in intervals)
-    ordered = sorted(intervals)
+    # A frame whose picture equals the one before is not presented (the bars
+    # are all black for a while in every swing): the frame numbers say how
+    # many frame periods each interval should have lasted.
+    pairs = [((b[0] - a[0]) / 1e6, b[1] - a[1]) for a, b in zip(judged, judged[1:])]
+    next_frame = [ms for ms, frames in pairs if frames == 1]
+    deviation = [ms - frames * period for ms, frames in pairs]
+    missed = sum(max(0, round(d / period)) for d in deviation)
+    ordered = sorted(next_frame)
     def pct(p):
         return ordered[min(len(ordered) - 1, int(p / 100 * len(ordered)))]
-    print("frames presented in %.0f s:          %d (%.0f expected)" % (seconds, len(judged), seconds * 1000 / period))
-    print("interval mean / stdev:             %.3f / %.3f ms (frame %.3f ms)" % (
-        statistics.mean(intervals), statistics.pstdev(intervals), period))
-    print("interval min / p1 / p99 / max:     %.3f / %.3f / %.3f / %.3f ms" % (
+    frames_run = judged[-1][1] - judged[0][1] + 1
+    print("machine frames in %.0f s:           %d (%.0f in real time); presented %d" % (
+        seconds, frames_run, seconds * 1000 / period, len(judged)))
+    print("frame to next frame, mean / stdev: %.3f / %.3f ms (frame %.3f ms, %d intervals)" % (
+        statistics.mean(next_frame), statistics.pstdev(next_frame), period, len(next_frame)))
+    print("  min / p1 / p99 / max:            %.3f / %.3f / %.3f / %.3f ms" % (
         ordered[0], pct(1), pct(99), ordered[-1]))
     print("spread (p99 - p1):                 %.3f ms" % (pct(99) - pct(1)))
-    print("frames missed:                     %d" % missed)
+    print("frames missed (late by a frame or more): %d" % missed)
 elif mode == "first-frame":
     # first-frame RUNS LOG COMMAND...: start of the process to its first present
     runs, log = int(sys.argv[2]), sys.argv[3]
@@ -159,7 +167,7 @@ elif mode == "first-frame":
                 with open(log) as f:
                     line = f.readline()
                 if line.endswith("\n"):
-                    first = int(line)
+                    first = int(line.split()[0])
             except FileNotFoundError:
                 pass
         stop(process)

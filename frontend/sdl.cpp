@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -57,6 +58,17 @@ bool rendersWithSoftwareOpenGl(SDL_Renderer* renderer) {
          glRenderer.find("swrast") != std::string_view::npos;
 }
 
+// True when the system has a GPU device node: a DRM device (Mesa's and most
+// drivers) or NVIDIA's own.
+bool hasGraphicsDevice() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    (void)entry;
+    return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", error);
+}
+
 bool isCtrlBreak(const SDL_Keysym& key) {
   const bool ctrl = (key.mod & KMOD_CTRL) != 0;
   const bool pause = key.sym == SDLK_PAUSE || key.scancode == SDL_SCANCODE_PAUSE;
@@ -107,14 +119,22 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   // SDL's software renderer shows its pictures through the X11 (or
   // Wayland) framebuffer, never through a second OpenGL context.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  // Without a graphics device OpenGL can only be one of Mesa's software
+  // rasterisers, turned down below only after its context has started
+  // (over 100 ms of the start-up): the software renderer at once.
+  if (hasEnvironment("SDL_RENDER_DRIVER") || hasGraphicsDevice()) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  }
   // A renderer the user chose by SDL_RENDER_DRIVER stays.
   if (renderer_ != nullptr && !hasEnvironment("SDL_RENDER_DRIVER") &&
       rendersWithSoftwareOpenGl(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    scaleOnProcessor_ = true;
+  }
   if (renderer_ == nullptr) {
     error = std::string("cannot draw into the window: ") + SDL_GetError();
     return false;
@@ -150,8 +170,10 @@ void SdlHost::close() {
   audio_.close();
   if (pacingLog_ != nullptr) std::fclose(pacingLog_);
   pacingLog_ = nullptr;
+  if (windowTexture_ != nullptr) SDL_DestroyTexture(windowTexture_);
   if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
   if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
+  windowTexture_ = nullptr;
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   scaledTexture_ = frameTexture_ = nullptr;
@@ -179,6 +201,7 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     std::swap(shown_, current_);
     anythingShown_ = true;
     needsPresent_ = true;
+    scaledIsStale_ = true;
   }
   frameNumber_ = frame.number;
   if (needsPresent_) present();
@@ -298,6 +321,8 @@ void SdlHost::present() {
   target.x = (outputWidth - target.w) / 2;
   target.y = (outputHeight - target.h) / 2;
 
+  if (scaleOnProcessor_ && presentScaledOnProcessor(target)) return;
+
   // Sharp scaling: whole multiples first (nearest), then the last step
   // smoothly, which is less than a doubling in each direction.
   const int xMultiple = (target.w + FrameImage::kWidth - 1) / FrameImage::kWidth;
@@ -326,6 +351,42 @@ void SdlHost::present() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, source, nullptr, &target);
+  finishPresent();
+}
+
+bool SdlHost::presentScaledOnProcessor(const SDL_Rect& target) {
+  if (scaler_.width() != target.w || scaler_.height() != target.h || windowTexture_ == nullptr) {
+    if (windowTexture_ != nullptr) SDL_DestroyTexture(windowTexture_);
+    windowTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                       target.w, target.h);
+    if (windowTexture_ == nullptr) {
+      scaleOnProcessor_ = false;  // let SDL scale instead
+      return false;
+    }
+    scaler_.resize(target.w, target.h);
+    scaledIsStale_ = true;
+  }
+  if (scaledIsStale_) {
+    // Straight into the texture's memory: one copy of the picture fewer.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(windowTexture_, nullptr, &pixels, &pitch) != 0) return false;
+    const auto pitchPixels = static_cast<std::size_t>(pitch) / sizeof(uint32_t);
+    scaler_.scale(image_,
+                  std::span<uint32_t>(static_cast<uint32_t*>(pixels),
+                                      pitchPixels * static_cast<std::size_t>(target.h)),
+                  pitchPixels);
+    SDL_UnlockTexture(windowTexture_);
+    scaledIsStale_ = false;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, windowTexture_, nullptr, &target);
+  finishPresent();
+  return true;
+}
+
+void SdlHost::finishPresent() {
   SDL_RenderPresent(renderer_);
   if (pacingLog_ != nullptr) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(

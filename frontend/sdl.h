@@ -22,16 +22,19 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "frontend/options.h"
 #include "frontend/picture_state.h"
 #include "frontend/sdl_audio.h"
+#include "frontend/sharp_scaler.h"
 #include "platform/emulated/composer.h"
 #include "platform/emulated/emulated_pc.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace frontend {
 
@@ -62,6 +65,8 @@ class SdlHost final : public platform::emulated::Host {
   void requestStop(platform::emulated::EmulatedPc& pc);
   void toggleFullscreen();
   void present();
+  bool presentScaledOnProcessor(const SDL_Rect& target);
+  void finishPresent();
 
   const Options& options_;
   std::string title_;
@@ -71,6 +76,12 @@ class SdlHost final : public platform::emulated::Host {
   SDL_Texture* scaledTexture_ = nullptr; // whole multiples of it, for sharp scaling
   int scaledWidth_ = 0;
   int scaledHeight_ = 0;
+  // Without a graphics device: the frame scaled on the processor into a
+  // texture of the window's size, which SDL then only copies.
+  bool scaleOnProcessor_ = false;
+  SharpScaler scaler_;
+  SDL_Texture* windowTexture_ = nullptr;
+  bool scaledIsStale_ = true;
   SdlAudioOutput audio_;
   bool videoStarted_ = false;
 

@@ -1,0 +1,42 @@
+// Scales the 720x400 frame to the window's size on the processor, as a
+// sharp bilinear filter does: every source pixel is first taken as a block
+// of whole multiples (nearest), and only the last, smaller step blends two
+// neighbours, so text stays crisp at any size and 4:3 needs no uneven rows.
+// Used where the renderer has no graphics device: SDL's own software stretch
+// costs several times more than these precomputed taps.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/emulated/composer.h"
+
+namespace frontend {
+
+class SharpScaler {
+ public:
+  // Builds the taps for an output of width x height pixels.
+  void resize(int width, int height);
+  int width() const { return static_cast<int>(columns_.size()); }
+  int height() const { return static_cast<int>(rows_.size()); }
+  // Writes width() x height() pixels of `image` into `out`, row by row,
+  // `pitch` pixels from the start of one row to the next (width() if 0).
+  void scale(const platform::emulated::FrameImage& image, std::span<uint32_t> out, std::size_t pitch = 0);
+
+ private:
+  // The output pixel is source `first` blended with `first + 1` by
+  // weight / 256.
+  struct Tap {
+    int first = 0;
+    uint32_t weight = 0;
+  };
+  static std::vector<Tap> taps(int source, int output);
+
+  std::vector<Tap> rows_;
+  std::vector<Tap> columns_;
+  std::vector<uint32_t> line_;  // one blended source row
+  bool identityColumns_ = false;
+};
+
+}  // namespace frontend
