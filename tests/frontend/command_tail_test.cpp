@@ -1,4 +1,5 @@
 #include "frontend/command_tail.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@ std::optional<std::string> fakeDosPath(const fs::path& path) {
 class CommandTailTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) / "command_tail_test";
-    fs::remove_all(root_);
+    root_ = test_support::makeTempFolder("command_tail_test");
     fs::create_directories(root_ / "cwd" / "sub");
     fs::create_directories(root_ / "pack");
     std::ofstream(root_ / "cwd" / "Some Long Name.ans") << "x";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/emulated/png.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ struct Result {
 class FrontendE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / "frontend_e2e";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test_support::makeTempFolder("frontend_e2e");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

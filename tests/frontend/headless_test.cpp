@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/emulated/png.h"
+#include "tests/support/temp_folder.h"
 
 namespace frontend {
 namespace {
@@ -40,11 +41,7 @@ void waitForRetrace(platform::Pc& pc) {
 class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder per test: ctest runs the tests of this file side by side.
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("headless_test-") + test->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test_support::makeTempFolder("headless_test");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

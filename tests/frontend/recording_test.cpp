@@ -1,4 +1,5 @@
 #include "frontend/recording.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(WavTest, HeaderDescribes16BitMonoPcm) {
 }
 
 TEST(WavTest, WriterStreamsSamplesAndFinishesTheHeader) {
-  const auto path = std::filesystem::path(::testing::TempDir()) / "writer_test.wav";
+  const auto path = test_support::makeTempFolder("writer_test") / "writer_test.wav";
   {
     WavWriter writer;
     std::string error;
@@ -75,7 +76,7 @@ TEST(WavTest, WriterStreamsSamplesAndFinishesTheHeader) {
   // Little-endian samples, negative ones included.
   EXPECT_EQ(int16_t(bytes[44] | bytes[45] << 8), -30000);
   EXPECT_EQ(int16_t(bytes[44 + 2 * 4999] | bytes[45 + 2 * 4999] << 8), int16_t(4999 * 13 - 30000));
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(path.parent_path());
 }
 
 TEST(WavTest, OpenFailsForAFolderThatIsNotThere) {
