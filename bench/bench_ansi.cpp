@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ansi/renderer.h"
 #include "ansi/art_file.h"
 #include "ansi/canvas.h"
 #include "ansi/interpreter.h"
@@ -75,12 +76,8 @@ void BM_RenderArtFile(benchmark::State& state) {
   config.dos.drives = {{'C', folder}};
   config.dos.startDirectory = folder;
   platform::emulated::EmulatedPc pc(config);
-  platform::Console console(pc);
-  console.initialise();
-  platform::DosServices dos(pc);
-  ansi::TextCanvas canvas(pc, console);
-  ansi::AnsiInterpreter interpreter(canvas);
-  ansi::ArtFileReader reader(dos, canvas, interpreter);
+  ansi::ArtRenderer renderer(pc);
+  auto& [console, dos, canvas, interpreter, reader] = renderer;
   for (auto _ : state) reader.renderArtFile("TALL.ANS");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
   std::filesystem::remove_all(folder);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "ansi/renderer.h"
 #include "ansi/art_file.h"
 #include "ansi/canvas.h"
 #include "ansi/interpreter.h"
@@ -65,12 +66,8 @@ void BM_HeadlessScrollerFrames(benchmark::State& state) {
     config.dos.drives = {{'C', folder.path}};
     config.dos.startDirectory = folder.path;
     EmulatedPc pc(config);
-    platform::Console console(pc);
-    console.initialise();
-    platform::DosServices dos(pc);
-    ansi::TextCanvas canvas(pc, console);
-    ansi::AnsiInterpreter interpreter(canvas);
-    ansi::ArtFileReader reader(dos, canvas, interpreter);
+    ansi::ArtRenderer renderer(pc);
+    auto& [console, dos, canvas, interpreter, reader] = renderer;
     reader.renderArtFile("TALL.ANS");
     viewer::SmoothScroller scroller(pc, console, canvas);
     frontend::HeadlessHost host(options);

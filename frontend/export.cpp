@@ -1,3 +1,4 @@
+#include "ansi/renderer.h"
 #include "frontend/export.h"
 
 #include <algorithm>
@@ -145,12 +146,8 @@ bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettin
   }
   const std::string dosName = std::get<CommandTail>(tail).tail;
 
-  platform::Console console(pc);
-  console.initialise();
-  platform::DosServices dos(pc);
-  ansi::TextCanvas canvas(pc, console);
-  ansi::AnsiInterpreter interpreter(canvas);
-  ansi::ArtFileReader reader(dos, canvas, interpreter);
+  ansi::ArtRenderer renderer(pc);
+  auto& [console, dos, canvas, interpreter, reader] = renderer;
   const std::span<uint8_t> memory = pc.textMemory();
   std::fill(memory.begin(), memory.end(), uint8_t{0});
   try {

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libadplug-dev console-data libarchive-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth tmux sox imagemagick clang hyperfine ansilove
+  xvfb xauth tmux sox imagemagick clang libclang-rt-dev hyperfine ansilove
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,3 +1,4 @@
+#include "ansi/renderer.h"
 #include "viewer/program.h"
 
 #include "ansi/art_file.h"
@@ -20,12 +21,8 @@ constexpr uint16_t kFadeMs = 2000;   // the music fades out meanwhile
 }  // namespace
 
 void runViewer(platform::Pc& pc) {
-  platform::Console console(pc);
-  console.initialise();
-  platform::DosServices dos(pc);
-  ansi::TextCanvas canvas(pc, console);
-  ansi::AnsiInterpreter interpreter(canvas);
-  ansi::ArtFileReader reader(dos, canvas, interpreter);
+  ansi::ArtRenderer renderer(pc);
+  auto& [console, dos, canvas, interpreter, reader] = renderer;
   SmoothScroller scroller(pc, console, canvas);
   StartValues start;
   ViewerStartUp control(pc, dos, reader, scroller, start);

@@ -13,9 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ansi/art_file.h"
-#include "ansi/canvas.h"
-#include "ansi/interpreter.h"
+#include "ansi/renderer.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/emulated/emulated_pc.h"
@@ -56,12 +54,7 @@ inline platform::emulated::EmulatedPcConfig privateDriveConfig(const std::filesy
 
 struct ArtRig {
   explicit ArtRig(std::string commandTail = {})
-      : pc(privateDriveConfig(folder.path(), std::move(commandTail))),
-        console(pc),
-        dos(pc),
-        canvas((console.initialise(), pc), console),
-        interpreter(canvas),
-        reader(dos, canvas, interpreter) {}
+      : pc(privateDriveConfig(folder.path(), std::move(commandTail))), renderer(pc) {}
 
   // Character and attribute of a 1-based canvas cell.
   uint8_t character(int column, int row) { return pc.textMemory()[offset(column, row)]; }
@@ -81,11 +74,12 @@ struct ArtRig {
 
   TempFolder folder;
   platform::emulated::EmulatedPc pc;
-  platform::Console console;
-  platform::DosServices dos;
-  ansi::TextCanvas canvas;
-  ansi::AnsiInterpreter interpreter;
-  ansi::ArtFileReader reader;
+  ansi::ArtRenderer renderer;
+  platform::Console& console = renderer.console;
+  platform::DosServices& dos = renderer.dos;
+  ansi::TextCanvas& canvas = renderer.canvas;
+  ansi::AnsiInterpreter& interpreter = renderer.interpreter;
+  ansi::ArtFileReader& reader = renderer.reader;
 };
 
 }  // namespace test_support

@@ -1,3 +1,4 @@
+#include "ansi/renderer.h"
 #include "viewer/startup.h"
 
 #include <gtest/gtest.h>
@@ -137,12 +138,8 @@ TEST(ViewerStartUp, DrivesEndAtTheFirstGap) {
     config.dos.drives = k.drives;
     config.dos.startDirectory = c.path();
     platform::emulated::EmulatedPc pc(config);
-    platform::Console console(pc);
-    console.initialise();
-    platform::DosServices dos(pc);
-    ansi::TextCanvas canvas(pc, console);
-    ansi::AnsiInterpreter interpreter(canvas);
-    ansi::ArtFileReader reader(dos, canvas, interpreter);
+    ansi::ArtRenderer renderer(pc);
+    auto& [console, dos, canvas, interpreter, reader] = renderer;
     viewer::SmoothScroller scroller(pc, console, canvas);
     viewer::StartValues start;
     viewer::ViewerStartUp startUp(pc, dos, reader, scroller, start);
