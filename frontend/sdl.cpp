@@ -27,7 +27,6 @@ constexpr int kLogicalHeight = 540;  // 400 lines at the monitor's 4:3
 constexpr auto kFrameTime = std::chrono::nanoseconds(
     static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
 // Behind real time by more than this, the machine does not try to catch up.
-constexpr auto kResyncLag = 4 * kFrameTime;
 // How long a program has to end after Ctrl-Break before it is stopped.
 constexpr auto kStopGrace = std::chrono::seconds(5);
 
@@ -209,23 +208,7 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
 
 void SdlHost::pace(EmulatedPc& pc) {
   const Clock::time_point now = Clock::now();
-  const uint64_t machineNs = pc.nowNs();
-  if (!pacingStarted_) {
-    pacingStarted_ = true;
-    realAnchor_ = now;
-    machineAnchorNs_ = machineNs;
-    return;
-  }
-  const Clock::time_point due =
-      realAnchor_ + std::chrono::nanoseconds(static_cast<int64_t>(machineNs - machineAnchorNs_));
-  if (due > now) {
-    std::this_thread::sleep_until(due);
-  } else if (now - due > kResyncLag) {
-    // Too slow (or stopped by the host system): carry on from here in real
-    // time instead of racing through the frames that were missed.
-    realAnchor_ = now;
-    machineAnchorNs_ = machineNs;
-  }
+  if (const auto due = pacer_.due(pc.nowNs(), now); due && *due > now) std::this_thread::sleep_until(*due);
 }
 
 void SdlHost::handleEvents(EmulatedPc& pc) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/pacer.h"
 #include "frontend/options.h"
 #include "frontend/picture_state.h"
 #include "frontend/sdl_audio.h"
@@ -96,9 +97,8 @@ class SdlHost final : public platform::emulated::Host {
   std::FILE* pacingLog_ = nullptr;
   uint64_t frameNumber_ = 0;
 
-  bool pacingStarted_ = false;
-  Clock::time_point realAnchor_;
-  uint64_t machineAnchorNs_ = 0;
+  // Four frames behind is too slow to catch up unnoticed.
+  RealTimePacer pacer_{std::chrono::milliseconds(57)};
 
   std::map<int, platform::emulated::KeyEvent> pressedKeys_;  // by SDL scan code
   bool stopRequested_ = false;

@@ -24,7 +24,6 @@ constexpr auto kFrameTime = std::chrono::nanoseconds(
     static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
 // Behind real time by more than this, the machine carries on from now
 // instead of racing through the frames it missed.
-constexpr auto kResyncLag = std::chrono::milliseconds(500);
 // While the program waits for a key nothing moves but blink and cursor,
 // which change every 8 frames at the fastest: sleep that long at once.
 constexpr int kIdleFrames = 7;
@@ -261,25 +260,12 @@ void TerminalHost::send(const std::string& bytes) {
 }
 
 void TerminalHost::pace(EmulatedPc& pc) {
-  const Clock::time_point now = Clock::now();
-  const uint64_t machineNs = pc.nowNs();
-  if (!pacingStarted_) {
-    pacingStarted_ = true;
-    realAnchor_ = now;
-    machineAnchorNs_ = machineNs;
-    return;
-  }
-  Clock::time_point due =
-      realAnchor_ + std::chrono::nanoseconds(static_cast<int64_t>(machineNs - machineAnchorNs_));
-  if (now - due > kResyncLag) {
-    realAnchor_ = now;
-    machineAnchorNs_ = machineNs;
-    return;
-  }
+  std::optional<Clock::time_point> due = pacer_.due(pc.nowNs(), Clock::now());
+  if (!due) return;
   // A program blocked in a key read changes nothing but blink and cursor:
   // sleep several frames (the frames after this one catch up at once).
-  if (pc.waitingForKey()) due += kIdleFrames * kFrameTime;
-  waitForInput(pc, due);
+  if (pc.waitingForKey()) *due += kIdleFrames * kFrameTime;
+  waitForInput(pc, *due);
 }
 
 void TerminalHost::waitForInput(EmulatedPc& pc, Clock::time_point until) {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/pacer.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/terminal_input.h"
 #include "frontend/terminal_screen.h"
@@ -74,9 +75,8 @@ class TerminalHost final : public platform::emulated::Host {
   int columns_ = 0;
   int rows_ = 0;
 
-  bool pacingStarted_ = false;
-  Clock::time_point realAnchor_;
-  uint64_t machineAnchorNs_ = 0;
+  // A terminal is slower to draw; it resynchronises only after half a second.
+  RealTimePacer pacer_{std::chrono::milliseconds(500)};
 
   bool breakPressed_ = false;
   Clock::time_point breakPressedAt_;
