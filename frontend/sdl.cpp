@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -185,6 +186,22 @@ void SdlHost::close() {
 }
 
 void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
+  // The picture is made ready before the wait for its moment, so that only
+  // the present itself falls after it: steadier intervals between frames.
+  capturePictureState(frame, pc.textMemory(), current_);
+  if (!anythingShown_ || current_ != shown_) {
+    platform::emulated::composeFrame(frame, pc.textMemory(), image_);
+    // Scaled on the processor, the picture goes straight to the window's
+    // texture; otherwise SDL scales it from the frame's own texture.
+    if (!scaleOnProcessor_) uploadFrame();
+    std::swap(shown_, current_);
+    anythingShown_ = true;
+    needsPresent_ = true;
+    scaledIsStale_ = true;
+  }
+  if (needsPresent_ && scaleOnProcessor_) {
+    if (const auto target = targetRect()) prepareScaledOnProcessor(*target);
+  }
   pace(pc);
   handleEvents(pc);
   if (takeStopSignals() > 0) requestStop(pc);
@@ -192,16 +209,6 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     throw MachineStop{kStoppedExitCode, "the program did not end after Ctrl-Break; stopped"};
   }
 
-  capturePictureState(frame, pc.textMemory(), current_);
-  if (!anythingShown_ || current_ != shown_) {
-    platform::emulated::composeFrame(frame, pc.textMemory(), image_);
-    SDL_UpdateTexture(frameTexture_, nullptr, image_.pixels.data(),
-                      FrameImage::kWidth * static_cast<int>(sizeof(uint32_t)));
-    std::swap(shown_, current_);
-    anythingShown_ = true;
-    needsPresent_ = true;
-    scaledIsStale_ = true;
-  }
   frameNumber_ = frame.number;
   if (needsPresent_) present();
 }
@@ -287,13 +294,12 @@ void SdlHost::toggleFullscreen() {
   needsPresent_ = anythingShown_;
 }
 
-void SdlHost::present() {
-  needsPresent_ = false;
+std::optional<SDL_Rect> SdlHost::targetRect() {
   int outputWidth = 0;
   int outputHeight = 0;
   if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 || outputWidth <= 0 ||
       outputHeight <= 0) {
-    return;
+    return std::nullopt;
   }
   // The largest 4:3 rectangle that fits, centred.
   SDL_Rect target{0, 0, outputWidth, outputWidth * 3 / 4};
@@ -303,6 +309,14 @@ void SdlHost::present() {
   }
   target.x = (outputWidth - target.w) / 2;
   target.y = (outputHeight - target.h) / 2;
+  return target;
+}
+
+void SdlHost::present() {
+  needsPresent_ = false;
+  const std::optional<SDL_Rect> maybeTarget = targetRect();
+  if (!maybeTarget) return;
+  const SDL_Rect target = *maybeTarget;
 
   if (scaleOnProcessor_ && presentScaledOnProcessor(target)) return;
 
@@ -338,12 +352,22 @@ void SdlHost::present() {
 }
 
 bool SdlHost::presentScaledOnProcessor(const SDL_Rect& target) {
+  if (!prepareScaledOnProcessor(target)) return false;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, windowTexture_, nullptr, &target);
+  finishPresent();
+  return true;
+}
+
+bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
   if (scaler_.width() != target.w || scaler_.height() != target.h || windowTexture_ == nullptr) {
     if (windowTexture_ != nullptr) SDL_DestroyTexture(windowTexture_);
     windowTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                        target.w, target.h);
     if (windowTexture_ == nullptr) {
       scaleOnProcessor_ = false;  // let SDL scale instead
+      uploadFrame();
       return false;
     }
     scaler_.resize(target.w, target.h);
@@ -353,7 +377,11 @@ bool SdlHost::presentScaledOnProcessor(const SDL_Rect& target) {
     // Straight into the texture's memory: one copy of the picture fewer.
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(windowTexture_, nullptr, &pixels, &pitch) != 0) return false;
+    if (SDL_LockTexture(windowTexture_, nullptr, &pixels, &pitch) != 0) {
+      scaleOnProcessor_ = false;
+      uploadFrame();
+      return false;
+    }
     const auto pitchPixels = static_cast<std::size_t>(pitch) / sizeof(uint32_t);
     scaler_.scale(image_,
                   std::span<uint32_t>(static_cast<uint32_t*>(pixels),
@@ -362,11 +390,12 @@ bool SdlHost::presentScaledOnProcessor(const SDL_Rect& target) {
     SDL_UnlockTexture(windowTexture_);
     scaledIsStale_ = false;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, windowTexture_, nullptr, &target);
-  finishPresent();
   return true;
+}
+
+void SdlHost::uploadFrame() {
+  SDL_UpdateTexture(frameTexture_, nullptr, image_.pixels.data(),
+                    FrameImage::kWidth * static_cast<int>(sizeof(uint32_t)));
 }
 
 void SdlHost::finishPresent() {

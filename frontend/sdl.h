@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,11 @@ class SdlHost final : public platform::emulated::Host {
   void requestStop(platform::emulated::EmulatedPc& pc);
   void toggleFullscreen();
   void present();
+  std::optional<SDL_Rect> targetRect();
   bool presentScaledOnProcessor(const SDL_Rect& target);
+  bool prepareScaledOnProcessor(const SDL_Rect& target);
   void finishPresent();
+  void uploadFrame();
 
   const Options& options_;
   std::string title_;
