@@ -227,6 +227,7 @@ void TerminalHost::checkSize() {
   rows_ = rows;
   tooSmall_ = columns < kTerminalColumns || rows < kTerminalRows;
   tooSmallShown_ = false;
+  painter_.setColours(terminalColoursFor(std::getenv("COLORTERM"), std::getenv("TERM")));
   painter_.setOrigin((rows - kTerminalRows) / 2 + 1, (columns - kTerminalColumns) / 2 + 1);
   painter_.invalidate();
 }

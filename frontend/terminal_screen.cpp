@@ -1,6 +1,9 @@
 #include "frontend/terminal_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string_view>
 
 #include "frontend/terminal_glyphs.h"
 #include "platform/emulated/vga_tables.h"
@@ -34,6 +37,43 @@ void appendColour(std::string& out, uint32_t rgb) {
 }
 
 }  // namespace
+
+TerminalColours terminalColoursFor(const char* colorTerm, const char* term) {
+  const std::string_view colour = colorTerm != nullptr ? colorTerm : "";
+  if (colour == "truecolor" || colour == "24bit") return TerminalColours::Direct;
+  const std::string_view name = term != nullptr ? term : "";
+  if (name.find("256color") != std::string_view::npos) return TerminalColours::Indexed256;
+  return TerminalColours::Direct;
+}
+
+uint8_t nearestXtermColour(uint32_t rgb) {
+  // The cube's levels are 0, 95, 135, 175, 215 and 255; the greys 8 to 238
+  // in steps of 10.
+  constexpr std::array<int, 6> kLevels = {0, 95, 135, 175, 215, 255};
+  const int channel[3] = {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
+                          static_cast<int>(rgb & 0xFF)};
+  int cube[3] = {};
+  int distance = 0;
+  for (int c = 0; c < 3; ++c) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(kLevels[static_cast<std::size_t>(i)] - channel[c]) <
+          std::abs(kLevels[static_cast<std::size_t>(best)] - channel[c])) {
+        best = i;
+      }
+    }
+    cube[c] = best;
+    const int d = kLevels[static_cast<std::size_t>(best)] - channel[c];
+    distance += d * d;
+  }
+  const int average = (channel[0] + channel[1] + channel[2]) / 3;
+  const int grey = std::clamp((average - 8 + 5) / 10, 0, 23);
+  const int level = 8 + grey * 10;
+  int greyDistance = 0;
+  for (const int value : channel) greyDistance += (level - value) * (level - value);
+  if (greyDistance < distance) return static_cast<uint8_t>(232 + grey);
+  return static_cast<uint8_t>(16 + 36 * cube[0] + 6 * cube[1] + cube[2]);
+}
 
 void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame,
                             std::span<const uint8_t> textMemory, TerminalPicture& picture) {
@@ -112,10 +152,17 @@ void TerminalPainter::paint(const TerminalPicture& picture, std::string& out) {
           style.background != cell.background || style.underline != cell.underline) {
         out += "\x1b[";
         out += cell.underline ? "4;" : "24;";
-        out += "38;2;";
-        appendColour(out, cell.foreground);
-        out += ";48;2;";
-        appendColour(out, cell.background);
+        if (colours_ == TerminalColours::Direct) {
+          out += "38;2;";
+          appendColour(out, cell.foreground);
+          out += ";48;2;";
+          appendColour(out, cell.background);
+        } else {
+          out += "38;5;";
+          appendNumber(out, nearestXtermColour(cell.foreground));
+          out += ";48;5;";
+          appendNumber(out, nearestXtermColour(cell.background));
+        }
         out.push_back('m');
         haveStyle = true;
         style = cell;

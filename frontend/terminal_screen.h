@@ -38,10 +38,27 @@ using TerminalPicture = std::array<TerminalCell, kTerminalColumns * kTerminalRow
 void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame,
                             std::span<const uint8_t> textMemory, TerminalPicture& picture);
 
+// How colours reach the terminal: 24-bit SGR, or the nearest of xterm's
+// 256 colours for terminals that have no 24-bit colour.
+enum class TerminalColours { Direct, Indexed256 };
+
+// From the environment's COLORTERM and TERM (either may be null): 24-bit
+// where COLORTERM says so, 256 colours where TERM names a 256-colour
+// terminal without it (as Apple's Terminal does), 24-bit otherwise.
+TerminalColours terminalColoursFor(const char* colorTerm, const char* term);
+
+// The xterm colour (16-255: the 6x6x6 cube and the grey ramp, never the 16
+// theme colours) nearest to 0x00RRGGBB.
+uint8_t nearestXtermColour(uint32_t rgb);
+
 // Writes pictures into a terminal, sending only the cells that changed
 // since the last picture it sent.
 class TerminalPainter {
  public:
+  void setColours(TerminalColours colours) {
+    colours_ = colours;
+    valid_ = false;
+  }
   // Where the picture's top-left cell goes, 1-based in the terminal.
   void setOrigin(int row, int column);
   // The terminal's contents are unknown (start, resize, resume): the next
@@ -54,6 +71,7 @@ class TerminalPainter {
 
  private:
   TerminalPicture shown_{};
+  TerminalColours colours_ = TerminalColours::Direct;
   bool valid_ = false;
   int originRow_ = 1;
   int originColumn_ = 1;

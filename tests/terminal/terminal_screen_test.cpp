@@ -268,3 +268,56 @@ TEST(TerminalScreenTest, ThePainterSendsOnlyWhatChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalScreenTest, ColoursFollowTheTerminalsDepth) {
+  struct Case {
+    const char* name;
+    const char* colorTerm;
+    const char* term;
+    frontend::TerminalColours expected;
+  };
+  const Case cases[] = {
+      {"COLORTERM truecolor", "truecolor", "xterm-256color", frontend::TerminalColours::Direct},
+      {"COLORTERM 24bit", "24bit", "screen-256color", frontend::TerminalColours::Direct},
+      {"a 256-colour terminal without it", nullptr, "xterm-256color", frontend::TerminalColours::Indexed256},
+      {"anything else", nullptr, "xterm", frontend::TerminalColours::Direct},
+      {"no environment at all", nullptr, nullptr, frontend::TerminalColours::Direct},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(frontend::terminalColoursFor(c.colorTerm, c.term), c.expected);
+  }
+}
+
+TEST(TerminalScreenTest, TheNearestXtermColoursOfTheVgaPalette) {
+  struct Case {
+    uint32_t rgb;
+    int expected;
+  };
+  const Case cases[] = {
+      {0x000000, 16},   // black: the cube's corner
+      {0xFFFFFF, 231},  // white
+      {0xAA0000, 124},  // VGA red: (135, 0, 0)
+      {0xAA5500, 130},  // VGA brown: (135, 95, 0)
+      {0x555555, 240},  // dark grey: on the grey ramp (88)
+      {0xAAAAAA, 248},  // light grey: (168)
+      {0x5555FF, 63},   // light blue: (95, 95, 255)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rgb);
+    EXPECT_EQ(frontend::nearestXtermColour(c.rgb), c.expected);
+  }
+  // In 256-colour mode the painter names colours by index.
+  frontend::TerminalPainter painter;
+  painter.setColours(frontend::TerminalColours::Indexed256);
+  frontend::TerminalPicture picture{};
+  for (auto& cell : picture) cell = {'A', false, 0xAA0000, 0x000000};
+  std::string out;
+  painter.paint(picture, out);
+  EXPECT_NE(out.find("38;5;124;48;5;16m"), std::string::npos);
+  EXPECT_EQ(out.find("38;2;"), std::string::npos);
+}
+
+}  // namespace
