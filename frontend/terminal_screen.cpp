@@ -42,6 +42,9 @@ TerminalColours terminalColoursFor(const char* colorTerm, const char* term) {
   const std::string_view colour = colorTerm != nullptr ? colorTerm : "";
   if (colour == "truecolor" || colour == "24bit") return TerminalColours::Direct;
   const std::string_view name = term != nullptr ? term : "";
+  // tmux takes 24-bit colour whatever its own terminal has, and turns it
+  // into what that terminal shows.
+  if (name.starts_with("tmux")) return TerminalColours::Direct;
   if (name.find("256color") != std::string_view::npos) return TerminalColours::Indexed256;
   return TerminalColours::Direct;
 }

@@ -43,8 +43,9 @@ void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame,
 enum class TerminalColours { Direct, Indexed256 };
 
 // From the environment's COLORTERM and TERM (either may be null): 24-bit
-// where COLORTERM says so, 256 colours where TERM names a 256-colour
-// terminal without it (as Apple's Terminal does), 24-bit otherwise.
+// where COLORTERM says so and inside tmux, 256 colours where TERM names a
+// 256-colour terminal without it (as Apple's Terminal does), 24-bit
+// otherwise.
 TerminalColours terminalColoursFor(const char* colorTerm, const char* term);
 
 // The xterm colour (16-255: the 6x6x6 cube and the grey ramp, never the 16

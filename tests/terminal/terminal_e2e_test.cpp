@@ -177,7 +177,7 @@ class TmuxSession {
   explicit TmuxSession(const fs::path& folder)
       : socket_("tma-terminal-test-" + std::to_string(::getpid())) {
     const std::string shell = "env -i PATH=/usr/bin:/bin HOME=" + quoted(folder.string()) +
-                              " TERM=xterm-256color PS1='ready$ ' sh";
+                              " TERM=xterm-256color COLORTERM=truecolor PS1='ready$ ' sh";
     started_ = tmux("new-session -d -s t -x 100 -y 30 -c " + quoted(folder.string()) + " " +
                     quoted(shell)).exitCode == 0;
   }

@@ -282,6 +282,7 @@ TEST(TerminalScreenTest, ColoursFollowTheTerminalsDepth) {
       {"COLORTERM truecolor", "truecolor", "xterm-256color", frontend::TerminalColours::Direct},
       {"COLORTERM 24bit", "24bit", "screen-256color", frontend::TerminalColours::Direct},
       {"a 256-colour terminal without it", nullptr, "xterm-256color", frontend::TerminalColours::Indexed256},
+      {"tmux, which converts for its own terminal", nullptr, "tmux-256color", frontend::TerminalColours::Direct},
       {"anything else", nullptr, "xterm", frontend::TerminalColours::Direct},
       {"no environment at all", nullptr, nullptr, frontend::TerminalColours::Direct},
   };
