@@ -6,8 +6,9 @@
 
 namespace viewer {
 
-// The closing banner, written on the cleared screen and to the host.
-inline constexpr const char* kClosingBanner = "viewer 0.1 - ANSI art viewer for VGA text mode";
+// The closing banner, written on the cleared screen and to the host, with
+// the version the build gives (the same as --version).
+inline constexpr const char* kClosingBanner = "viewer " TMA_VERSION " - ANSI art viewer for VGA text mode";
 // The music module, read from the current directory at start.
 inline constexpr const char* kMusicFile = "zelmuk.hsc";
 
