@@ -14,37 +14,28 @@
 #include "browser/sauce.h"
 #include "platform/dos.h"
 #include "platform/emulated/emulated_pc.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using platform::emulated::EmulatedPc;
 using platform::emulated::EmulatedPcConfig;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tma-bench-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
-
 // 10,000 files: a third of them with long or lower-case host names that get
 // ~N aliases, a few subdirectories.
 const std::filesystem::path& bigFolder() {
-  static TempFolder folder;
+  static test_support::TempFolder folder;
   static const bool made = [] {
     for (int i = 0; i < 10000; ++i) {
       const std::string name = i % 3 == 0 ? "a long art name " + std::to_string(i) + ".ans"
                                           : "ART" + std::to_string(i) + ".ANS";
-      std::ofstream(folder.path / name) << "x";
+      std::ofstream(folder.path() / name) << "x";
     }
-    for (int i = 0; i < 20; ++i) std::filesystem::create_directory(folder.path / ("DIR" + std::to_string(i)));
+    for (int i = 0; i < 20; ++i) std::filesystem::create_directory(folder.path() / ("DIR" + std::to_string(i)));
     return true;
   }();
   (void)made;
-  return folder.path;
+  return folder.path();
 }
 
 EmulatedPcConfig configFor(const std::filesystem::path& folder) {
@@ -89,7 +80,7 @@ BENCHMARK(BM_CatalogueRescan10000Files)->Unit(benchmark::kMillisecond);
 
 // Seven files of 40 KiB, four ending in a SAUCE record: one window's probes.
 void BM_SauceProbeWindow(benchmark::State& state) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   for (int i = 0; i < 7; ++i) {
     std::string body(40000, '\xdb');
     if (i % 2 == 0) {
@@ -97,9 +88,9 @@ void BM_SauceProbeWindow(benchmark::State& state) {
       record.resize(128, ' ');
       body += '\x1a' + record;
     }
-    std::ofstream(folder.path / ("ART" + std::to_string(i) + ".ANS"), std::ios::binary) << body;
+    std::ofstream(folder.path() / ("ART" + std::to_string(i) + ".ANS"), std::ios::binary) << body;
   }
-  EmulatedPc pc(configFor(folder.path));
+  EmulatedPc pc(configFor(folder.path()));
   platform::DosServices dos(pc);
   const browser::StartValues start{"\\", "*.*", 'C'};
   browser::Catalogue catalogue(dos, start);

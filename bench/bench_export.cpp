@@ -13,21 +13,12 @@
 #include "platform/emulated/composer.h"
 #include "platform/emulated/png.h"
 #include "platform/emulated/vga_tables.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tma-bench-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
-
 void BM_ScreenshotPng(benchmark::State& state) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   std::vector<uint8_t> memory(platform::kTextMemoryBytes);
   for (std::size_t i = 0; i < memory.size(); i += 2) {
     memory[i] = static_cast<uint8_t>(0xB0 + i % 4);
@@ -39,7 +30,7 @@ void BM_ScreenshotPng(benchmark::State& state) {
   platform::emulated::FrameImage image;
   platform::emulated::composeFrame(frame, memory, image);
   for (auto _ : state) {
-    if (!platform::emulated::writePng(folder.path / "shot.png", image)) {
+    if (!platform::emulated::writePng(folder.path() / "shot.png", image)) {
       state.SkipWithError("cannot write the PNG");
       return;
     }
@@ -62,14 +53,14 @@ std::filesystem::path tallFile(const std::filesystem::path& folder) {
 }
 
 void BM_ExportTallFilePng(benchmark::State& state) {
-  TempFolder folder;
-  const std::filesystem::path file = tallFile(folder.path);
+  test_support::TempFolder folder;
+  const std::filesystem::path file = tallFile(folder.path());
   frontend::ExportSettings settings;
   settings.drives = {{'C', "/"}};
   settings.currentDirectory = file.parent_path();
   for (auto _ : state) {
     std::string error;
-    if (!frontend::exportArtFile(file, folder.path / "tall.png", settings, error)) {
+    if (!frontend::exportArtFile(file, folder.path() / "tall.png", settings, error)) {
       state.SkipWithError(error.c_str());
       return;
     }

@@ -21,6 +21,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "viewer/program.h"
 #include "viewer/scroller.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -40,31 +41,21 @@ std::string tallArt() {
   return file;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tma-bench-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
-
 // The scroller alone over a drawn canvas of 255 rows: the automatic pass
 // (230 rows down and back up, one frame a row step) and then steering at
 // rest until the frame limit. One iteration is 1000 frames.
 void BM_HeadlessScrollerFrames(benchmark::State& state) {
   constexpr uint64_t kFrames = 1000;
-  TempFolder folder;
-  std::ofstream(folder.path / "TALL.ANS", std::ios::binary) << tallArt();
+  test_support::TempFolder folder;
+  std::ofstream(folder.path() / "TALL.ANS", std::ios::binary) << tallArt();
   frontend::Options options;
   options.maxFrames = kFrames;
   uint64_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
     EmulatedPcConfig config;
-    config.dos.drives = {{'C', folder.path}};
-    config.dos.startDirectory = folder.path;
+    config.dos.drives = {{'C', folder.path()}};
+    config.dos.startDirectory = folder.path();
     EmulatedPc pc(config);
     ansi::ArtRenderer renderer(pc);
     auto& [console, dos, canvas, interpreter, reader] = renderer;
@@ -91,15 +82,15 @@ BENCHMARK(BM_HeadlessScrollerFrames)->Unit(benchmark::kMillisecond);
 // frame limit.
 void BM_HeadlessViewerRun(benchmark::State& state) {
   constexpr uint64_t kFrames = 1000;
-  TempFolder folder;
-  std::ofstream(folder.path / "TALL.ANS", std::ios::binary) << tallArt();
+  test_support::TempFolder folder;
+  std::ofstream(folder.path() / "TALL.ANS", std::ios::binary) << tallArt();
   frontend::Options options;
   options.maxFrames = kFrames;
   uint64_t frames = 0;
   for (auto _ : state) {
     EmulatedPcConfig config;
-    config.dos.drives = {{'C', folder.path}};
-    config.dos.startDirectory = folder.path;
+    config.dos.drives = {{'C', folder.path()}};
+    config.dos.startDirectory = folder.path();
     config.commandTail = " TALL.ANS";
     EmulatedPc pc(config);
     frontend::HeadlessHost host(options);

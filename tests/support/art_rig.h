@@ -17,31 +17,10 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/emulated/emulated_pc.h"
+#include "tests/support/temp_folder.h"
 
 namespace test_support {
 
-// A temporary folder, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tma-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
-  void write(const std::string& name, std::string_view bytes) const {
-    std::ofstream(path_ / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline platform::emulated::EmulatedPcConfig privateDriveConfig(const std::filesystem::path& folder,
                                                               std::string commandTail = {}) {
