@@ -41,6 +41,22 @@ std::string tallArt() {
   return file;
 }
 
+// Runs `program` on `pc` under a headless front end until the frame limit or
+// the program's end; the frames it showed.
+template <typename Program>
+uint64_t framesOfHeadlessRun(EmulatedPc& pc, const frontend::Options& options, Program program) {
+  frontend::HeadlessHost host(options);
+  std::string error;
+  host.open(error);
+  pc.setHost(&host);
+  try {
+    program();
+  } catch (const MachineStop&) {
+  } catch (const platform::ProgramExit&) {
+  }
+  return host.framesSeen();
+}
+
 // The scroller alone over a drawn canvas of 255 rows: the automatic pass
 // (230 rows down and back up, one frame a row step) and then steering at
 // rest until the frame limit. One iteration is 1000 frames.
@@ -61,16 +77,8 @@ void BM_HeadlessScrollerFrames(benchmark::State& state) {
     auto& [console, dos, canvas, interpreter, reader] = renderer;
     reader.renderArtFile("TALL.ANS");
     viewer::SmoothScroller scroller(pc, console, canvas);
-    frontend::HeadlessHost host(options);
-    std::string error;
-    host.open(error);
-    pc.setHost(&host);
     state.ResumeTiming();
-    try {
-      scroller.scrollView();
-    } catch (const MachineStop&) {
-    }
-    frames += host.framesSeen();
+    frames += framesOfHeadlessRun(pc, options, [&scroller] { scroller.scrollView(); });
   }
   state.counters["frames/s"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
@@ -93,16 +101,7 @@ void BM_HeadlessViewerRun(benchmark::State& state) {
     config.dos.startDirectory = folder.path();
     config.commandTail = " TALL.ANS";
     EmulatedPc pc(config);
-    frontend::HeadlessHost host(options);
-    std::string error;
-    host.open(error);
-    pc.setHost(&host);
-    try {
-      viewer::runViewer(pc);
-    } catch (const MachineStop&) {
-    } catch (const platform::ProgramExit&) {
-    }
-    frames += host.framesSeen();
+    frames += framesOfHeadlessRun(pc, options, [&pc] { viewer::runViewer(pc); });
   }
   state.counters["frames/s"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
@@ -118,16 +117,7 @@ void BM_HeadlessLogoshowFrames(benchmark::State& state) {
   uint64_t frames = 0;
   for (auto _ : state) {
     EmulatedPc pc;
-    frontend::HeadlessHost host(options);
-    std::string error;
-    host.open(error);
-    pc.setHost(&host);
-    try {
-      logoshow::runLogoshow(pc);
-    } catch (const MachineStop&) {
-    } catch (const platform::ProgramExit&) {
-    }
-    frames += host.framesSeen();
+    frames += framesOfHeadlessRun(pc, options, [&pc] { logoshow::runLogoshow(pc); });
   }
   state.counters["frames/s"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);

@@ -12,6 +12,7 @@
 #include "platform/emulated/archive_reader.h"
 #include "platform/emulated/dos_filesystem.h"
 #include "tests/dos/archive_writer.h"
+#include "tests/dos/dos_reading.h"
 #include "tests/dos/host_tree.h"
 
 namespace platform::emulated {
@@ -19,7 +20,9 @@ namespace {
 
 using dos_test::ArchiveFormat;
 using dos_test::ArchiveMember;
+using dos_test::currentDirectoryText;
 using dos_test::HostTree;
+using dos_test::readWhole;
 using dos_test::makeArchive;
 using dos_test::sauceFile;
 namespace err = platform::dos_error;
@@ -115,25 +118,8 @@ class ArchiveTest : public ::testing::Test {
     for (const Match& m : list(pattern, attributes)) out.push_back(m.name);
     return out;
   }
-  std::string contents(std::string_view name) {
-    uint16_t handle = 0;
-    if (const uint16_t e = fs->open(name, kOpenRead, handle); e != 0) return "<" + std::to_string(e) + ">";
-    std::string out;
-    std::array<uint8_t, 100> buffer{};
-    uint16_t count = 0;
-    do {
-      EXPECT_EQ(fs->read(handle, buffer, count), 0);
-      out.append(buffer.begin(), buffer.begin() + count);
-    } while (count == buffer.size());
-    EXPECT_EQ(fs->close(handle), 0);
-    return out;
-  }
-  std::string cwd() {
-    std::string path;
-    const uint16_t e = fs->getCurrentDirectory(0, path);
-    return e == 0 ? std::string(1, static_cast<char>('A' + fs->getCurrentDrive())) + ":\\" + path
-                  : "<" + std::to_string(e) + ">";
-  }
+  std::string contents(std::string_view name) { return readWhole(*fs, name, 100); }
+  std::string cwd() { return currentDirectoryText(*fs); }
 
   HostTree tree;
   std::string bomb;

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "tests/dos/host_tree.h"
+#include "tests/dos/dos_reading.h"
 
 namespace platform::emulated {
 namespace {
 
+using dos_test::currentDirectoryText;
 using dos_test::HostTree;
+using dos_test::readWhole;
 namespace err = platform::dos_error;
 
 struct Match {
@@ -90,27 +93,9 @@ class DosFileSystemTest : public ::testing::Test {
   }
 
   std::string contents(std::string_view name, uint16_t* error = nullptr) {
-    uint16_t handle = 0;
-    const uint16_t e = fs->open(name, kOpenRead, handle);
-    if (error != nullptr) *error = e;
-    if (e != 0) return "<" + std::to_string(e) + ">";
-    std::string out;
-    std::array<uint8_t, 7> buffer{};
-    uint16_t count = 0;
-    do {
-      EXPECT_EQ(fs->read(handle, buffer, count), 0);
-      out.append(buffer.begin(), buffer.begin() + count);
-    } while (count == buffer.size());
-    EXPECT_EQ(fs->close(handle), 0);
-    return out;
+    return readWhole(*fs, name, 7, error);
   }
-
-  std::string cwd() {
-    std::string path;
-    const uint16_t e = fs->getCurrentDirectory(0, path);
-    return e == 0 ? std::string(1, static_cast<char>('A' + fs->getCurrentDrive())) + ":\\" + path
-                  : "<" + std::to_string(e) + ">";
-  }
+  std::string cwd() { return currentDirectoryText(*fs); }
 
   bool root() const { return ::geteuid() == 0; }
 
