@@ -68,24 +68,20 @@ void TextCanvas::controlChar(uint8_t c) {
   }
 }
 
-void TextCanvas::putText(std::string_view run) {
-  const char* at = run.data();
-  const char* const end = at + run.size();
-  // ESC and tab are glyphs here like every other code but the controls.
-  while ((at = putRun(at, end)) != end) putChar(static_cast<uint8_t>(*at++));
-}
-
 const char* TextCanvas::putRun(const char* at, const char* end) {
   constexpr uint8_t kEscape = 0x1B;
   constexpr uint8_t kTab = 0x09;
   // Every code above ESC is a glyph, and almost every character of art is
   // one. The glyphs that fall on one row of the canvas are stored in a tight
-  // loop; the cursor stays in locals (byte stores into the cells may alias
-  // the cursor fields as far as the compiler knows) and is written back
-  // before anything else looks at it.
-  const char* const begin = at;
+  // loop; the cursor and the highest row stay in locals (byte stores into the
+  // cells may alias the fields as far as the compiler knows) and are written
+  // back before anything else looks at them. The row counts where each
+  // character leaves the cursor, never where it stood before: within a row's
+  // glyphs the row changes only at the wrap after column 80, so counting it
+  // once after them is the same as counting it after each.
   uint16_t column = cursorColumn;
   uint16_t row = cursorRow;
+  uint16_t highest = highestRow;
   uint8_t attribute = attribute_.currentAttribute;
   while (at < end) {
     if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= kCanvasRows) {
@@ -99,10 +95,13 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
         cell[1] = attribute;
         cell += 2;
       }
-      column = static_cast<uint16_t>(column + (at - first));
-      if (column == kCanvasColumns + 1) {
-        column = 1;
-        ++row;
+      if (at != first) {
+        column = static_cast<uint16_t>(column + (at - first));
+        if (column == kCanvasColumns + 1) {
+          column = 1;
+          ++row;
+        }
+        highest = countedRow(highest, row);
       }
       if (at == end) break;
       if (at == stop) continue;
@@ -110,33 +109,23 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
     const auto c = static_cast<uint8_t>(*at);
     if (c == kEscape || c == kTab) break;
     ++at;
+    // A control code, a glyph below ESC, or a glyph with the cursor outside
+    // the canvas: one character the way putChar handles it.
+    cursorColumn = column;
+    cursorRow = row;
     if (c >= kBell && c <= kCarriageReturn) {
-      cursorColumn = column;
-      cursorRow = row;
-      noteRow();
-      putChar(c);
-      column = cursorColumn;
-      row = cursorRow;
+      controlChar(c);
       attribute = attribute_.currentAttribute;
-      continue;
+    } else {
+      drawGlyph(c);
     }
-    // A glyph below ESC, or one with the cursor outside the canvas.
-    if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= kCanvasRows) {
-      uint8_t* cell = cells_ + static_cast<std::size_t>(row - 1) * kRowBytes +
-                      static_cast<std::size_t>(column - 1) * 2;
-      cell[0] = c;
-      cell[1] = attribute;
-    }
-    if (++column == kCanvasColumns + 1) {
-      column = 1;
-      ++row;
-    }
+    column = cursorColumn;
+    row = cursorRow;
+    highest = countedRow(highest, row);
   }
-  // Between control codes the row only grows, so its last value is its
-  // highest. Only characters move `highestRow`: an empty run leaves it.
   cursorColumn = column;
   cursorRow = row;
-  if (at != begin) noteRow();
+  highestRow = highest;
   return at;
 }
 

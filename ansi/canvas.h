@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "platform/attribute.h"
 #include "platform/console.h"
@@ -51,11 +50,9 @@ class TextCanvas {
     noteRow();
   }
 
-  // putChar for each character of a run that holds no tab and no ESC, with
-  // the cursor kept in registers between the glyphs.
-  void putText(std::string_view run);
   // putChar for each character from `at` up to the first ESC or tab (or
-  // `end`); returns where it stopped.
+  // `end`), with the cursor kept in registers between the glyphs; returns
+  // where it stopped.
   const char* putRun(const char* at, const char* end);
 
   // Blanks from the cursor through column 80 of the cursor's row.
@@ -98,8 +95,11 @@ class TextCanvas {
       ++cursorRow;
     }
   }
-  void noteRow() {
-    if (cursorRow > highestRow) highestRow = cursorRow > kCanvasRows ? kCanvasRows : cursorRow;
+  void noteRow() { highestRow = countedRow(highestRow, cursorRow); }
+  // `highest` once the cursor stands on `row` after a character: rows past
+  // the canvas count as its last.
+  static uint16_t countedRow(uint16_t highest, uint16_t row) {
+    return row > highest ? (row > kCanvasRows ? kCanvasRows : row) : highest;
   }
   void controlChar(uint8_t c);
   void blankCell();

@@ -16,39 +16,6 @@ uint8_t clampTo(int32_t value, int32_t low, int32_t high) {
 
 AnsiInterpreter::AnsiInterpreter(TextCanvas& canvas) : canvas_(canvas), attribute_(canvas.attribute()) {}
 
-void AnsiInterpreter::step(uint8_t c) {
-  switch (parserState) {
-    case ParserState::Ground:
-      if (c == kEscape) {
-        parserState = ParserState::Escape;
-      } else if (c == kTab) {
-        tab();
-      } else {
-        canvas_.putChar(c);
-      }
-      break;
-    case ParserState::Escape:
-      if (c == '[') {
-        parameterBegin_ = 0;
-        parameterEnd_ = 0;
-        parserState = ParserState::ControlSequence;
-      } else {
-        parserState = ParserState::Ground;  // ESC and this character are dropped
-      }
-      break;
-    case ParserState::ControlSequence:
-      if ((c >= '0' && c <= '9') || c == ';') {
-        if (parameterEnd_ < kMaxParameterText) parameters_[parameterEnd_++] = static_cast<char>(c);
-      } else if (c == '?') {
-        // Private-mode marker (ESC[?7h): not stored.
-      } else {
-        runCommand(c);  // an unknown final is dropped there
-        resetParser();
-      }
-      break;
-  }
-}
-
 void AnsiInterpreter::feedText(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
@@ -58,21 +25,21 @@ void AnsiInterpreter::feedText(std::string_view text) {
         // Glyphs and control codes go to the canvas up to the next ESC or tab.
         at = canvas_.putRun(at, end);
         if (at == end) return;
-        if (static_cast<uint8_t>(*at++) != kEscape) {
-          tab();
-        } else if (at < end && *at == '[') {
-          // ESC [ together, as nearly every sequence comes.
-          ++at;
-          parameterBegin_ = 0;
-          parameterEnd_ = 0;
-          parserState = ParserState::ControlSequence;
-        } else {
+        if (static_cast<uint8_t>(*at++) == kEscape) {
           parserState = ParserState::Escape;
+        } else {
+          tab();
         }
         break;
       }
       case ParserState::Escape:
-        step(static_cast<uint8_t>(*at++));
+        if (*at++ == '[') {
+          parameterBegin_ = 0;
+          parameterEnd_ = 0;
+          parserState = ParserState::ControlSequence;
+        } else {
+          parserState = ParserState::Ground;  // ESC and this character are dropped
+        }
         break;
       case ParserState::ControlSequence: {
         // Digits and ";" are kept (up to the buffer's size), "?" dropped; any
@@ -86,12 +53,7 @@ void AnsiInterpreter::feedText(std::string_view text) {
           }
         }
         if (at == end) return;
-        const auto final = static_cast<uint8_t>(*at++);
-        if (final == 'm') {
-          applyColours();
-        } else {
-          runCommand(final);
-        }
+        runCommand(static_cast<uint8_t>(*at++));  // an unknown final is dropped there
         resetParser();
         break;
       }

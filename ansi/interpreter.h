@@ -31,15 +31,14 @@ class AnsiInterpreter {
 
   explicit AnsiInterpreter(TextCanvas& canvas);
 
+  // One step of the state machine: a text of one character, so that a
+  // character fed alone and one inside a text take the same path.
   void feedChar(uint8_t c) {
-    if (parserState == ParserState::Ground && c != kEscape && c != kTab) {
-      canvas_.putChar(c);
-      return;
-    }
-    step(c);
+    const auto character = static_cast<char>(c);
+    feedText({&character, 1});
   }
-  // The same as feedChar for each character of `text`, with the runs of
-  // glyphs and the parameter characters handled in tight loops.
+  // The state machine over each character of `text` in order, with the runs
+  // of glyphs and the parameter characters handled in tight loops.
   void feedText(std::string_view text);
   void resetParser() {
     parserState = ParserState::Ground;
@@ -64,7 +63,6 @@ class AnsiInterpreter {
   static constexpr uint8_t kEscape = 0x1B;
   static constexpr uint8_t kTab = 0x09;
 
-  void step(uint8_t c);
   void runCommand(uint8_t final);
   void applyColours();  // the final "m"
   void tab();

@@ -15,6 +15,13 @@ constexpr std::size_t kMaxDirectoryPart = 67;
 constexpr std::size_t kMaxNamePart = 8;
 constexpr std::size_t kMaxExtensionPart = 4;
 
+// The length of the directory part of a path: up to and including its last
+// '\' or ':', 0 when it has neither.
+std::size_t directoryPartLength(const std::string& path) {
+  const std::size_t lastSeparator = path.find_last_of("\\:");
+  return lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
+}
+
 }  // namespace
 
 ViewerStartUp::ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader,
@@ -38,11 +45,17 @@ void ViewerStartUp::startUp() {
   const std::string argument = dos_.argument(1).substr(0, kMaxArgument);
 
   platform::DosServices::SearchRecord record;
-  dos_.findFirst(std::string_view(argument).substr(0, kMaxSearchPattern), platform::kAttrReadOnly, record);
+  const std::string pattern = argument.substr(0, kMaxSearchPattern);
+  dos_.findFirst(pattern, platform::kAttrReadOnly, record);
   if (dos_.lastSearchError == 0) {
+    const std::string matched = record.name;
     dos_.findNext(record);
     if (dos_.lastSearchError == platform::dos_error::kNoMoreFiles) {
-      selectedName = argument;
+      // A name is opened as given. A mask names no file itself: its one
+      // match is opened in the mask's directory.
+      selectedName = pattern.find_first_of("*?") == std::string::npos
+                         ? argument
+                         : pattern.substr(0, directoryPartLength(pattern)) + matched;
       viewSelectedFile();
       restoreAtExit();
       pc_.music().stop();
@@ -53,8 +66,7 @@ void ViewerStartUp::startUp() {
 }
 
 void ViewerStartUp::chooseDirectoryAndMask(const std::string& argument) {
-  const std::size_t lastSeparator = argument.find_last_of("\\:");
-  const std::size_t nameStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
+  const std::size_t nameStart = directoryPartLength(argument);
   const std::string directory = argument.substr(0, std::min(nameStart, kMaxDirectoryPart));
   const std::string rest = argument.substr(nameStart);
   const std::size_t dot = rest.find('.');

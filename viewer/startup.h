@@ -41,8 +41,9 @@ class ViewerStartUp {
   // Draws the file named by `selectedName`, then scrolls it until Esc.
   void viewSelectedFile();
 
-  // The file to show. A command-line argument is kept whole, so a path
-  // longer than a DOS name still opens the file it names.
+  // The file to show. A command-line argument without wildcards is kept
+  // whole, so a path longer than a DOS name still opens the file it names; a
+  // mask with one match gives the mask's directory and the matched name.
   std::string selectedName;
   uint8_t savedVideoMode = 0;
 

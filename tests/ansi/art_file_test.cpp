@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "frontend/export.h"
 #include "tests/support/art_rig.h"
 #include "tests/support/golden_screen.h"
 
@@ -77,6 +80,51 @@ TEST(ArtFileReader, DrawsLinesAndStopsWhereTheFileSays) {
     }
     EXPECT_EQ(rig.canvas.highestRow, c.highestRow);
     EXPECT_EQ(rig.dos.pendingIoError, 0);
+  }
+}
+
+// The height of a PNG image, from its header chunk.
+int pngHeight(const std::filesystem::path& png) {
+  std::ifstream in(png, std::ios::binary);
+  std::array<unsigned char, 24> head{};
+  in.read(reinterpret_cast<char*>(head.data()), head.size());
+  if (!in) return -1;
+  return head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23];
+}
+
+TEST(ArtFileReader, ARowCountsWhereACharacterLeavesTheCursor) {
+  // After the last line end the reader has put the cursor on row 31 without
+  // counting it; the character that follows decides whether row 31 counts.
+  struct Case {
+    std::string name;
+    std::string after;
+    uint16_t highestRow;
+  };
+  const std::vector<Case> cases = {
+      {"vertical tab goes home", "\x0b", 30},
+      {"backspace at column 1 goes back to row 30", "\x08", 30},
+      {"bell stays on row 31", "\x07", 31},
+      {"carriage return stays on row 31", "\r", 31},
+      {"line feed goes on to row 32", "\n", 32},
+      {"glyph on row 31", "x", 31},
+      {"tab past column 80, then vertical tab", kEsc + "[80C\t\x0b", 30},
+  };
+  std::string thirtyLines;
+  for (int i = 0; i < 30; ++i) thirtyLines += "line\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArtRig rig;
+    rig.render(thirtyLines + c.after);
+    EXPECT_EQ(rig.canvas.highestRow, c.highestRow);
+
+    // The export shows the same rows (and at least one screen), 16 lines each.
+    frontend::ExportSettings settings;
+    settings.drives = {{'C', "/"}};
+    settings.currentDirectory = rig.folder.path();
+    std::string error;
+    const std::filesystem::path png = rig.folder.path() / "out.png";
+    ASSERT_TRUE(frontend::exportArtFile(rig.folder.path() / "ART.ANS", png, settings, error)) << error;
+    EXPECT_EQ(pngHeight(png), std::max<int>(c.highestRow, 25) * 16);
   }
 }
 

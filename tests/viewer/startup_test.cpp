@@ -121,6 +121,47 @@ TEST(ViewerStartUp, OneFileIsShownAndTheProgramEndsRestored) {
   }
 }
 
+TEST(ViewerStartUp, AMaskWithOneMatchShowsThatFile) {
+  // Each file has its own number of lines, so the rows drawn tell which one
+  // was opened.
+  const std::map<std::string, std::string> files = {
+      {"TWO.ANS", "two\r\ntwo\r\n"},
+      {"README.TXT", "r\r\n"},
+      {"SUB/TOP.ANS", "top\r\ntop\r\ntop\r\n"},
+      {"SUB/ONE.TXT", "one\r\n"},
+      {"TWIN/TWA.ANS", "a\r\n"},
+      {"TWIN/TWB.ANS", "b\r\n"},
+  };
+  struct Case {
+    std::string argument;
+    std::optional<std::string> selectedName;  // none: the browser opens
+    uint16_t highestRow;
+  };
+  const std::vector<Case> cases = {
+      {"TW?.ANS", "TWO.ANS", 2},
+      {"*.ANS", "TWO.ANS", 2},
+      {"SUB\\T*.ANS", "SUB\\TOP.ANS", 3},
+      {"C:\\SUB\\*.ANS", "C:\\SUB\\TOP.ANS", 3},
+      {"TWIN\\TW?.ANS", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    StartUpRig rig(c.argument);
+    for (const char* folder : {"SUB", "TWIN"}) std::filesystem::create_directory(rig.folder() / folder);
+    for (const auto& [name, text] : files) rig.scroll.art.folder.write(name, text);
+    rig.scroll.host.keys.emplace(5, "Esc");
+    if (c.selectedName) {
+      EXPECT_EQ(rig.run(), 0);
+      EXPECT_EQ(rig.startUp.selectedName, *c.selectedName);
+    } else {
+      EXPECT_EQ(rig.run(), std::nullopt);
+      EXPECT_EQ(rig.start.fileMask, "TW?.ANS");
+    }
+    EXPECT_EQ(rig.scroll.art.canvas.highestRow, c.highestRow);
+    EXPECT_EQ(rig.scroll.art.dos.pendingIoError, 0);
+  }
+}
+
 TEST(ViewerStartUp, DrivesEndAtTheFirstGap) {
   test_support::TempFolder c, d, f;
   struct Case {
