@@ -2,23 +2,42 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace platform::emulated {
 namespace {
 
-// The dots of one line of cells, set dots in each cell's foreground.
+// A cell's colours for the row's lines: colour indices into the line's
+// colour table.
+struct RowCell {
+  const uint16_t* glyph;
+  uint8_t foreground;  // drawn for set dots (the background in the blink-off phase)
+  uint8_t background;
+  uint8_t cursorColour;
+  bool cursor;
+};
+
+void resolveRow(std::span<const ScanCell, kScanCellsPerRow> row, std::array<RowCell, kScanCellsPerRow>& cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const ScanCell& cell = row[i];
+    cells[i] = RowCell{cell.glyph, cell.hidden ? cell.background : cell.foreground, cell.background,
+                       cell.foreground, cell.cursor};
+  }
+}
+
+// The dots of one line of cells.
 template <int kCellWidth>
-uint32_t* drawCells(std::span<const ScanCell> cells, uint8_t rowScan, bool cursorLine,
+uint32_t* drawCells(std::span<const RowCell> cells, uint8_t rowScan, bool cursorLine,
                     const std::array<uint32_t, 16>& colours, uint32_t* out) {
-  for (const ScanCell& cell : cells) {
+  for (const RowCell& cell : cells) {
     uint32_t dots = cell.glyph[rowScan];
+    uint32_t foreground = colours[cell.foreground];
     const uint32_t background = colours[cell.background];
-    uint32_t foreground = colours[cell.hidden ? cell.background : cell.foreground];
     if (cell.cursor && cursorLine) {
       // The cursor is drawn in the cell's foreground even when it blinks.
       dots = 0x1FF;
-      foreground = colours[cell.foreground];
+      foreground = colours[cell.cursorColour];
     }
     for (int dot = 0; dot < kCellWidth; ++dot) {
       out[dot] = (dots >> (8 - dot)) & 1 ? foreground : background;
@@ -56,15 +75,15 @@ void composeFrame(const TextScan& scan, FrameImage& image, bool border) {
     if (scan.colourDac[c] == 0) onEntryZero[entryZeroCount++] = static_cast<uint8_t>(c);
   }
 
-  uint32_t* out = image.pixels.data();
-  const auto borderLine = [&](int beamLine) {
-    std::fill_n(out, width, scan.rgbOnLine(scan.borderDac, beamLine));
-    out += width;
-  };
   // The beam's lines above the text are the last of the frame before it.
-  for (int line = kBorderLinesAbove - size.top; line < kBorderLinesAbove; ++line) borderLine(line);
+  uint32_t* out = image.pixels.data();
+  for (int line = kBorderLinesAbove - size.top; line < kBorderLinesAbove; ++line) {
+    out = std::fill_n(out, width, scan.rgbOnLine(scan.borderDac, line));
+  }
 
   std::array<uint32_t, kScanCellsPerRow * 9> panned{};
+  std::array<RowCell, kScanCellsPerRow> row{};
+  std::size_t resolvedRow = SIZE_MAX;
   for (int line = 0; line < kScanLines; ++line) {
     const int beamLine = kBorderLinesAbove + line;
     const uint32_t entryZero = dacToRgb(scan.dac0[static_cast<std::size_t>(beamLine)]);
@@ -76,9 +95,12 @@ void composeFrame(const TextScan& scan, FrameImage& image, bool border) {
     out += size.left;
     const auto rowScan = scan.lineScan[static_cast<std::size_t>(line)];
     const bool cursorLine = scan.cursorOnScan(rowScan);
-    const std::span<const ScanCell> row = scan.row(scan.lineRow[static_cast<std::size_t>(line)]);
+    if (scan.lineRow[static_cast<std::size_t>(line)] != resolvedRow) {
+      resolvedRow = scan.lineRow[static_cast<std::size_t>(line)];
+      resolveRow(scan.row(resolvedRow), row);
+    }
     if (scan.panning == 0) {
-      const std::span<const ScanCell> shown = row.first(kScanColumns);
+      const std::span<const RowCell> shown(row.data(), kScanColumns);
       out = scan.cellWidth == 9 ? drawCells<9>(shown, rowScan, cursorLine, lineColours, out)
                                 : drawCells<8>(shown, rowScan, cursorLine, lineColours, out);
     } else {
@@ -94,7 +116,9 @@ void composeFrame(const TextScan& scan, FrameImage& image, bool border) {
     std::fill_n(out, size.right, borderColour);
     out += size.right;
   }
-  for (int line = 0; line < size.bottom; ++line) borderLine(kBorderLinesAbove + kScanLines + line);
+  for (int line = 0; line < size.bottom; ++line) {
+    out = std::fill_n(out, width, scan.rgbOnLine(scan.borderDac, kBorderLinesAbove + kScanLines + line));
+  }
 }
 
 void composeFrame(const ScannedFrame& frame, std::span<const uint8_t> textMemory, FrameImage& image,
