@@ -1,13 +1,14 @@
 // The emulated PC's speed: frames a second for a program that only waits for
 // retraces (with and without the skipping of unchanged status polls), and
-// the frame composer. Targets: at least 3000 emulated frames a second while
-// stepping, 2000 composed frames a second.
+// the text scan-out and the frame composer. Targets: at least 3000 emulated
+// frames a second while stepping, 2000 composed frames a second.
 #include <benchmark/benchmark.h>
 
 #include <string_view>
 
 #include "platform/emulated/composer.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/scan_out.h"
 #include "platform/emulated/vga_tables.h"
 
 namespace {
@@ -44,13 +45,17 @@ BENCHMARK(BM_RetraceWaitStepped);
 BENCHMARK(BM_RetraceWaitSkipping);
 
 // A full screen of varied cells, blinking ones and a raster in colour 0.
-void BM_ComposeFrame(benchmark::State& state) {
-  std::vector<uint8_t> memory(kTextMemoryBytes);
+struct ComposeFixture {
+  std::vector<uint8_t> memory = std::vector<uint8_t>(kTextMemoryBytes);
+  ScannedFrame frame;
+  ComposeFixture();
+};
+
+ComposeFixture::ComposeFixture() {
   for (std::size_t i = 0; i < memory.size(); i += 2) {
     memory[i] = static_cast<uint8_t>(i * 7 / 2);
     memory[i + 1] = static_cast<uint8_t>(i * 13 / 2);
   }
-  ScannedFrame frame;
   frame.palette = defaultTextDac();
   for (std::size_t line = 0; line < frame.dac0.size(); ++line) {
     frame.dac0[line] = {static_cast<uint8_t>(line % 64), 0, 0};
@@ -59,15 +64,34 @@ void BM_ComposeFrame(benchmark::State& state) {
   frame.cursorVisible = true;
   frame.cursorStart = 14;
   frame.cursorEnd = 15;
+}
+
+// The composed picture, without and with the border (range 0 and 1).
+void BM_ComposeFrame(benchmark::State& state) {
+  const ComposeFixture fixture;
   FrameImage image;
   for (auto _ : state) {
-    composeFrame(frame, memory, image);
+    composeFrame(fixture.frame, fixture.memory, image, state.range(0) != 0);
     benchmark::DoNotOptimize(image.pixels.data());
     benchmark::ClobberMemory();
   }
   state.counters["frames/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ComposeFrame);
+BENCHMARK(BM_ComposeFrame)->Arg(0)->Arg(1);
+
+// The text scan-out alone, as the front ends run it every frame.
+void BM_ScanText(benchmark::State& state) {
+  const ComposeFixture fixture;
+  TextScan scan;
+  for (auto _ : state) {
+    scanText(fixture.frame, fixture.memory, scan);
+    benchmark::DoNotOptimize(scan.cells.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ScanText);
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "frontend/command_tail.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/emulated/composer.h"
+#include "platform/emulated/scan_out.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/png.h"
 #include "platform/emulated/vga_tables.h"
@@ -36,17 +36,26 @@ constexpr int kMaximumRows = ansi::kCanvasRows;
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
                      const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
                      ArtImage& image) {
+  platform::emulated::ScannedFrame frame;
+  frame.palette = dac;
+  frame.nineDotCharacters = cellWidth != 8;
+  drawCanvasImage(textMemory, rows, frame, image);
+}
+
+void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
+                     const platform::emulated::ScannedFrame& frame, ArtImage& image) {
   rows = std::clamp(rows, 1, kMaximumRows);
   if (textMemory.size() < static_cast<std::size_t>(rows) * ansi::kRowBytes) {
     rows = static_cast<int>(textMemory.size() / ansi::kRowBytes);
   }
-  cellWidth = cellWidth == 8 ? 8 : 9;
+  const int cellWidth = frame.nineDotCharacters ? 9 : 8;
   image.width = ansi::kCanvasColumns * cellWidth;
   image.height = rows * kScanLines;
   image.rowBytes = static_cast<std::size_t>(image.width + 1) / 2;
   image.packed.resize(image.rowBytes * static_cast<std::size_t>(image.height));
+  const std::array<uint8_t, 16> colourDac = platform::emulated::textColourDac(frame);
   for (std::size_t i = 0; i < image.palette.size(); ++i) {
-    const auto& entry = dac[platform::emulated::kAttributeToDac[i]];
+    const auto& entry = frame.palette[colourDac[i]];
     image.palette[i] = {platform::emulated::expandDacComponent(entry[0]),
                         platform::emulated::expandDacComponent(entry[1]),
                         platform::emulated::expandDacComponent(entry[2])};
@@ -79,18 +88,18 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
     uint64_t difference;  // foreground ^ background in every nibble
   };
   std::array<Cell, ansi::kCanvasColumns> cells{};
+  std::array<platform::emulated::ScanCell, ansi::kCanvasColumns> scanned{};
   uint8_t* out = image.packed.data();
+  const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
 
   for (int row = 0; row < rows; ++row) {
-    const uint8_t* cellBytes = textMemory.data() + static_cast<std::size_t>(row) * ansi::kRowBytes;
+    platform::emulated::scanTextRow(frame, textMemory,
+                                    frame.startAddress + static_cast<uint32_t>(row) * rowPitch, scanned);
     for (std::size_t column = 0; column < cells.size(); ++column) {
-      const uint8_t attribute = cellBytes[column * 2 + 1];
-      // The blink-on phase: attribute bit 7 shows the foreground over
-      // background colours 0-7.
-      const uint8_t foreground = attribute & 0x0F;
-      const uint8_t background = attribute >> 4 & 0x07;
-      cells[column] = Cell{platform::emulated::nineDotGlyph(cellBytes[column * 2]).data(),
-                           background * everyNibble, (foreground ^ background) * everyNibble};
+      const platform::emulated::ScanCell& cell = scanned[column];
+      const uint8_t foreground = cell.hidden ? cell.background : cell.foreground;
+      cells[column] = Cell{cell.glyph, cell.background * everyNibble,
+                           static_cast<uint64_t>(foreground ^ cell.background) * everyNibble};
     }
     for (int scan = 0; scan < kScanLines; ++scan) {
       // The cells' nibbles go through a bit accumulator, whole bytes out.

@@ -5,7 +5,8 @@
 // highest row reached, at least 25) become one palette image of 16 colours:
 // 720 pixels wide with the VGA's ninth dot column, or 640 with 8-dot cells,
 // 16 lines a row, in the blink-on phase (attribute bit 7 shows the
-// foreground over background colours 0-7). No window, no sound, no keys.
+// foreground over background colours 0-7), all through the text scan-out.
+// No window, no sound, no keys.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "frontend/options.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace frontend {
 
@@ -35,8 +37,14 @@ struct ArtImage {
 };
 
 // The image of canvas rows 1 to `rows` of `textMemory` (kTextMemoryBytes
-// long), with the colours of `dac` (6-bit entries) through the attribute
-// controller's mapping. `cellWidth` is 9 or 8.
+// long) as the text scan-out shows them under `frame`'s registers (row r at
+// the start address plus r times the row offset; colours through the
+// attribute controller and frame.palette; 8- or 9-dot cells; the blink
+// phase), without the cursor, the border or panning.
+void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
+                     const platform::emulated::ScannedFrame& frame, ArtImage& image);
+// The same under mode 3's registers, with the colours of `dac` (6-bit
+// entries) and `cellWidth` 9 or 8, in the blink-on phase.
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
                      const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
                      ArtImage& image);

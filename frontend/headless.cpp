@@ -106,7 +106,7 @@ void HeadlessHost::writeFrameFiles(EmulatedPc& pc, const ScannedFrame& frame, ui
     const FrameFile& shot = options_.shots[i];
     if (shot.frame != index) continue;
     if (!composed) {
-      platform::emulated::composeFrame(frame, pc.textMemory(), image_);
+      platform::emulated::composeFrame(frame, pc.textMemory(), image_, options_.border.value_or(false));
       composed = true;
     }
     shotsDone_[i] = true;

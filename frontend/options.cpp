@@ -50,12 +50,13 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
 
     // Options without a value.
     if (name == "--help" || name == "--version" || name == "--no-archives" ||
-        name == "--fullscreen") {
+        name == "--fullscreen" || name == "--border" || name == "--no-border") {
       if (hasValue) return badValue(argument, "takes no value");
       if (name == "--help") options.help = true;
       if (name == "--version") options.version = true;
       if (name == "--no-archives") options.archives = false;
       if (name == "--fullscreen") options.fullscreen = true;
+      if (name == "--border" || name == "--no-border") options.border = name == "--border";
       continue;
     }
 
@@ -144,8 +145,10 @@ std::string platformOptionsHelp() {
          "  --music=FILE         the music module played when the current directory\n"
          "                       has no zelmuk.hsc (default: the installed copy);\n"
          "                       --music= plays none\n"
-         "  --scale=N            sdl: window size as a multiple of 720x540\n"
+         "  --scale=N            sdl: window size as a multiple of 738x560 (720x540\n"
+         "                       without the border)\n"
          "  --fullscreen         sdl: start in fullscreen (Alt+Enter or F11 toggles)\n"
+         "  --no-border          sdl: the text area alone, without the overscan border\n"
          "  --pacing-log=FILE    sdl: a line per presented frame: its time (steady\n"
          "                       clock, nanoseconds) and the machine frame number\n"
          "  --keys=SCRIPT        headless: keys to type; tokens @N (at frame N), +N\n"
@@ -153,6 +156,8 @@ std::string platformOptionsHelp() {
          "                       Left Right PgUp PgDn Home End Ins Del F1..F12 Shift\n"
          "                       Ctrl Alt Ctrl-Break, or one printable character\n"
          "  --shot=FRAME:FILE    headless: the picture of frame FRAME as PNG (repeatable)\n"
+         "  --border             headless: screenshots with the overscan border around\n"
+         "                       the text (738x415 for 720x400)\n"
          "  --dump=FRAME:FILE    headless: the 131072 bytes of text memory at frame\n"
          "                       FRAME (repeatable)\n"
          "  --frame-log=FILE     headless: per frame, its number, start address, preset\n"

@@ -44,6 +44,9 @@ struct Options {
   bool archives = true;
   unsigned scale = 1;
   bool fullscreen = false;
+  // The overscan border around the text: --border, --no-border; unset, the
+  // sdl window shows it and headless screenshots do not.
+  std::optional<bool> border;
   std::optional<uint32_t> portCostNs;
   // --music: the host copy of the music module played when the current
   // directory has none; empty for none at all.

@@ -22,8 +22,18 @@ using platform::emulated::FrameImage;
 using platform::emulated::MachineStop;
 using platform::emulated::ScannedFrame;
 
-constexpr int kLogicalWidth = 720;
-constexpr int kLogicalHeight = 540;  // 400 lines at the monitor's 4:3
+// The window's shape: the 400 lines of the text area at the monitor's 4:3
+// (720x540 for 720x400, whatever the dots a line), the border in the same
+// proportion around it (738x560 for mode 3 with its border).
+struct PictureShape {
+  int width = 0, height = 0;  // in square pixels at scale 1
+};
+PictureShape shapeOf(int pictureWidth, int pictureHeight, int textWidth) {
+  constexpr int kTextShapeWidth = 720, kTextShapeHeight = 540;
+  return PictureShape{kTextShapeWidth * pictureWidth / textWidth,
+                      kTextShapeHeight * pictureHeight / platform::emulated::kScanLines};
+}
+PictureShape shapeOf(const FrameImage& image) { return shapeOf(image.width, image.height, image.textWidth); }
 // One frame of machine time, for the resynchronisation threshold.
 constexpr auto kFrameTime = std::chrono::nanoseconds(
     static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
@@ -91,7 +101,7 @@ bool sdlDisplayAvailable() {
 }
 
 SdlHost::SdlHost(const Options& options, std::string title)
-    : options_(options), title_(std::move(title)) {}
+    : options_(options), title_(std::move(title)), border_(options.border.value_or(true)) {}
 
 SdlHost::~SdlHost() { close(); }
 
@@ -107,13 +117,18 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   const int scale = static_cast<int>(options_.scale);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Sized for mode 3's picture, before the first frame is there.
+  const platform::emulated::BorderSize border =
+      border_ ? platform::emulated::borderSize(9) : platform::emulated::BorderSize{};
+  const PictureShape shape = shapeOf(FrameImage::kWidth + border.left + border.right,
+                                     FrameImage::kHeight + border.top + border.bottom, FrameImage::kWidth);
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kLogicalWidth * scale, kLogicalHeight * scale, flags);
+                             shape.width * scale, shape.height * scale, flags);
   if (window_ == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kLogicalWidth / 2, kLogicalHeight / 2);
+  SDL_SetWindowMinimumSize(window_, shape.width / 2, shape.height / 2);
   // No vsync: the frames are paced by machine time, and a present must not
   // block the machine.
   // SDL's software renderer shows its pictures through the X11 (or
@@ -139,13 +154,11 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
     error = std::string("cannot draw into the window: ") + SDL_GetError();
     return false;
   }
-  frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    FrameImage::kWidth, FrameImage::kHeight);
-  if (frameTexture_ == nullptr) {
+  if (!makeFrameTexture(FrameImage::kWidth + border.left + border.right,
+                        FrameImage::kHeight + border.top + border.bottom)) {
     error = std::string("cannot make the frame texture: ") + SDL_GetError();
     return false;
   }
-  SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
   SDL_ShowCursor(options_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
   SDL_StopTextInput();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -190,7 +203,7 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
   // the present itself falls after it: steadier intervals between frames.
   capturePictureState(frame, pc.textMemory(), current_);
   if (!anythingShown_ || current_ != shown_) {
-    platform::emulated::composeFrame(frame, pc.textMemory(), image_);
+    platform::emulated::composeFrame(current_.scan, image_, border_);
     // Scaled on the processor, the picture goes straight to the window's
     // texture; otherwise SDL scales it from the frame's own texture.
     if (!scaleOnProcessor_) uploadFrame();
@@ -301,11 +314,12 @@ std::optional<SDL_Rect> SdlHost::targetRect() {
       outputHeight <= 0) {
     return std::nullopt;
   }
-  // The largest 4:3 rectangle that fits, centred.
-  SDL_Rect target{0, 0, outputWidth, outputWidth * 3 / 4};
+  // The largest rectangle of the picture's shape that fits, centred.
+  const PictureShape shape = shapeOf(image_);
+  SDL_Rect target{0, 0, outputWidth, outputWidth * shape.height / shape.width};
   if (target.h > outputHeight) {
     target.h = outputHeight;
-    target.w = outputHeight * 4 / 3;
+    target.w = outputHeight * shape.width / shape.height;
   }
   target.x = (outputWidth - target.w) / 2;
   target.y = (outputHeight - target.h) / 2;
@@ -322,10 +336,10 @@ void SdlHost::present() {
 
   // Sharp scaling: whole multiples first (nearest), then the last step
   // smoothly, which is less than a doubling in each direction.
-  const int xMultiple = (target.w + FrameImage::kWidth - 1) / FrameImage::kWidth;
-  const int yMultiple = (target.h + FrameImage::kHeight - 1) / FrameImage::kHeight;
-  const int scaledWidth = FrameImage::kWidth * xMultiple;
-  const int scaledHeight = FrameImage::kHeight * yMultiple;
+  const int xMultiple = (target.w + image_.width - 1) / image_.width;
+  const int yMultiple = (target.h + image_.height - 1) / image_.height;
+  const int scaledWidth = image_.width * xMultiple;
+  const int scaledHeight = image_.height * yMultiple;
   SDL_Texture* source = frameTexture_;
   if (scaledWidth != target.w || scaledHeight != target.h) {
     if (scaledTexture_ == nullptr || scaledWidth_ != scaledWidth || scaledHeight_ != scaledHeight) {
@@ -361,7 +375,9 @@ bool SdlHost::presentScaledOnProcessor(const SDL_Rect& target) {
 }
 
 bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
-  if (scaler_.width() != target.w || scaler_.height() != target.h || windowTexture_ == nullptr) {
+  if (scaler_.width() != target.w || scaler_.height() != target.h ||
+      scaler_.sourceWidth() != image_.width || scaler_.sourceHeight() != image_.height ||
+      windowTexture_ == nullptr) {
     if (windowTexture_ != nullptr) SDL_DestroyTexture(windowTexture_);
     windowTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                        target.w, target.h);
@@ -370,7 +386,7 @@ bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
       uploadFrame();
       return false;
     }
-    scaler_.resize(target.w, target.h);
+    scaler_.resize(target.w, target.h, image_.width, image_.height);
     scaledIsStale_ = true;
   }
   if (scaledIsStale_) {
@@ -393,9 +409,25 @@ bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
   return true;
 }
 
+bool SdlHost::makeFrameTexture(int width, int height) {
+  if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
+  frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    width, height);
+  if (frameTexture_ == nullptr) return false;
+  frameTextureWidth_ = width;
+  frameTextureHeight_ = height;
+  SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
+  return true;
+}
+
 void SdlHost::uploadFrame() {
+  // A picture of another size (8-dot characters): a texture of its size.
+  if ((frameTextureWidth_ != image_.width || frameTextureHeight_ != image_.height) &&
+      !makeFrameTexture(image_.width, image_.height)) {
+    return;
+  }
   SDL_UpdateTexture(frameTexture_, nullptr, image_.pixels.data(),
-                    FrameImage::kWidth * static_cast<int>(sizeof(uint32_t)));
+                    image_.width * static_cast<int>(sizeof(uint32_t)));
 }
 
 void SdlHost::finishPresent() {

@@ -72,12 +72,16 @@ class SdlHost final : public platform::emulated::Host {
   bool prepareScaledOnProcessor(const SDL_Rect& target);
   void finishPresent();
   void uploadFrame();
+  bool makeFrameTexture(int width, int height);
 
   const Options& options_;
   std::string title_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frameTexture_ = nullptr;  // 720x400, the composed frame
+  const bool border_;  // the overscan border around the text
+  SDL_Texture* frameTexture_ = nullptr;  // the composed frame, 738x415 with the border in mode 3
+  int frameTextureWidth_ = 0;
+  int frameTextureHeight_ = 0;
   SDL_Texture* scaledTexture_ = nullptr; // whole multiples of it, for sharp scaling
   int scaledWidth_ = 0;
   int scaledHeight_ = 0;

@@ -41,37 +41,43 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int source, int output) {
   return result;
 }
 
-void SharpScaler::resize(int width, int height) {
-  using platform::emulated::FrameImage;
-  columns_ = taps(FrameImage::kWidth, width);
-  rows_ = taps(FrameImage::kHeight, height);
-  identityColumns_ = width == FrameImage::kWidth;
-  line_.assign(FrameImage::kWidth, 0);
+void SharpScaler::resize(int width, int height, int sourceWidth, int sourceHeight) {
+  sourceWidth_ = sourceWidth;
+  sourceHeight_ = sourceHeight;
+  columns_ = taps(sourceWidth, width);
+  rows_ = taps(sourceHeight, height);
+  identityColumns_ = width == sourceWidth;
+  line_.assign(static_cast<std::size_t>(sourceWidth), 0);
 }
 
 void SharpScaler::scale(const platform::emulated::FrameImage& image, std::span<uint32_t> out,
                         std::size_t pitch) {
-  using platform::emulated::FrameImage;
   const std::size_t outWidth = columns_.size();
   if (pitch == 0) pitch = outWidth;
+  // A picture of another size than the taps were made for has no place.
+  if (image.width != sourceWidth_ || image.height != sourceHeight_ ||
+      image.pixels.size() != static_cast<std::size_t>(sourceWidth_) * static_cast<std::size_t>(sourceHeight_)) {
+    return;
+  }
+  const auto sourceWidth = static_cast<std::size_t>(sourceWidth_);
   for (std::size_t y = 0; y < rows_.size(); ++y) {
     const Tap row = rows_[y];
-    const uint32_t* source = image.pixels.data() + static_cast<std::size_t>(row.first) * FrameImage::kWidth;
+    const uint32_t* source = image.pixels.data() + static_cast<std::size_t>(row.first) * sourceWidth;
     if (row.weight != 0) {
       // Byte by byte, which the compiler turns into vector arithmetic.
       const auto* a = reinterpret_cast<const uint8_t*>(source);
-      const auto* b = reinterpret_cast<const uint8_t*>(source + FrameImage::kWidth);
+      const auto* b = reinterpret_cast<const uint8_t*>(source + sourceWidth);
       auto* blended = reinterpret_cast<uint8_t*>(line_.data());
       const uint16_t w = static_cast<uint16_t>(row.weight);
       const uint16_t v = static_cast<uint16_t>(256 - row.weight);
-      for (std::size_t i = 0; i < FrameImage::kWidth * sizeof(uint32_t); ++i) {
+      for (std::size_t i = 0; i < sourceWidth * sizeof(uint32_t); ++i) {
         blended[i] = static_cast<uint8_t>((a[i] * v + b[i] * w) >> 8);
       }
       source = line_.data();
     }
     uint32_t* target = out.data() + y * pitch;
     if (identityColumns_) {
-      std::memcpy(target, source, FrameImage::kWidth * sizeof(uint32_t));
+      std::memcpy(target, source, sourceWidth * sizeof(uint32_t));
       continue;
     }
     for (std::size_t x = 0; x < outWidth; ++x) {

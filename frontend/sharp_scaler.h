@@ -1,4 +1,4 @@
-// Scales the 720x400 frame to the window's size on the processor, as a
+// Scales the composed frame (720x400, or another size) to the window's size on the processor, as a
 // sharp bilinear filter does: every source pixel is first taken as a block
 // of whole multiples (nearest), and only the last, smaller step blends two
 // neighbours, so text stays crisp at any size and 4:3 needs no uneven rows.
@@ -16,12 +16,17 @@ namespace frontend {
 
 class SharpScaler {
  public:
-  // Builds the taps for an output of width x height pixels.
-  void resize(int width, int height);
+  // Builds the taps for an output of width x height pixels from a picture
+  // of sourceWidth x sourceHeight.
+  void resize(int width, int height, int sourceWidth = platform::emulated::FrameImage::kWidth,
+              int sourceHeight = platform::emulated::FrameImage::kHeight);
   int width() const { return static_cast<int>(columns_.size()); }
   int height() const { return static_cast<int>(rows_.size()); }
+  int sourceWidth() const { return sourceWidth_; }
+  int sourceHeight() const { return sourceHeight_; }
   // Writes width() x height() pixels of `image` into `out`, row by row,
-  // `pitch` pixels from the start of one row to the next (width() if 0).
+  // `pitch` pixels from the start of one row to the next (width() if 0);
+  // nothing when `image` is not of the source size.
   void scale(const platform::emulated::FrameImage& image, std::span<uint32_t> out, std::size_t pitch = 0);
 
  private:
@@ -36,6 +41,8 @@ class SharpScaler {
   std::vector<Tap> rows_;
   std::vector<Tap> columns_;
   std::vector<uint32_t> line_;  // one blended source row
+  int sourceWidth_ = 0;
+  int sourceHeight_ = 0;
   bool identityColumns_ = false;
 };
 

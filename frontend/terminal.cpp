@@ -249,7 +249,8 @@ void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
       output_ += "Terminal too small: 80x25 needed, " + sizeText(columns_, rows_) + " now.";
     }
   } else {
-    resolveTerminalPicture(frame, pc.textMemory(), picture_);
+    platform::emulated::scanText(frame, pc.textMemory(), scan_);
+    resolveTerminalPicture(scan_, picture_);
     painter_.paint(picture_, output_);
   }
   if (!output_.empty()) send(output_);

@@ -67,6 +67,7 @@ class TerminalHost final : public platform::emulated::Host {
   SdlAudioOutput audio_;
   TerminalInputDecoder decoder_;
   std::vector<TerminalKey> keys_;
+  platform::emulated::TextScan scan_;
   TerminalPicture picture_{};
   TerminalPainter painter_;
   std::string output_;

@@ -6,15 +6,10 @@
 #include <string_view>
 
 #include "frontend/terminal_glyphs.h"
-#include "platform/emulated/vga_tables.h"
 
 namespace frontend {
 namespace {
 
-using platform::emulated::dacToRgb;
-using platform::emulated::kAttributeToDac;
-
-constexpr uint32_t kCellMask = 0xFFFF;    // the address counter spans 64 Ki cells
 constexpr int kScanLinesPerRow = 16;
 constexpr uint8_t kFullBlock = 0xDB;
 
@@ -81,40 +76,39 @@ uint8_t nearestXtermColour(uint32_t rgb) {
 void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame,
                             std::span<const uint8_t> textMemory, TerminalPicture& picture) {
   if (textMemory.size() < platform::kTextMemoryBytes) return;
-  std::array<uint32_t, 16> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = dacToRgb(frame.palette[kAttributeToDac[i]]);
-  }
-  // A terminal shows whole rows: the origin moves on by a row once the
-  // preset row scan passes half of one.
-  const uint32_t rowsSkipped = (uint32_t{frame.presetRowScan} + kScanLinesPerRow / 2) / kScanLinesPerRow;
-  const uint32_t origin = frame.startAddress + rowsSkipped * kTerminalColumns;
+  platform::emulated::TextScan scan;
+  platform::emulated::scanText(frame, textMemory, scan);
+  resolveTerminalPicture(scan, picture);
+}
 
+void resolveTerminalPicture(const platform::emulated::TextScan& scan, TerminalPicture& picture) {
   // The cursor's scan lines as the composer draws them.
-  const bool cursorShown = frame.cursorVisible && frame.cursorPhaseOn &&
-                           frame.cursorStart <= frame.cursorEnd && frame.cursorStart < kScanLinesPerRow;
   const int cursorLines =
-      cursorShown ? std::min<int>(frame.cursorEnd, kScanLinesPerRow - 1) - frame.cursorStart + 1 : 0;
+      scan.cursorStart < kScanLinesPerRow
+          ? std::min<int>(scan.cursorEnd, kScanLinesPerRow - 1) - scan.cursorStart + 1
+          : 0;
 
   for (int row = 0; row < kTerminalRows; ++row) {
-    std::array<uint32_t, 16> rowColours = colours;
-    rowColours[0] = dacToRgb(frame.dac0[static_cast<std::size_t>(row * kScanLinesPerRow + 8)]);
+    // A terminal row shows the text row under its middle line, so the
+    // origin moves on by a row once the preset row scan passes half of one,
+    // with DAC entry 0 of that line.
+    const int line = row * kScanLinesPerRow + kScanLinesPerRow / 2;
+    const int beamLine = platform::emulated::kBorderLinesAbove + line;
+    std::array<uint32_t, 16> rowColours{};
+    for (std::size_t c = 0; c < rowColours.size(); ++c) {
+      rowColours[c] = scan.rgbOnLine(scan.colourDac[c], beamLine);
+    }
+    const auto cells = scan.row(scan.lineRow[static_cast<std::size_t>(line)]);
     for (int column = 0; column < kTerminalColumns; ++column) {
-      const uint32_t address =
-          (origin + static_cast<uint32_t>(row * kTerminalColumns + column)) & kCellMask;
-      const uint8_t code = textMemory[address * 2];
-      const uint8_t attribute = textMemory[address * 2 + 1];
-      const uint8_t background = attribute >> 4 & 0x07;
-      const uint8_t foreground = attribute & 0x0F;
-      const bool hidden = (attribute & 0x80) != 0 && !frame.blinkPhaseOn;
+      const platform::emulated::ScanCell& source = cells[static_cast<std::size_t>(column)];
       TerminalCell& cell = picture[static_cast<std::size_t>(row * kTerminalColumns + column)];
-      cell.code = code;
+      cell.code = source.code;
       cell.underline = false;
-      cell.foreground = rowColours[hidden ? background : foreground];
-      cell.background = rowColours[background];
-      if (cursorLines > 0 && address == frame.cursorAddress) {
+      cell.foreground = rowColours[source.hidden ? source.background : source.foreground];
+      cell.background = rowColours[source.background];
+      if (source.cursor && cursorLines > 0) {
         // The cursor is drawn in the cell's foreground even when it blinks.
-        cell.foreground = rowColours[foreground];
+        cell.foreground = rowColours[source.foreground];
         if (cursorLines >= kScanLinesPerRow / 2) {
           cell.code = kFullBlock;
         } else {

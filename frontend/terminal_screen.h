@@ -2,14 +2,14 @@
 // a terminal from one picture to the next.
 //
 // A terminal cell holds one character, so the picture is the 80x25 text
-// cells of the frame: the display origin to the nearest text row (start
-// address plus the preset row scan rounded to a row), the glyph as its
-// Unicode form, the foreground and background as 24-bit colours through the
-// attribute controller's mapping and the frame's DAC, with DAC entry 0 taken
-// per row from the row's middle scan line, so raster bars show as bands of
-// rows. Blinking cells show their background in the off phase. The text
-// cursor, where visible, is an underline or, when it covers most of the
-// cell, a block in the foreground colour.
+// cells of the frame's scan-out (scan_out.h): each terminal row shows the
+// text row under its middle scan line (the display origin to the nearest
+// text row), the glyph as its Unicode form, the foreground and background
+// as 24-bit colours through the frame's DAC, with DAC entry 0 taken from
+// that middle line, so raster bars show as bands of rows. Blinking cells
+// show their background in the off phase. The text cursor, where visible,
+// is an underline or, when it covers most of the cell, a block in the
+// foreground colour. Pixel panning and the border do not show.
 #pragma once
 
 #include <array>
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/scan_out.h"
 
 namespace frontend {
 
@@ -37,6 +38,8 @@ using TerminalPicture = std::array<TerminalCell, kTerminalColumns * kTerminalRow
 // The cells that `frame` shows over `textMemory` (kTextMemoryBytes long).
 void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame,
                             std::span<const uint8_t> textMemory, TerminalPicture& picture);
+// The cells of a scanned frame.
+void resolveTerminalPicture(const platform::emulated::TextScan& scan, TerminalPicture& picture);
 
 // How colours reach the terminal: 24-bit SGR, or the nearest of xterm's
 // 256 colours for terminals that have no 24-bit colour.

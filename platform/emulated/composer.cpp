@@ -1,112 +1,131 @@
 #include "platform/emulated/composer.h"
 
+#include <algorithm>
 #include <array>
-
-#include "platform/emulated/vga_font.h"
-#include "platform/emulated/vga_tables.h"
+#include <cstdint>
+#include <cstring>
 
 namespace platform::emulated {
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kCellWidth = 9;
-constexpr uint8_t kMaxScanLine = 15;  // CRTC 09h in mode 3: 16-line cells
-constexpr uint32_t kCellMask = 0xFFFF;  // the address counter spans 64 Ki cells
-
-// Each glyph row as 9 dots, the leftmost in bit 8; rows 16-31 of the
-// character generator's 32-row slots are blank.
-struct NineDotFont {
-  std::array<std::array<uint16_t, 32>, 256> rows{};
-  NineDotFont() {
-    for (std::size_t code = 0; code < 256; ++code) {
-      const bool lineGraphics = code >= 0xC0 && code <= 0xDF;
-      for (std::size_t row = 0; row < kFontRows; ++row) {
-        const uint16_t dots = kVgaFont8x16[code * kFontRows + row];
-        rows[code][row] = static_cast<uint16_t>(dots << 1 | (lineGraphics ? (dots & 1) : 0));
-      }
-    }
-  }
-};
-
-const NineDotFont& nineDotFont() {
-  static const NineDotFont font;
-  return font;
-}
-
-// One character row's cells, resolved once for its 16 scan lines.
+// A cell's colours for the row's lines: colour indices into the line's
+// colour table.
 struct RowCell {
   const uint16_t* glyph;
-  uint8_t foreground;  // text colour 0-15 drawn for set dots
-  uint8_t background;  // text colour drawn for clear dots
+  uint8_t foreground;  // drawn for set dots (the background in the blink-off phase)
+  uint8_t background;
   uint8_t cursorColour;
   bool cursor;
 };
 
-}  // namespace
-
-std::span<const uint16_t, 16> nineDotGlyph(uint8_t code) {
-  return std::span<const uint16_t, 16>(nineDotFont().rows[code].data(), 16);
+void resolveRow(std::span<const ScanCell, kScanCellsPerRow> row, std::array<RowCell, kScanCellsPerRow>& cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const ScanCell& cell = row[i];
+    cells[i] = RowCell{cell.glyph, cell.hidden ? cell.background : cell.foreground, cell.background,
+                       cell.foreground, cell.cursor};
+  }
 }
 
-void composeFrame(const ScannedFrame& frame, std::span<const uint8_t> textMemory,
-                  FrameImage& image) {
-  image.pixels.resize(static_cast<std::size_t>(FrameImage::kWidth) * FrameImage::kHeight);
-  if (textMemory.size() < kTextMemoryBytes) return;
-  const NineDotFont& font = nineDotFont();
-
-  std::array<uint32_t, 16> colours{};
-  for (std::size_t i = 0; i < 16; ++i) colours[i] = dacToRgb(frame.palette[kAttributeToDac[i]]);
-
-  const bool cursorShown = frame.cursorVisible && frame.cursorPhaseOn &&
-                           frame.cursorStart <= frame.cursorEnd;
-  std::array<RowCell, kColumns> cells{};
-  uint32_t rowAddress = frame.startAddress;
-  uint8_t scan = frame.presetRowScan & 0x1F;
-  bool rowResolved = false;
-  uint32_t* out = image.pixels.data();
-
-  for (int line = 0; line < FrameImage::kHeight; ++line) {
-    if (!rowResolved) {
-      for (int column = 0; column < kColumns; ++column) {
-        const uint32_t address = (rowAddress + static_cast<uint32_t>(column)) & kCellMask;
-        const uint8_t character = textMemory[address * 2];
-        const uint8_t attribute = textMemory[address * 2 + 1];
-        RowCell& cell = cells[static_cast<std::size_t>(column)];
-        cell.glyph = font.rows[character].data();
-        cell.background = (attribute >> 4) & 0x07;
-        cell.cursorColour = attribute & 0x0F;
-        const bool hidden = (attribute & 0x80) != 0 && !frame.blinkPhaseOn;
-        cell.foreground = hidden ? cell.background : cell.cursorColour;
-        cell.cursor = cursorShown && address == frame.cursorAddress;
-      }
-      rowResolved = true;
+// The dots of one line of cells.
+template <int kCellWidth>
+uint32_t* drawCells(std::span<const RowCell> cells, uint8_t rowScan, bool cursorLine,
+                    const std::array<uint32_t, 16>& colours, uint32_t* out) {
+  for (const RowCell& cell : cells) {
+    uint32_t dots = cell.glyph[rowScan];
+    uint32_t foreground = colours[cell.foreground];
+    const uint32_t background = colours[cell.background];
+    if (cell.cursor && cursorLine) {
+      // The cursor is drawn in the cell's foreground even when it blinks.
+      dots = 0x1FF;
+      foreground = colours[cell.cursorColour];
     }
-    std::array<uint32_t, 16> lineColours = colours;
-    lineColours[0] = dacToRgb(frame.dac0[static_cast<std::size_t>(line)]);
-    const bool cursorLine = scan >= frame.cursorStart && scan <= frame.cursorEnd;
-    for (const RowCell& cell : cells) {
-      uint32_t dots = cell.glyph[scan];
-      uint32_t foreground = lineColours[cell.foreground];
-      const uint32_t background = lineColours[cell.background];
-      if (cell.cursor && cursorLine) {
-        dots = 0x1FF;
-        foreground = lineColours[cell.cursorColour];
-      }
-      for (int dot = 0; dot < kCellWidth; ++dot) {
-        out[dot] = (dots >> (kCellWidth - 1 - dot)) & 1 ? foreground : background;
-      }
-      out += kCellWidth;
+    for (int dot = 0; dot < kCellWidth; ++dot) {
+      out[dot] = (dots >> (8 - dot)) & 1 ? foreground : background;
     }
-    // The row scan counter: at the last scan line of a row, on to the next
-    // row; a preset above it counts on through the blank slot rows first.
-    if (scan == kMaxScanLine) {
-      scan = 0;
-      rowAddress = (rowAddress + kColumns) & kCellMask;
-      rowResolved = false;
-    } else {
-      scan = (scan + 1) & 0x1F;
-    }
+    out += kCellWidth;
   }
+  return out;
+}
+
+}  // namespace
+
+BorderSize borderSize(int cellWidth) {
+  return BorderSize{kBorderCharacterClocksLeft * cellWidth, kBorderCharacterClocksRight * cellWidth,
+                    kBorderLinesAbove, kBorderLinesBelow};
+}
+
+void composeFrame(const TextScan& scan, FrameImage& image, bool border) {
+  const BorderSize size = border ? borderSize(scan.cellWidth) : BorderSize{};
+  const int textWidth = scan.width();
+  image.textLeft = size.left;
+  image.textTop = size.top;
+  image.textWidth = textWidth;
+  image.width = size.left + textWidth + size.right;
+  image.height = size.top + kScanLines + size.bottom;
+  image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  const auto width = static_cast<std::size_t>(image.width);
+
+  // The colours at the frame's first line, and those that show DAC entry 0,
+  // which follows the line.
+  std::array<uint32_t, 16> colours{};
+  std::array<uint8_t, 16> onEntryZero{};
+  std::size_t entryZeroCount = 0;
+  for (std::size_t c = 0; c < colours.size(); ++c) {
+    colours[c] = dacToRgb(scan.palette[scan.colourDac[c]]);
+    if (scan.colourDac[c] == 0) onEntryZero[entryZeroCount++] = static_cast<uint8_t>(c);
+  }
+
+  // The beam's lines above the text are the last of the frame before it.
+  uint32_t* out = image.pixels.data();
+  for (int line = kBorderLinesAbove - size.top; line < kBorderLinesAbove; ++line) {
+    out = std::fill_n(out, width, scan.rgbOnLine(scan.borderDac, line));
+  }
+
+  std::array<uint32_t, kScanCellsPerRow * 9> panned{};
+  std::array<RowCell, kScanCellsPerRow> row{};
+  std::size_t resolvedRow = SIZE_MAX;
+  for (int line = 0; line < kScanLines; ++line) {
+    const int beamLine = kBorderLinesAbove + line;
+    const uint32_t entryZero = dacToRgb(scan.dac0[static_cast<std::size_t>(beamLine)]);
+    std::array<uint32_t, 16> lineColours = colours;
+    for (std::size_t i = 0; i < entryZeroCount; ++i) lineColours[onEntryZero[i]] = entryZero;
+    const uint32_t borderColour = scan.rgbOnLine(scan.borderDac, beamLine);
+
+    std::fill_n(out, size.left, borderColour);
+    out += size.left;
+    const auto rowScan = scan.lineScan[static_cast<std::size_t>(line)];
+    const bool cursorLine = scan.cursorOnScan(rowScan);
+    if (scan.lineRow[static_cast<std::size_t>(line)] != resolvedRow) {
+      resolvedRow = scan.lineRow[static_cast<std::size_t>(line)];
+      resolveRow(scan.row(resolvedRow), row);
+    }
+    if (scan.panning == 0) {
+      const std::span<const RowCell> shown(row.data(), kScanColumns);
+      out = scan.cellWidth == 9 ? drawCells<9>(shown, rowScan, cursorLine, lineColours, out)
+                                : drawCells<8>(shown, rowScan, cursorLine, lineColours, out);
+    } else {
+      // The line of 81 cells, shown from `panning` dots into the first.
+      if (scan.cellWidth == 9) {
+        drawCells<9>(row, rowScan, cursorLine, lineColours, panned.data());
+      } else {
+        drawCells<8>(row, rowScan, cursorLine, lineColours, panned.data());
+      }
+      std::memcpy(out, panned.data() + scan.panning, static_cast<std::size_t>(textWidth) * sizeof(uint32_t));
+      out += textWidth;
+    }
+    std::fill_n(out, size.right, borderColour);
+    out += size.right;
+  }
+  for (int line = 0; line < size.bottom; ++line) {
+    out = std::fill_n(out, width, scan.rgbOnLine(scan.borderDac, kBorderLinesAbove + kScanLines + line));
+  }
+}
+
+void composeFrame(const ScannedFrame& frame, std::span<const uint8_t> textMemory, FrameImage& image,
+                  bool border) {
+  TextScan scan;
+  scanText(frame, textMemory, scan);
+  composeFrame(scan, image, border);
 }
 
 }  // namespace platform::emulated

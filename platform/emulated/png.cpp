@@ -51,19 +51,20 @@ bool writeRows(const std::filesystem::path& path, int width, int height, int bit
 }  // namespace
 
 bool writePng(const std::filesystem::path& path, const FrameImage& image) {
-  constexpr std::size_t kPixels = std::size_t{FrameImage::kWidth} * FrameImage::kHeight;
-  if (image.pixels.size() != kPixels) return false;
-  std::vector<uint8_t> rgb(kPixels * 3);
-  for (std::size_t i = 0; i < kPixels; ++i) {
+  if (image.width <= 0 || image.height <= 0) return false;
+  const auto width = static_cast<std::size_t>(image.width);
+  const std::size_t pixels = width * static_cast<std::size_t>(image.height);
+  if (image.pixels.size() != pixels) return false;
+  std::vector<uint8_t> rgb(pixels * 3);
+  for (std::size_t i = 0; i < pixels; ++i) {
     const uint32_t p = image.pixels[i];
     rgb[i * 3] = static_cast<uint8_t>(p >> 16);
     rgb[i * 3 + 1] = static_cast<uint8_t>(p >> 8);
     rgb[i * 3 + 2] = static_cast<uint8_t>(p);
   }
-  std::vector<png_bytep> rows(FrameImage::kHeight);
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &rgb[y * FrameImage::kWidth * 3];
-  return writeRows(path, FrameImage::kWidth, FrameImage::kHeight, 8, PNG_COLOR_TYPE_RGB, {}, 6,
-                   rows);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &rgb[y * width * 3];
+  return writeRows(path, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, {}, 6, rows);
 }
 
 bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
@@ -108,7 +109,9 @@ std::optional<FrameImage> readPng(const std::filesystem::path& path) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
-  if (png.width != FrameImage::kWidth || png.height != FrameImage::kHeight) {
+  // Pictures of a frame: text areas of 640 or 720 dots, with a border.
+  constexpr png_uint_32 kLargest = 1024;
+  if (png.width == 0 || png.height == 0 || png.width > kLargest || png.height > kLargest) {
     png_image_free(&png);
     return std::nullopt;
   }
@@ -119,7 +122,9 @@ std::optional<FrameImage> readPng(const std::filesystem::path& path) {
     return std::nullopt;
   }
   FrameImage image;
-  image.pixels.resize(std::size_t{FrameImage::kWidth} * FrameImage::kHeight);
+  image.width = image.textWidth = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.pixels.resize(std::size_t{png.width} * png.height);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     image.pixels[i] = uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
   }

@@ -12,7 +12,7 @@
 namespace platform::emulated {
 
 // Writes the frame as an 8-bit RGB PNG; false when the file cannot be
-// written.
+// written or the pixels do not fill its size.
 bool writePng(const std::filesystem::path& path, const FrameImage& image);
 
 // Writes a palette image: `indices` holds width x height entries into
@@ -31,9 +31,9 @@ bool writePackedIndexedPng(const std::filesystem::path& path, int width, int hei
                            std::span<const uint8_t> packedRows,
                            std::span<const std::array<uint8_t, 3>> palette, int compressionLevel);
 
-// Reads an 8-bit RGB or RGBA PNG of the frame's size back into a frame (the
-// tests' golden images); nothing when the file is missing, unreadable or of
-// another size.
+// Reads an 8-bit RGB or RGBA PNG of up to 1024x1024 pixels back into a
+// frame (the tests' golden images), its text area the whole picture;
+// nothing when the file is missing, unreadable or larger.
 std::optional<FrameImage> readPng(const std::filesystem::path& path);
 
 }  // namespace platform::emulated

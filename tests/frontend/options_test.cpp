@@ -134,4 +134,22 @@ TEST(OptionsTest, BadOptionsNameTheOption) {
 }
 
 }  // namespace
+TEST(OptionsTest, BorderIsUnsetUntilAskedForAndTheLastOneCounts) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::optional<bool> border;
+  };
+  const Case cases[] = {{{}, std::nullopt},
+                        {{"--border"}, true},
+                        {{"--no-border"}, false},
+                        {{"--border", "--no-border"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.size());
+    const auto result = parse(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<Options>(result));
+    EXPECT_EQ(std::get<Options>(result).border, c.border);
+  }
+  EXPECT_TRUE(std::holds_alternative<OptionError>(parse({"--border=yes"})));
+}
+
 }  // namespace frontend
