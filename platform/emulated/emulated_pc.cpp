@@ -1,6 +1,8 @@
-// The emulated PC: devices, BIOS services and the machine clock.
+// The emulated PC: the scheduler, the machine clock and the port-to-device
+// table over the devices of crtc.h, attribute_controller.h, sequencer.h,
+// video_dac.h, pit.h, pic.h, keyboard.h and the BIOS of bios.h.
 //
-// The clock (now_) is the time of the next access. Every access first brings
+// The clock (now) is the time of the next access. Every access first brings
 // the machine's scheduled events up to that time (frame latches, the end of
 // each frame's visible area with its call to the Host, keyboard bytes), then
 // acts, then pays its cost. Blocking services advance the clock through the
@@ -8,46 +10,31 @@
 #include "platform/emulated/emulated_pc.h"
 
 #include <algorithm>
-#include <cmath>
-#include <deque>
 #include <limits>
-#include <mutex>
 #include <utility>
 
-#include "platform/emulated/crt_timing.h"
-#include "platform/emulated/vga_tables.h"
+#include "platform/emulated/attribute_controller.h"
+#include "platform/emulated/bios.h"
+#include "platform/emulated/crtc.h"
+#include "platform/emulated/keyboard.h"
+#include "platform/emulated/pic.h"
+#include "platform/emulated/pit.h"
+#include "platform/emulated/sequencer.h"
+#include "platform/emulated/video_dac.h"
 
 namespace platform::emulated {
 namespace {
-
-__extension__ using Uint128 = unsigned __int128;
 
 // Costs of the services in machine time.
 constexpr uint64_t kBiosCallNs = 2000;
 constexpr uint64_t kDosCallNs = 5000;
 
-// A keyboard sends one byte about every millisecond over its serial line; a
-// quick tap holds the key down for about 100 ms.
-constexpr uint64_t kKeyboardByteNs = 1'000'000;
+// A quick tap holds a key down for about 100 ms.
 constexpr uint64_t kKeyTapNs = 100'000'000;
 constexpr uint8_t kExtendedPrefix = 0xE0;
 constexpr uint8_t kBreakBit = 0x80;
 constexpr uint8_t kCtrlScanCode = 0x1D;
-constexpr uint8_t kEnterBreakCode = 0x9C;
 constexpr uint8_t kPauseBreakScanCode = 0x46;  // sent with E0h while Ctrl is down: Break
-
-// The BIOS keyboard buffer at 0040:001Eh: 16 words in a ring whose head and
-// tail are equal when it is empty, so it holds at most 15 keys; a key that
-// arrives when it is full is dropped.
-constexpr std::size_t kKeyBufferWords = 16;
-
-// Timer channel 0 runs at 1193182 Hz with divisor 65536: 18.2 ticks a second.
-// The BIOS count at 0040:006Ch wraps at midnight.
-constexpr uint64_t kPitHz = 1193182;
-constexpr uint32_t kTicksPerDay = 0x1800B0;
-
-// DRAM refresh toggles bit 4 of port 61h every 15.085 us.
-constexpr uint64_t kRefreshToggleNs = 15085;
 
 // Status reads in a row with the same value, after the first, before the
 // polling counts as a wait loop whose further reads may be skipped. Programs
@@ -56,32 +43,6 @@ constexpr uint64_t kRefreshToggleNs = 15085;
 // read of the next loop, whose body writes the DAC): the fourth read in a row
 // is where a wait loop is the only likely reading.
 constexpr int kPollRepeats = 3;
-
-constexpr uint8_t kCrtcRegisterCount = 0x19;
-constexpr uint8_t kCrtcVerticalRetraceEnd = 0x11;
-constexpr uint8_t kCrtcProtectBit = 0x80;
-constexpr uint8_t kCrtcOverflow = 0x07;
-constexpr uint8_t kCursorDisableBit = 0x20;
-
-// The CRT controller as the BIOS programs it for mode 3. The timing
-// registers are kept for reads; the timing itself is fixed (crt_timing.h).
-constexpr std::array<uint8_t, kCrtcRegisterCount> kMode3Crtc{
-    0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
-    0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
-
-constexpr uint16_t kMode3CursorType = 0x0607;  // BIOS data area 0040:0060h
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-constexpr std::size_t kPageBytes = 4096;
-constexpr int kPages = 8;
-constexpr uint16_t kBlankCell = 0x0720;
-
-uint64_t mulDiv(uint64_t a, uint64_t b, uint64_t c) {
-  return static_cast<uint64_t>(Uint128{a} * b / c);
-}
-
-uint64_t pitTicksAt(uint64_t ns) { return mulDiv(ns, kPitHz, 1'000'000'000); }
-uint64_t timerTicksAt(uint64_t ns) { return mulDiv(ns, kPitHz, 65536ULL * 1'000'000'000); }
 
 class SilentMusicKit final : public SampledMusicKit {
  public:
@@ -97,25 +58,31 @@ class SilentMusicKit final : public SampledMusicKit {
 // visible area, in its blanking before the vertical retrace, after it.
 enum class ScanPhase { AwaitLatch, Visible, BeforeRetrace, AfterRetrace };
 
-enum class KeyAction { None, StoreEntry, CtrlBreak };
-
-struct KeyboardByte {
-  uint64_t time = 0;
-  uint8_t byte = 0;
-  KeyAction action = KeyAction::None;
-  uint16_t entry = 0;
-};
-
+// A write of DAC entry 0, on the line (counted from the first line of frame
+// 0) during which it happened: it shows from the next line on.
 struct Dac0Write {
-  uint64_t time;
+  uint64_t line;
   DacEntry value;
 };
+
+// DAC entry 0 at the start of each of out.size() lines from `firstLine`.
+void sampleDac0(std::span<DacEntry> out, uint64_t firstLine, DacEntry value,
+                const std::vector<Dac0Write>& writes) {
+  auto write = writes.begin();
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    for (; write != writes.end() && write->line < firstLine + i; ++write) value = write->value;
+    out[i] = value;
+  }
+}
 
 }  // namespace
 
 struct EmulatedPc::Impl {
-  std::vector<std::string> hostNotices;
-  explicit Impl(EmulatedPcConfig c) : config(std::move(c)), dos(config.dos) {
+  explicit Impl(EmulatedPcConfig c)
+      : config(std::move(c)),
+        dos(config.dos),
+        textMemory(kTextMemoryBytes, 0),
+        bios({crtc, attribute, sequencer, miscOutput, dac, textMemory}) {
     portCostNs = std::max<uint64_t>(config.portCostNs, 1);
     portCostReciprocal = 1.0 / static_cast<double>(portCostNs);
     commandTail = config.commandTail;
@@ -126,17 +93,27 @@ struct EmulatedPc::Impl {
       musicKit = config.musicKitFactory(std::move(reader));
     }
     if (!musicKit) musicKit = std::make_unique<SilentMusicKit>();
-    textMemory.assign(kTextMemoryBytes, 0);
-    setMode(config.initialVideoMode);
+    crtc.reset();
+    attribute.reset();
+    sequencer.reset();
+    miscOutput.reset();
+    dac.reset();
+    pit.reset();
+    pic.reset();
+    bios.setMode(config.initialVideoMode);
+    dac0AtFrameStart = dac.entries()[0];
   }
 
   EmulatedPcConfig config;
   DosFileSystem dos;
   std::unique_ptr<SampledMusicKit> musicKit;
   std::string commandTail;
+  std::vector<std::string> hostNotices;
   Host* host = nullptr;
   bool inHost = false;
+  EmulatedPc* owner = nullptr;
 
+  // The clock and the polling of input status.
   uint64_t now = 0;
   uint64_t portCostNs = 1000;
   bool lastWasStatusRead = false;
@@ -149,74 +126,59 @@ struct EmulatedPc::Impl {
   // portCostNs as a reciprocal, for the number of accesses a skip spans.
   double portCostReciprocal = 1e-3;
 
+  // The devices.
   std::vector<uint8_t> textMemory;
-  std::array<uint8_t, kCrtcRegisterCount> crtc{};
-  uint8_t crtcIndex = 0;
-
-  Dac dac{};
-  uint8_t dacWriteIndex = 0;
-  uint8_t dacReadIndex = 0;
-  int dacWriteComponent = 0;
-  int dacReadComponent = 0;
-  bool dacReadMode = false;
-  DacEntry dacPending{};
+  CrtController crtc;
+  AttributeController attribute;
+  Sequencer sequencer;
+  MiscOutputRegister miscOutput;
+  VideoDac dac;
+  Pit pit;
+  InterruptController pic;
+  KeyboardController keyboard;
+  KeyBuffer keyBuffer;
+  VideoBios bios;
+  BiosTickCounter ticks;
+  uint64_t ticksUpdatedNs = 0;
+  bool ctrlBreakPending = false;
+  bool waitingForKey = false;
 
   // Frame scan-out.
+  crt::BeamClock beam;
   uint64_t frameNo = 0;
   ScanPhase phase = ScanPhase::AwaitLatch;
   uint64_t frameEventNs = 0;  // frame 0's latch at time 0
   ScannedFrame scanned;
-  std::vector<Dac0Write> dac0Writes;
-  uint16_t latchedStartAddress = 0;  // taken at the last vertical retrace
-
-  // Keyboard and BIOS buffer.
-  std::deque<KeyboardByte> keyboardBytes;
-  // The program was started from the DOS prompt: the last byte the keyboard
-  // sent is the release of Enter.
-  uint8_t keyboardData = kEnterBreakCode;
-  std::array<uint16_t, kKeyBufferWords> keyBuffer{};
-  std::size_t keyHead = 0;
-  std::size_t keyTail = 0;
-  bool ctrlBreakPending = false;
-  bool waitingForKey = false;
-
-  // Interrupt mask and BIOS tick count.
-  uint8_t picMask = 0;
-  uint32_t tickCount = 0;
-  uint64_t tickUpdatedNs = 0;
-  bool timerIrqPending = false;
-
-  // PIT channel 2 and the speaker; the audio thread reads them.
-  mutable std::mutex speakerMutex;
-  uint8_t speakerControl = 0;
-  uint32_t pitDivisor = 65536;
-  uint8_t pitAccessMode = 3;
-  bool pitLowNext = true;
-  uint8_t pitLowByte = 0;
-  double speakerPhase = 0.0;
-
-  // BIOS video state.
-  uint8_t videoMode = 3;
-  uint16_t cursorType = kMode3CursorType;
-  std::array<uint16_t, kPages> cursorPositions{};
+  DacEntry dac0AtFrameStart{};
+  std::vector<Dac0Write> dac0Writes;  // since the last frame began
 
   // --- Events ---
 
-  uint64_t nextKeyboardNs() const {
-    return keyboardBytes.empty() ? std::numeric_limits<uint64_t>::max()
-                                 : keyboardBytes.front().time;
+  uint64_t nextEventNs() const { return std::min(frameEventNs, keyboard.nextByteNs()); }
+
+  uint64_t retraceStartNs(uint64_t frame) const {
+    return beam.lineStartNs(frame, crt::kRetraceStartLine);
   }
 
-  uint64_t nextEventNs() const { return std::min(frameEventNs, nextKeyboardNs()); }
+  // The time of the next frame event in the current phase.
+  uint64_t phaseEventNs() const {
+    switch (phase) {
+      case ScanPhase::AwaitLatch: return beam.frameStartNs(frameNo);
+      case ScanPhase::Visible: return beam.lineStartNs(frameNo, crt::kVisibleLines);
+      case ScanPhase::BeforeRetrace: return retraceStartNs(frameNo);
+      case ScanPhase::AfterRetrace: return beam.frameStartNs(frameNo + 1);
+    }
+    return frameEventNs;
+  }
 
   // The end of the visible area of the frame under way, or of the next one
   // during blanking.
   uint64_t nextVisibleEndNs() const {
     switch (phase) {
       case ScanPhase::Visible: return frameEventNs;
-      case ScanPhase::AwaitLatch: return crt::visibleEndNs(frameNo);
+      case ScanPhase::AwaitLatch: return beam.lineStartNs(frameNo, crt::kVisibleLines);
       case ScanPhase::BeforeRetrace:
-      case ScanPhase::AfterRetrace: return crt::visibleEndNs(frameNo + 1);
+      case ScanPhase::AfterRetrace: return beam.lineStartNs(frameNo + 1, crt::kVisibleLines);
     }
     return frameEventNs;
   }
@@ -225,7 +187,7 @@ struct EmulatedPc::Impl {
   void runEventsUntil(uint64_t limit) {
     if (inHost) return;
     for (;;) {
-      const uint64_t keyNs = nextKeyboardNs();
+      const uint64_t keyNs = keyboard.nextByteNs();
       const uint64_t eventNs = std::min(frameEventNs, keyNs);
       if (eventNs > limit) {
         noteNextEvents();
@@ -233,7 +195,7 @@ struct EmulatedPc::Impl {
       }
       now = std::max(now, eventNs);
       if (keyNs <= frameEventNs) {
-        deliverKeyboardByte();
+        keyboard.deliver(keyBuffer, ctrlBreakPending);
       } else {
         runFrameEvent();
       }
@@ -245,7 +207,7 @@ struct EmulatedPc::Impl {
   // byte is scheduled (scheduleBytes), so the kept times are never later
   // than the true ones.
   void noteNextEvents() {
-    const uint64_t keyNs = nextKeyboardNs();
+    const uint64_t keyNs = keyboard.nextByteNs();
     nextEventCacheNs = std::min(frameEventNs, keyNs);
     skipLimitNs = std::min(nextVisibleEndNs(), keyNs);
   }
@@ -262,132 +224,102 @@ struct EmulatedPc::Impl {
   void runFrameEvent() {
     switch (phase) {
       case ScanPhase::AwaitLatch:
-        latchedStartAddress = startAddressRegister();
+        crtc.latchStartAddress();
         latchFrame();
         phase = ScanPhase::Visible;
-        frameEventNs = crt::visibleEndNs(frameNo);
         break;
       case ScanPhase::BeforeRetrace:
-        latchedStartAddress = startAddressRegister();
+        crtc.latchStartAddress();
         phase = ScanPhase::AfterRetrace;
-        frameEventNs = crt::frameStartNs(frameNo + 1);
         break;
       case ScanPhase::AfterRetrace:
         ++frameNo;
         latchFrame();
         phase = ScanPhase::Visible;
-        frameEventNs = crt::visibleEndNs(frameNo);
         break;
       case ScanPhase::Visible:
-        resolveDac0();
+        sampleVisibleDac0();
         phase = ScanPhase::BeforeRetrace;
-        frameEventNs = crt::timeOfDot(frameNo * crt::kDotsPerFrame +
-                                      crt::kRetraceStartLine * crt::kDotsPerLine);
-        if (host) {
-          inHost = true;
-          try {
-            host->frameScannedOut(*owner, scanned);
-          } catch (...) {
-            inHost = false;
-            throw;
-          }
-          inHost = false;
-        }
-        break;
+        frameEventNs = phaseEventNs();
+        showFrame();
+        return;
     }
+    frameEventNs = phaseEventNs();
   }
 
-  uint16_t startAddressRegister() const {
-    return static_cast<uint16_t>(crtc[kCrtcStartAddressHigh] << 8 | crtc[kCrtcStartAddressLow]);
+  void showFrame() {
+    if (!host) return;
+    inHost = true;
+    try {
+      host->frameScannedOut(*owner, scanned);
+    } catch (...) {
+      inHost = false;
+      throw;
+    }
+    inHost = false;
   }
 
-  // What the CRT controller uses from the start of a frame's first line: the
-  // start address it took at the previous vertical retrace (as a VGA does,
+  // What the frame uses from the start of its first line: the start address
+  // the CRT controller took at the previous vertical retrace (as a VGA does,
   // so that a program may write it at any time during the display and wait
-  // for the retrace), the preset row scan, cursor and DAC as they are now.
+  // for the retrace), the other registers and the DAC as they are now; and
+  // DAC entry 0 on the border lines above it, the end of the period before.
   void latchFrame() {
+    const uint64_t firstLine = frameNo * crt::kLinesPerFrame;
+    sampleDac0(scanned.dac0Above, firstLine - crt::kBorderLinesAbove, dac0AtFrameStart,
+               dac0Writes);
+    dac0Writes.clear();
+    dac0AtFrameStart = dac.entries()[0];
+
     scanned.number = frameNo;
-    scanned.startAddress = latchedStartAddress;
-    scanned.presetRowScan = crtc[kCrtcPresetRowScan] & 0x1F;
-    scanned.palette = dac;
-    scanned.cursorVisible = (crtc[kCrtcCursorStart] & kCursorDisableBit) == 0;
-    scanned.cursorStart = crtc[kCrtcCursorStart] & 0x1F;
-    scanned.cursorEnd = crtc[kCrtcCursorEnd] & 0x1F;
-    scanned.cursorAddress = static_cast<uint16_t>(crtc[kCrtcCursorLocationHigh] << 8 |
-                                                  crtc[kCrtcCursorLocationLow]);
+    scanned.startAddress = crtc.latchedStartAddress();
+    scanned.presetRowScan = crtc.presetRowScan();
+    scanned.maxScanLine = crtc.maxScanLine();
+    scanned.rowOffset = crtc.rowOffset();
+    scanned.palette = dac.entries();
+    scanned.cursorVisible = crtc.cursorEnabled();
+    scanned.cursorStart = crtc.cursorStart();
+    scanned.cursorEnd = crtc.cursorEnd();
+    scanned.cursorAddress = crtc.cursorLocation();
+    scanned.paletteRegisters = attribute.paletteRegisters();
+    scanned.attributeModeControl = attribute.modeControl();
+    scanned.overscanColour = attribute.overscanColour();
+    scanned.colourPlaneEnable = attribute.colourPlaneEnable();
+    scanned.horizontalPanning = attribute.horizontalPanning();
+    scanned.colourSelect = attribute.colourSelect();
+    scanned.nineDotCharacters = sequencer.nineDotCharacters();
     // The attribute blink runs at a 32-frame period, the cursor at 16.
     scanned.blinkPhaseOn = (frameNo / 16) % 2 == 0;
     scanned.cursorPhaseOn = (frameNo / 8) % 2 == 0;
-    dac0Writes.clear();
   }
 
-  // DAC entry 0 at the start of each visible line: a write shows from the
-  // first line that begins after it.
-  void resolveDac0() {
-    DacEntry current = scanned.palette[0];
-    const uint64_t frameDot = frameNo * crt::kDotsPerFrame;
-    std::size_t line = 0;
-    for (const Dac0Write& write : dac0Writes) {
-      const uint64_t writeLine = (crt::dotAt(write.time) - frameDot) / crt::kDotsPerLine;
-      const std::size_t firstShown = std::min<std::size_t>(writeLine + 1, crt::kVisibleLines);
-      for (; line < firstShown; ++line) scanned.dac0[line] = current;
-      current = write.value;
-    }
-    for (; line < crt::kVisibleLines; ++line) scanned.dac0[line] = current;
+  // DAC entry 0 at the start of each visible line, and on the border lines
+  // below as far as it is known when the frame is handed over (the start of
+  // line 400: a write during the bottom border is not seen in it).
+  void sampleVisibleDac0() {
+    const uint64_t firstLine = frameNo * crt::kLinesPerFrame;
+    sampleDac0(scanned.dac0, firstLine, dac0AtFrameStart, dac0Writes);
+    sampleDac0(scanned.dac0Below, firstLine + crt::kVisibleLines, dac0AtFrameStart, dac0Writes);
+  }
+
+  // The sequencer or the miscellaneous output register may have changed the
+  // dot clock or the character width: the beam goes on from where it is at
+  // the new rate.
+  void retime() {
+    const crt::BeamRate rate = crt::beamRate(miscOutput.clock28Mhz(), sequencer.nineDotCharacters());
+    if (rate.dots == beam.dots && rate.ns == beam.ns) return;
+    beam = {now, beam.dotAt(now), rate.dots, rate.ns};
+    frameEventNs = phaseEventNs();
+    statusUntilNs = 0;
+    noteNextEvents();
   }
 
   // --- Keyboard ---
 
-  void deliverKeyboardByte() {
-    const KeyboardByte b = keyboardBytes.front();
-    keyboardBytes.pop_front();
-    keyboardData = b.byte;
-    switch (b.action) {
-      case KeyAction::None: break;
-      case KeyAction::StoreEntry: storeKey(b.entry); break;
-      case KeyAction::CtrlBreak:
-        // The BIOS empties the buffer, raises INT 1Bh and stores 0000h.
-        keyHead = keyTail = 0;
-        ctrlBreakPending = true;
-        storeKey(0x0000);
-        break;
-    }
-  }
-
-  void storeKey(uint16_t entry) {
-    const std::size_t next = (keyTail + 1) % kKeyBufferWords;
-    if (next == keyHead) return;  // full: the BIOS beeps and drops the key
-    keyBuffer[keyTail] = entry;
-    keyTail = next;
-  }
-
-  // AH=00h and AH=01h pass over the entries that only the enhanced services
-  // return (F11, F12 and their shifted forms).
-  static bool enhancedOnly(uint16_t entry) { return (entry >> 8) >= 0x85; }
-
-  std::optional<uint16_t> nextKey(bool take) {
-    while (keyHead != keyTail) {
-      const uint16_t entry = keyBuffer[keyHead];
-      if (enhancedOnly(entry)) {
-        keyHead = (keyHead + 1) % kKeyBufferWords;
-        continue;
-      }
-      if (take) keyHead = (keyHead + 1) % kKeyBufferWords;
-      return entry;
-    }
-    return std::nullopt;
-  }
-
   void scheduleBytes(std::initializer_list<KeyboardByte> bytes, uint64_t earliest) {
-    uint64_t t = std::max(earliest, now);
-    if (!keyboardBytes.empty()) t = std::max(t, keyboardBytes.back().time + kKeyboardByteNs);
-    for (KeyboardByte b : bytes) {
-      b.time = t;
-      keyboardBytes.push_back(b);
-      t += kKeyboardByteNs;
-    }
-    nextEventCacheNs = std::min(nextEventCacheNs, keyboardBytes.front().time);
-    skipLimitNs = std::min(skipLimitNs, keyboardBytes.front().time);
+    const uint64_t first = keyboard.schedule(bytes, std::max(earliest, now));
+    nextEventCacheNs = std::min(nextEventCacheNs, first);
+    skipLimitNs = std::min(skipLimitNs, first);
   }
 
   void press(const KeyEvent& key, uint64_t at) {
@@ -414,61 +346,66 @@ struct EmulatedPc::Impl {
   // --- Timer tick ---
 
   void updateTicks() {
-    const uint64_t periods = timerTicksAt(now) - timerTicksAt(tickUpdatedNs);
-    tickUpdatedNs = now;
-    if (periods == 0) return;
-    if (picMask & 0x01) {
-      timerIrqPending = true;  // the 8259 holds the request until unmasked
-    } else {
-      tickCount = static_cast<uint32_t>((tickCount + periods) % kTicksPerDay);
-    }
-  }
-
-  void writePicMask(uint8_t value) {
-    updateTicks();
-    const bool wasMasked = (picMask & 0x01) != 0;
-    picMask = value;
-    if (wasMasked && (value & 0x01) == 0 && timerIrqPending) {
-      timerIrqPending = false;
-      tickCount = (tickCount + 1) % kTicksPerDay;
-    }
+    const uint64_t periods = Pit::channel0PeriodsAt(now) - Pit::channel0PeriodsAt(ticksUpdatedNs);
+    ticksUpdatedNs = now;
+    ticks.add(pic.raiseTimer(periods));
   }
 
   // --- Ports ---
 
   uint8_t readPort(uint16_t port) {
     switch (port) {
-      case kInputStatusPort: return readStatus();
-      case kCrtcIndexPort: return crtcIndex;
-      case kCrtcDataPort: return crtcIndex < kCrtcRegisterCount ? crtc[crtcIndex] : 0xFF;
-      case kDacWriteIndexPort: return dacWriteIndex;
-      case 0x3C7: return dacReadMode ? 0x03 : 0x00;
-      case kDacDataPort: {
-        const uint8_t v = dac[dacReadIndex][static_cast<std::size_t>(dacReadComponent)];
-        if (++dacReadComponent == 3) {
-          dacReadComponent = 0;
-          ++dacReadIndex;
-        }
-        return v;
-      }
-      case kPicMaskPort: return picMask;
-      case kKeyboardDataPort: return keyboardData;
-      case kSpeakerControlPort: {
-        std::lock_guard lock(speakerMutex);
-        uint8_t v = speakerControl & 0x0F;
-        if ((now / kRefreshToggleNs) & 1) v |= 0x10;
-        if ((speakerControl & kSpeakerGate) &&
-            pitTicksAt(now) % pitDivisor < (pitDivisor + 1) / 2) {
-          v |= 0x20;
-        }
-        return v;
-      }
+      case kInputStatusPort: attribute.resetFlipFlop(); return readStatus();
+      case kCrtcIndexPort: return crtc.readIndex();
+      case kCrtcDataPort: return crtc.readData();
+      case kAttributePort: return attribute.readIndex();
+      case kAttributeDataReadPort: return attribute.readData();
+      case kSequencerIndexPort: return sequencer.readIndex();
+      case kSequencerDataPort: return sequencer.readData();
+      case kMiscOutputReadPort: return miscOutput.read();
+      case kDacWriteIndexPort: return dac.readWriteIndex();
+      case kDacReadIndexPort: return dac.readState();
+      case kDacDataPort: return dac.readData();
+      case kPicMaskPort: return pic.readMask();
+      case kKeyboardDataPort: return keyboard.readData();
+      case kSpeakerControlPort: return pit.readSpeakerControl(now);
       default: return 0xFF;
     }
   }
 
-  // A read of input status register 1. Reading it also resets the attribute
-  // controller's flip-flop, which nothing here models.
+  void writePort(uint16_t port, uint8_t value) {
+    switch (port) {
+      case kCrtcIndexPort: crtc.writeIndex(value); break;
+      case kCrtcDataPort: crtc.writeData(value); break;
+      case kAttributePort: attribute.write(value); break;
+      case kSequencerIndexPort: sequencer.writeIndex(value); break;
+      case kSequencerDataPort:
+        sequencer.writeData(value);
+        retime();
+        break;
+      case kMiscOutputWritePort:
+        miscOutput.write(value);
+        retime();
+        break;
+      case kDacWriteIndexPort: dac.writeWriteIndex(value); break;
+      case kDacReadIndexPort: dac.writeReadIndex(value); break;
+      case kDacDataPort:
+        if (dac.writeData(value) == 0) {
+          dac0Writes.push_back({beam.dotAt(now) / crt::kDotsPerLine, dac.entries()[0]});
+        }
+        break;
+      case kPicMaskPort:
+        updateTicks();
+        ticks.add(pic.writeMask(value));
+        break;
+      case kPitCommandPort: pit.writeCommand(value); break;
+      case kPitChannel2Port: pit.writeChannel2(value); break;
+      case kSpeakerControlPort: pit.writeSpeakerControl(value); break;
+      default: break;
+    }
+  }
+
+  // A read of input status register 1.
   uint8_t readStatus() {
     uint8_t status = statusNow();
     if (lastWasStatusRead && status == lastStatus) {
@@ -521,118 +458,19 @@ struct EmulatedPc::Impl {
   // read up to then.
   uint8_t statusNow() {
     if (now >= statusUntilNs) {
-      const uint64_t dot = crt::dotAt(now);
+      const uint64_t dot = beam.dotAt(now);
       statusValue = crt::statusAtDot(dot);
-      statusUntilNs = crt::timeOfDot(crt::nextStatusChangeDot(dot));
+      statusUntilNs = beam.timeOfDot(crt::nextStatusChangeDot(dot));
     }
     return statusValue;
   }
 
-  void writePort(uint16_t port, uint8_t value) {
-    switch (port) {
-      case kCrtcIndexPort: crtcIndex = value; break;
-      case kCrtcDataPort: writeCrtc(crtcIndex, value); break;
-      case kDacWriteIndexPort:
-        dacWriteIndex = value;
-        dacWriteComponent = 0;
-        dacReadMode = false;
-        break;
-      case 0x3C7:
-        dacReadIndex = value;
-        dacReadComponent = 0;
-        dacReadMode = true;
-        break;
-      case kDacDataPort: writeDac(value); break;
-      case kPicMaskPort: writePicMask(value); break;
-      case kPitCommandPort: writePitCommand(value); break;
-      case kPitChannel2Port: writePitChannel2(value); break;
-      case kSpeakerControlPort: {
-        std::lock_guard lock(speakerMutex);
-        speakerControl = value & 0x0F;
-        break;
-      }
-      default: break;
-    }
-  }
-
-  void writeCrtc(uint8_t index, uint8_t value) {
-    if (index >= kCrtcRegisterCount) return;
-    // With the protect bit of register 11h set, registers 0-7 are read-only
-    // except the line compare bit of the overflow register.
-    if (index <= 7 && (crtc[kCrtcVerticalRetraceEnd] & kCrtcProtectBit)) {
-      if (index != kCrtcOverflow) return;
-      crtc[index] = static_cast<uint8_t>((crtc[index] & ~0x10) | (value & 0x10));
-      return;
-    }
-    crtc[index] = value;
-  }
-
-  // The DAC takes red, green and blue in turn; the entry changes with the
-  // blue write and the index moves on to the next entry.
-  void writeDac(uint8_t value) {
-    dacPending[static_cast<std::size_t>(dacWriteComponent)] = value & 0x3F;
-    if (++dacWriteComponent < 3) return;
-    dacWriteComponent = 0;
-    dac[dacWriteIndex] = dacPending;
-    if (dacWriteIndex == 0 && phase == ScanPhase::Visible) dac0Writes.push_back({now, dacPending});
-    ++dacWriteIndex;
-  }
-
-  void writePitCommand(uint8_t value) {
-    // Only channel 2 is programmable here; channel 0 keeps the BIOS rate.
-    if ((value >> 6) != 2) return;
-    const uint8_t access = (value >> 4) & 3;
-    if (access == 0) return;  // counter latch: reads are not modelled
-    std::lock_guard lock(speakerMutex);
-    pitAccessMode = access;
-    pitLowNext = true;
-  }
-
-  void writePitChannel2(uint8_t value) {
-    std::lock_guard lock(speakerMutex);
-    uint32_t divisor = pitDivisor & 0xFFFF;
-    switch (pitAccessMode) {
-      case 1: divisor = value; break;
-      case 2: divisor = static_cast<uint32_t>(value) << 8; break;
-      default:
-        if (pitLowNext) {
-          pitLowByte = value;
-          pitLowNext = false;
-          return;
-        }
-        pitLowNext = true;
-        divisor = static_cast<uint32_t>(value) << 8 | pitLowByte;
-        break;
-    }
-    pitDivisor = divisor == 0 ? 65536 : divisor;
-  }
-
-  // --- BIOS ---
+  // --- Services ---
 
   void serviceCall(uint64_t cost) {
     catchUp();
     lastWasStatusRead = false;
     now += cost;
-  }
-
-  void setMode(uint8_t mode) {
-    videoMode = mode & 0x7F;
-    std::copy(kMode3Crtc.begin(), kMode3Crtc.end(), crtc.begin());
-    cursorType = kMode3CursorType;
-    cursorPositions.fill(0);
-    dac = defaultTextDac();
-    dacWriteIndex = dacReadIndex = 0;
-    dacWriteComponent = dacReadComponent = 0;
-    if ((mode & 0x80) == 0) {
-      for (std::size_t i = 0; i < kCpuWindowBytes; i += 2) {
-        textMemory[i] = static_cast<uint8_t>(kBlankCell & 0xFF);
-        textMemory[i + 1] = static_cast<uint8_t>(kBlankCell >> 8);
-      }
-    }
-  }
-
-  uint8_t* cell(uint8_t page, int row, int column) {
-    return &textMemory[page * kPageBytes + static_cast<std::size_t>(row * kColumns + column) * 2];
   }
 
   std::optional<std::vector<uint8_t>> readDosFile(std::string_view name, std::size_t limit) {
@@ -658,33 +496,6 @@ struct EmulatedPc::Impl {
     dos.close(handle);
     return data;
   }
-
-  // --- Audio ---
-
-  // Adds the speaker's square wave; each sample is the wave's mean over the
-  // sample's interval, which keeps the aliasing of high tones down.
-  void mixSpeaker(std::span<int16_t> out, uint32_t sampleRate) {
-    std::lock_guard lock(speakerMutex);
-    if ((speakerControl & (kSpeakerGate | kSpeakerData)) != (kSpeakerGate | kSpeakerData)) return;
-    const double frequency = static_cast<double>(kPitHz) / pitDivisor;
-    const double step = frequency / sampleRate;
-    if (step >= 0.5) return;  // above the Nyquist limit: nothing audible
-    constexpr double kAmplitude = 4096.0;  // an eighth of full scale
-    // The integral over one period of +1 for the first half, -1 for the second.
-    const auto integral = [](double x) {
-      const double f = x - std::floor(x);
-      return f < 0.5 ? f : 1.0 - f;
-    };
-    for (int16_t& sample : out) {
-      const double mean = (integral(speakerPhase + step) - integral(speakerPhase)) / step;
-      speakerPhase += step;
-      if (speakerPhase >= 1.0) speakerPhase -= 1.0;
-      const int mixed = sample + static_cast<int>(std::lround(mean * kAmplitude));
-      sample = static_cast<int16_t>(std::clamp(mixed, -32768, 32767));
-    }
-  }
-
-  EmulatedPc* owner = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -726,74 +537,49 @@ std::span<uint8_t> EmulatedPc::textMemory() { return impl_->textMemory; }
 
 uint8_t EmulatedPc::biosGetVideoMode() {
   impl_->serviceCall(kBiosCallNs);
-  return impl_->videoMode;
+  return impl_->bios.mode();
 }
 
 void EmulatedPc::biosSetVideoMode(uint8_t mode) {
   impl_->serviceCall(kBiosCallNs);
-  impl_->setMode(mode);
+  impl_->bios.setMode(mode);
+  impl_->retime();
 }
 
 void EmulatedPc::biosSetCursorShape(uint16_t cx) {
-  Impl& m = *impl_;
-  m.serviceCall(kBiosCallNs);
-  m.cursorType = cx;
-  m.crtc[kCrtcCursorStart] = static_cast<uint8_t>((cx >> 8) & 0x3F);
-  m.crtc[kCrtcCursorEnd] = static_cast<uint8_t>(cx & 0x7F);
+  impl_->serviceCall(kBiosCallNs);
+  impl_->bios.setCursorShape(cx);
 }
 
 void EmulatedPc::biosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
-  Impl& m = *impl_;
-  m.serviceCall(kBiosCallNs);
-  if (page >= kPages) return;
-  m.cursorPositions[page] = static_cast<uint16_t>(row << 8 | column);
-  if (page != 0) return;  // page 0 is the one shown
-  const auto address = static_cast<uint16_t>(row * kColumns + column);
-  m.crtc[kCrtcCursorLocationHigh] = static_cast<uint8_t>(address >> 8);
-  m.crtc[kCrtcCursorLocationLow] = static_cast<uint8_t>(address & 0xFF);
+  impl_->serviceCall(kBiosCallNs);
+  impl_->bios.setCursorPosition(page, row, column);
 }
 
 uint16_t EmulatedPc::biosGetCursorPosition(uint8_t page) {
   impl_->serviceCall(kBiosCallNs);
-  return page < kPages ? impl_->cursorPositions[page] : 0;
+  return impl_->bios.cursorPosition(page);
 }
 
 void EmulatedPc::biosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
                               uint8_t bottom, uint8_t right) {
-  Impl& m = *impl_;
-  m.serviceCall(kBiosCallNs);
-  const int lastRow = std::min<int>(bottom, kRows - 1);
-  const int lastColumn = std::min<int>(right, kColumns - 1);
-  if (top > lastRow || left > lastColumn) return;
-  const int height = lastRow - top + 1;
-  const int shift = (lines == 0 || lines >= height) ? height : lines;
-  const std::size_t width = static_cast<std::size_t>(lastColumn - left + 1) * 2;
-  for (int row = top; row + shift <= lastRow; ++row) {
-    std::copy_n(m.cell(0, row + shift, left), width, m.cell(0, row, left));
-  }
-  for (int row = lastRow - shift + 1; row <= lastRow; ++row) {
-    uint8_t* p = m.cell(0, row, left);
-    for (std::size_t i = 0; i < width; i += 2) {
-      p[i] = ' ';
-      p[i + 1] = attribute;
-    }
-  }
+  impl_->serviceCall(kBiosCallNs);
+  impl_->bios.scrollUp(lines, attribute, top, left, bottom, right);
 }
 
 uint16_t EmulatedPc::biosReadCharacterAndAttribute(uint8_t page) {
-  Impl& m = *impl_;
-  m.serviceCall(kBiosCallNs);
-  if (page >= kPages) page = 0;
-  const uint16_t position = m.cursorPositions[page];
-  const int row = std::min(position >> 8, kRows - 1);
-  const int column = std::min(position & 0xFF, kColumns - 1);
-  const uint8_t* p = m.cell(page, row, column);
-  return static_cast<uint16_t>(p[1] << 8 | p[0]);
+  impl_->serviceCall(kBiosCallNs);
+  return impl_->bios.readCharacterAndAttribute(page);
 }
 
 uint8_t EmulatedPc::biosFontRowsMinusOne() {
   impl_->serviceCall(kBiosCallNs);
-  return kRows - 1;
+  return VideoBios::kRows - 1;
+}
+
+void EmulatedPc::biosSetBlinkEnable(uint8_t bl) {
+  impl_->serviceCall(kBiosCallNs);
+  impl_->bios.setBlinkEnable(bl);
 }
 
 uint16_t EmulatedPc::biosReadKey() {
@@ -801,11 +587,11 @@ uint16_t EmulatedPc::biosReadKey() {
   m.serviceCall(kBiosCallNs);
   for (;;) {
     m.catchUp();
-    if (const auto key = m.nextKey(true)) {
+    if (const auto key = m.keyBuffer.next(true)) {
       m.waitingForKey = false;
       return *key;
     }
-    if (m.host == nullptr && m.keyboardBytes.empty()) {
+    if (m.host == nullptr && m.keyboard.idle()) {
       m.waitingForKey = false;
       throw MachineStop{3, "key read with no keyboard input and no host"};
     }
@@ -821,7 +607,7 @@ uint16_t EmulatedPc::biosReadKey() {
 
 std::optional<uint16_t> EmulatedPc::biosPeekKey() {
   impl_->serviceCall(kBiosCallNs);
-  return impl_->nextKey(false);
+  return impl_->keyBuffer.next(false);
 }
 
 bool EmulatedPc::takeCtrlBreak() {
@@ -832,7 +618,7 @@ uint32_t EmulatedPc::biosTickCount() {
   Impl& m = *impl_;
   m.serviceCall(kBiosCallNs);
   m.updateTicks();
-  return m.tickCount;
+  return m.ticks.count();
 }
 
 void EmulatedPc::waitMilliseconds(uint16_t ms) {
@@ -933,7 +719,7 @@ void EmulatedPc::releaseKey(const KeyEvent& key) {
 void EmulatedPc::typeKey(const KeyEvent& key) {
   Impl& m = *impl_;
   m.press(key, m.now);
-  const uint64_t pressed = m.keyboardBytes.back().time;
+  const uint64_t pressed = m.keyboard.lastByteNs();
   m.release(key, pressed + kKeyTapNs);
   m.catchUp();
 }
@@ -958,13 +744,15 @@ uint64_t EmulatedPc::nowNs() const { return impl_->now; }
 
 uint64_t EmulatedPc::frameNumber() const { return impl_->frameNo; }
 
-const std::array<std::array<uint8_t, 3>, 256>& EmulatedPc::dac() const { return impl_->dac; }
+const std::array<std::array<uint8_t, 3>, 256>& EmulatedPc::dac() const {
+  return impl_->dac.entries();
+}
 
 void EmulatedPc::renderAudio(std::span<int16_t> out, uint32_t sampleRate) {
   std::fill(out.begin(), out.end(), int16_t{0});
   if (sampleRate == 0) return;
   impl_->musicKit->render(out, sampleRate);
-  impl_->mixSpeaker(out, sampleRate);
+  impl_->pit.mixSpeaker(out, sampleRate);
 }
 
 }  // namespace platform::emulated

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/emulated/crt_timing.h"
 #include "platform/emulated/dos_filesystem.h"
 #include "platform/pc.h"
 
@@ -96,8 +97,8 @@ struct ScannedFrame {
   // DAC entry 0 on the border lines above the text area (the last lines of
   // the period before line 0) and below it (the lines after line 399), in
   // the order the beam draws them.
-  static constexpr std::size_t kBorderLinesAbove = 8;
-  static constexpr std::size_t kBorderLinesBelow = 7;
+  static constexpr std::size_t kBorderLinesAbove = crt::kBorderLinesAbove;
+  static constexpr std::size_t kBorderLinesBelow = crt::kBorderLinesBelow;
   std::array<std::array<uint8_t, 3>, kBorderLinesAbove> dac0Above{};
   std::array<std::array<uint8_t, 3>, kBorderLinesBelow> dac0Below{};
 };
@@ -171,6 +172,7 @@ class EmulatedPc final : public Pc {
                     uint8_t right) override;
   uint16_t biosReadCharacterAndAttribute(uint8_t page) override;
   uint8_t biosFontRowsMinusOne() override;
+  void biosSetBlinkEnable(uint8_t bl) override;
   uint16_t biosReadKey() override;
   std::optional<uint16_t> biosPeekKey() override;
   bool takeCtrlBreak() override;
@@ -219,7 +221,7 @@ class EmulatedPc final : public Pc {
   // Machine time and frames.
   uint64_t nowNs() const;
   uint64_t frameNumber() const;  // the frame whose scan-out is under way or next
-  static constexpr double kFramesPerSecond = 28.322e6 / (900.0 * 449.0);
+  static constexpr double kFramesPerSecond = crt::kFramesPerSecond;
 
   // The 16-bit DAC entries as 6-bit values and the speaker's state, for the
   // composer and the audio output.

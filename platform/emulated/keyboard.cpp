@@ -1,0 +1,62 @@
+#include "platform/emulated/keyboard.h"
+
+#include <algorithm>
+
+namespace platform::emulated {
+namespace {
+
+constexpr uint8_t kFirstEnhancedOnlyScanCode = 0x85;
+
+bool enhancedOnly(uint16_t entry) { return (entry >> 8) >= kFirstEnhancedOnlyScanCode; }
+
+}  // namespace
+
+bool KeyBuffer::store(uint16_t entry) {
+  const std::size_t next = (tail_ + 1) % kWords;
+  if (next == head_) return false;
+  words_[tail_] = entry;
+  tail_ = next;
+  return true;
+}
+
+std::optional<uint16_t> KeyBuffer::next(bool take) {
+  while (head_ != tail_) {
+    const uint16_t entry = words_[head_];
+    if (enhancedOnly(entry)) {
+      head_ = (head_ + 1) % kWords;
+      continue;
+    }
+    if (take) head_ = (head_ + 1) % kWords;
+    return entry;
+  }
+  return std::nullopt;
+}
+
+uint64_t KeyboardController::schedule(std::initializer_list<KeyboardByte> bytes,
+                                      uint64_t earliest) {
+  uint64_t t = earliest;
+  if (!line_.empty()) t = std::max(t, line_.back().time + kByteNs);
+  for (KeyboardByte b : bytes) {
+    b.time = t;
+    line_.push_back(b);
+    t += kByteNs;
+  }
+  return nextByteNs();
+}
+
+void KeyboardController::deliver(KeyBuffer& buffer, bool& ctrlBreak) {
+  const KeyboardByte b = line_.front();
+  line_.pop_front();
+  data_ = b.byte;
+  switch (b.action) {
+    case KeyAction::None: break;
+    case KeyAction::StoreEntry: buffer.store(b.entry); break;
+    case KeyAction::CtrlBreak:
+      buffer.clear();
+      ctrlBreak = true;
+      buffer.store(0x0000);
+      break;
+  }
+}
+
+}  // namespace platform::emulated
