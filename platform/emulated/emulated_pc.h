@@ -39,16 +39,10 @@
 
 #include "platform/emulated/crt_timing.h"
 #include "platform/emulated/dos_filesystem.h"
+#include "platform/emulated/keyboard.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {
-
-// One key as the keyboard and the BIOS see it.
-struct KeyEvent {
-  uint8_t scanCode = 0;     // set-1 make code (bit 7 clear)
-  bool extended = false;    // sent with an E0h prefix (grey cursor keys)
-  uint16_t biosCode = 0;    // the BIOS buffer entry, (scan << 8) | character; 0 for none
-};
 
 // The key a headless script token names ("Esc", "Enter", "Space", "Tab",
 // "Backspace", "Up", "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End",

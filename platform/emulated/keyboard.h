@@ -27,6 +27,13 @@
 
 namespace platform::emulated {
 
+// One key as the keyboard and the BIOS see it.
+struct KeyEvent {
+  uint8_t scanCode = 0;     // set-1 make code (bit 7 clear)
+  bool extended = false;    // sent with an E0h prefix (grey cursor keys)
+  uint16_t biosCode = 0;    // the BIOS buffer entry, (scan << 8) | character; 0 for none
+};
+
 enum class KeyAction { None, StoreEntry, CtrlBreak };
 
 // One byte on the keyboard's line, with what the BIOS does when it arrives.
@@ -71,6 +78,13 @@ class KeyboardController {
     return line_.empty() ? std::numeric_limits<uint64_t>::max() : line_.front().time;
   }
   uint64_t lastByteNs() const { return line_.empty() ? 0 : line_.back().time; }
+  // The bytes of a key's press (its make code, after E0h for an extended
+  // key; the BIOS stores its entry), of its release (the break code), and of
+  // Ctrl-Break (Ctrl down, Break - E0h 46h - down and up, Ctrl up; the BIOS
+  // acts on the Break make code). Each returns the time of the first byte due.
+  uint64_t press(const KeyEvent& key, uint64_t earliest);
+  uint64_t release(const KeyEvent& key, uint64_t earliest);
+  uint64_t ctrlBreak(uint64_t earliest);
   // The next byte arrives: port 60h shows it; the BIOS acts on it.
   void deliver(KeyBuffer& buffer, bool& ctrlBreak);
 
