@@ -33,20 +33,49 @@ inline constexpr uint16_t kPitChannel2Port = 0x42;     // 8253 channel 2 (speake
 inline constexpr uint16_t kPitCommandPort = 0x43;      // 8253 mode/command register
 inline constexpr uint16_t kKeyboardDataPort = 0x60;    // 8042 output buffer: last scan code
 inline constexpr uint16_t kSpeakerControlPort = 0x61;  // bit 0 gate channel 2, bit 1 speaker data
+inline constexpr uint16_t kAttributePort = 0x3C0;      // attribute controller index, then data
+inline constexpr uint16_t kAttributeDataReadPort = 0x3C1;  // attribute controller data read
+inline constexpr uint16_t kMiscOutputWritePort = 0x3C2;  // miscellaneous output register (write)
+inline constexpr uint16_t kSequencerIndexPort = 0x3C4;   // sequencer address
+inline constexpr uint16_t kSequencerDataPort = 0x3C5;    // sequencer data
+inline constexpr uint16_t kDacReadIndexPort = 0x3C7;   // DAC read address (write); DAC state (read)
 inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;  // DAC write address
 inline constexpr uint16_t kDacDataPort = 0x3C9;        // DAC data, red, green, blue in turn
+inline constexpr uint16_t kMiscOutputReadPort = 0x3CC;  // miscellaneous output register (read)
 inline constexpr uint16_t kCrtcIndexPort = 0x3D4;      // CRT controller address (colour)
 inline constexpr uint16_t kCrtcDataPort = 0x3D5;       // CRT controller data (colour)
 inline constexpr uint16_t kInputStatusPort = 0x3DA;    // input status register 1 (colour)
 
 // CRT controller register indices.
 inline constexpr uint8_t kCrtcPresetRowScan = 0x08;
+inline constexpr uint8_t kCrtcMaxScanLine = 0x09;
 inline constexpr uint8_t kCrtcCursorStart = 0x0A;
 inline constexpr uint8_t kCrtcCursorEnd = 0x0B;
 inline constexpr uint8_t kCrtcStartAddressHigh = 0x0C;
 inline constexpr uint8_t kCrtcStartAddressLow = 0x0D;
 inline constexpr uint8_t kCrtcCursorLocationHigh = 0x0E;
 inline constexpr uint8_t kCrtcCursorLocationLow = 0x0F;
+inline constexpr uint8_t kCrtcVerticalRetraceEnd = 0x11;  // bit 7 protects registers 0-7
+inline constexpr uint8_t kCrtcOffset = 0x13;               // row width in memory, in words
+
+// Attribute controller register indices (written to kAttributePort with the
+// palette address source bit, 20h, set for normal display).
+inline constexpr uint8_t kAttributePaletteSourceBit = 0x20;
+inline constexpr uint8_t kAttributeModeControl = 0x10;  // bit 3: blink enable
+inline constexpr uint8_t kAttributeOverscanColour = 0x11;
+inline constexpr uint8_t kAttributeColourPlaneEnable = 0x12;
+inline constexpr uint8_t kAttributeHorizontalPanning = 0x13;
+inline constexpr uint8_t kAttributeColourSelect = 0x14;
+inline constexpr uint8_t kAttributeBlinkEnableBit = 0x08;
+
+// Sequencer register indices.
+inline constexpr uint8_t kSequencerClockingMode = 0x01;  // bit 0: 8-dot characters
+inline constexpr uint8_t kSequencerEightDotBit = 0x01;
+
+// Miscellaneous output bits 2-3: the dot clock (00b 25.175 MHz, 01b 28.322 MHz).
+inline constexpr uint8_t kMiscClockSelectMask = 0x0C;
+inline constexpr uint8_t kMiscClock25Mhz = 0x00;
+inline constexpr uint8_t kMiscClock28Mhz = 0x04;
 
 // Input status register 1 bits.
 inline constexpr uint8_t kStatusDisplayDisabled = 0x01;  // horizontal or vertical blanking
@@ -58,7 +87,7 @@ inline constexpr uint8_t kSpeakerData = 0x02;
 
 // PIT command for channel 2, lobyte/hibyte, mode 3 (square wave), binary.
 inline constexpr uint8_t kPitChannel2SquareWave = 0xB6;
-inline constexpr uint32_t kPitClockHz = 1193181;
+inline constexpr uint32_t kPitClockHz = 1193182;  // the PIT's input clock, 1.193182 MHz
 
 // ---------------------------------------------------------------------------
 // Text memory
@@ -202,6 +231,9 @@ class Pc {
   virtual uint16_t biosReadCharacterAndAttribute(uint8_t page) = 0;
   // AX=1130h: DL, the number of text rows minus one (0 on old BIOSes).
   virtual uint8_t biosFontRowsMinusOne() = 0;
+  // AX=1003h: BL=0 gives attribute bit 7 to the background (16 background
+  // colours), BL=1 makes it blink.
+  virtual void biosSetBlinkEnable(uint8_t bl) = 0;
 
   // --- BIOS keyboard services (INT 16h). ---
   // AH=00h: waits for a key; (scan code << 8) | character code.

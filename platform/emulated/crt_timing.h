@@ -10,9 +10,18 @@
 // 500000 ns, so dot positions are computed without rounding drift. The time
 // of a dot is the first nanosecond at which the beam is on it.
 //
+// The line and frame structure is counted in ninths of a character clock
+// ("dots" of the 9-dot mode): 100 characters a line, 80 displayed. With
+// 8-dot characters at 25.175 MHz the character clock is 3.146875 MHz against
+// 3.146889 MHz (4.5 parts per million slower); BeamClock keeps the same
+// structure and only changes the rate, so the 9-dot timing is exactly the
+// one below and the other clock choices follow from the sequencer and the
+// miscellaneous output register.
+//
 // Not modelled: the CRT controller's timing registers (the mode 3 timing is
-// fixed), the overscan border (it is counted as blanking, as input status
-// bit 0 reports it on real adapters).
+// fixed: the border sizes below are what its values give), sync pulses.
+// Input status bit 0 counts the border as blanking, as real adapters report
+// it (it shows display enable, not the blanking signal).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +41,32 @@ inline constexpr uint64_t kVisibleDots = kDotsPerLine * kVisibleLines;
 inline constexpr uint64_t kClockDots = 14161;
 inline constexpr uint64_t kClockNs = 500000;
 
+// The overscan border of mode 3, from the BIOS's CRT controller values.
+// Vertically: display end 18Fh (lines 0-399), start vertical blanking 196h,
+// which takes effect one line later (the register holds the line minus one),
+// end vertical blanking B9h (the low 8 bits of line 441): 7 border lines
+// below the text (400-406) and 8 above it (441-448, the end of the frame
+// period before). Horizontally: 100 characters a line, display end 4Fh
+// (characters 0-79), blanking from character 80 for 18 characters (end
+// horizontal blanking 22h in its six bits: character 98): 2 border
+// characters a line. The attribute controller's pipeline delays the text by
+// one character against the CRT controller's blanking, so one border
+// character falls on each side of the text: 9 dots left and right with
+// 9-dot characters, 8 with 8-dot characters.
+inline constexpr uint64_t kBorderLinesAbove = 8;
+inline constexpr uint64_t kBorderLinesBelow = 7;
+inline constexpr uint64_t kBorderCharactersLeft = 1;
+inline constexpr uint64_t kBorderCharactersRight = 1;
+inline constexpr uint64_t kBorderDotsLeft = 9;   // 9-dot characters; 8 with 8-dot ones
+inline constexpr uint64_t kBorderDotsRight = 9;
+inline constexpr uint64_t kBottomBorderEndLine = kVisibleLines + kBorderLinesBelow;
+inline constexpr uint64_t kTopBorderStartLine = kLinesPerFrame - kBorderLinesAbove;
+
+// The frames per second of the 9-dot clock: 70.087.
+inline constexpr double kFramesPerSecond =
+    static_cast<double>(kClockDots) * 1e9 / static_cast<double>(kClockNs) /
+    static_cast<double>(kDotsPerFrame);
+
 // The index of the dot under the beam at time `ns`.
 constexpr uint64_t dotAt(uint64_t ns) {
   return ns / kClockNs * kClockDots + ns % kClockNs * kClockDots / kClockNs;
@@ -49,6 +84,45 @@ constexpr uint64_t lineStartNs(uint64_t frame, uint64_t line) {
 // The end of the frame's visible area: the start of its line 400.
 constexpr uint64_t visibleEndNs(uint64_t frame) {
   return timeOfDot(frame * kDotsPerFrame + kVisibleDots);
+}
+
+// The beam's rate as a dot count per nanosecond count, from an origin: the
+// dot under the beam at originNs is originDot. The default is the 9-dot
+// clock from time 0, which gives exactly the free functions above.
+struct BeamClock {
+  uint64_t originNs = 0;
+  uint64_t originDot = 0;
+  uint64_t dots = kClockDots;
+  uint64_t ns = kClockNs;
+
+  constexpr uint64_t dotAt(uint64_t t) const {
+    const uint64_t d = t - originNs;
+    return originDot + d / ns * dots + d % ns * dots / ns;
+  }
+  // The first nanosecond (not before originNs) at which the beam is on `dot`.
+  constexpr uint64_t timeOfDot(uint64_t dot) const {
+    if (dot <= originDot) return originNs;
+    const uint64_t d = dot - originDot;
+    return originNs + d / dots * ns + (d % dots * ns + dots - 1) / dots;
+  }
+  constexpr uint64_t frameStartNs(uint64_t frame) const { return timeOfDot(frame * kDotsPerFrame); }
+  constexpr uint64_t lineStartNs(uint64_t frame, uint64_t line) const {
+    return timeOfDot(frame * kDotsPerFrame + line * kDotsPerLine);
+  }
+};
+
+// The beam's rate for a dot clock and character width: ninths of a character
+// per nanosecond as a reduced fraction. 28.322 MHz with 9-dot characters is
+// the default rate; 25.175 MHz with 8-dot characters is 9063 per 320000 ns
+// (70.086 Hz); the two odd pairings run at 78.7 Hz (28.322 MHz, 8 dots) and
+// 62.3 Hz (25.175 MHz, 9 dots), as they do on a VGA.
+struct BeamRate {
+  uint64_t dots;
+  uint64_t ns;
+};
+constexpr BeamRate beamRate(bool clock28Mhz, bool nineDotCharacters) {
+  if (clock28Mhz) return nineDotCharacters ? BeamRate{kClockDots, kClockNs} : BeamRate{127449, 4000000};
+  return nineDotCharacters ? BeamRate{1007, 40000} : BeamRate{9063, 320000};
 }
 
 // Input status register 1 (bits 0 and 3) with the beam on `dot`.

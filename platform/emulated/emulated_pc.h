@@ -1,22 +1,27 @@
 // The emulated PC: the parts of a VGA PC in 80x25 colour text mode that the
 // programs touch, behind the Pc interface, deterministic in machine time.
 //
-// Emulated: 128 KiB of text memory (planes 0 and 1); the CRT controller's
-// start address (taken at the start of each vertical retrace, for the frame
-// that follows, as a VGA takes it), preset row scan and cursor registers
-// (taken when a frame's first visible line begins); mode 3 beam timing (449 lines of 900 dots at
-// 28.322 MHz, 400 visible lines, horizontal blanking at the end of each line,
-// vertical blanking and a short vertical retrace after line 400) which bits 0
-// and 3 of input status register 1 follow; the 256-entry DAC, sampled at the
-// start of every visible line; the 8259 mask register; the 8042 data port;
-// PIT channel 2 and port 61h driving the speaker; the BIOS video, keyboard
-// and tick services; DOS over the host file system (dos_filesystem.h); the
-// music kit (a SampledMusicKit).
+// EmulatedPc is the scheduler, the machine clock and the port-to-device
+// table (machine.h); each device is its own object with its register facts
+// in its header: the CRT controller (crtc.h), the attribute controller
+// (attribute_controller.h), the sequencer and the miscellaneous output
+// register (sequencer.h), the DAC (video_dac.h), PIT channels 0 and 2 with
+// the speaker (pit.h), the 8259 (pic.h), the keyboard controller and the
+// BIOS buffer (keyboard.h), the BIOS video services and tick count (bios.h).
+// Beside them: 128 KiB of text memory (planes 0 and 1); the beam of mode 3
+// (crt_timing.h), which input status register 1 bits 0 and 3 follow; DOS
+// over the host file system (dos_filesystem.h); the music kit (a
+// SampledMusicKit).
+//
+// Latches, as on a VGA: the CRT controller's start address is taken at the
+// start of each vertical retrace, for the frame that follows; the other CRT
+// controller, attribute controller and sequencer registers and the DAC when
+// a frame's first line begins (frame_latch.h); DAC entry 0 at the start of
+// every line, the border lines included.
 //
 // Not emulated: a processor (the logic runs as native code and pays for
 // machine time only through the services it calls), graphics modes, other
-// video pages, the attribute controller's registers (its default mapping is
-// fixed), any write to a disk.
+// video pages, any write to a disk.
 //
 // Machine time: every port access costs `portCostNs`; BIOS and DOS calls cost
 // a few microseconds each so that no polling loop can stand still in time;
@@ -37,17 +42,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/emulated/crt_timing.h"
 #include "platform/emulated/dos_filesystem.h"
+#include "platform/emulated/keyboard.h"
+#include "platform/emulated/vga_tables.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {
-
-// One key as the keyboard and the BIOS see it.
-struct KeyEvent {
-  uint8_t scanCode = 0;     // set-1 make code (bit 7 clear)
-  bool extended = false;    // sent with an E0h prefix (grey cursor keys)
-  uint16_t biosCode = 0;    // the BIOS buffer entry, (scan << 8) | character; 0 for none
-};
 
 // The key a headless script token names ("Esc", "Enter", "Space", "Tab",
 // "Backspace", "Up", "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End",
@@ -80,7 +81,7 @@ struct ScannedFrame {
   // the eighth for C0h-DFh; bit 3 blink enable: clear gives 16 background
   // colours), overscan colour 11h (the border's DAC index), colour plane
   // enable 12h, horizontal pixel panning 13h, colour select 14h.
-  std::array<uint8_t, 16> paletteRegisters{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  std::array<uint8_t, 16> paletteRegisters = kAttributeToDac;
   uint8_t attributeModeControl = 0x0C;
   uint8_t overscanColour = 0x00;
   uint8_t colourPlaneEnable = 0x0F;
@@ -96,8 +97,8 @@ struct ScannedFrame {
   // DAC entry 0 on the border lines above the text area (the last lines of
   // the period before line 0) and below it (the lines after line 399), in
   // the order the beam draws them.
-  static constexpr std::size_t kBorderLinesAbove = 8;
-  static constexpr std::size_t kBorderLinesBelow = 7;
+  static constexpr std::size_t kBorderLinesAbove = crt::kBorderLinesAbove;
+  static constexpr std::size_t kBorderLinesBelow = crt::kBorderLinesBelow;
   std::array<std::array<uint8_t, 3>, kBorderLinesAbove> dac0Above{};
   std::array<std::array<uint8_t, 3>, kBorderLinesBelow> dac0Below{};
 };
@@ -171,6 +172,7 @@ class EmulatedPc final : public Pc {
                     uint8_t right) override;
   uint16_t biosReadCharacterAndAttribute(uint8_t page) override;
   uint8_t biosFontRowsMinusOne() override;
+  void biosSetBlinkEnable(uint8_t bl) override;
   uint16_t biosReadKey() override;
   std::optional<uint16_t> biosPeekKey() override;
   bool takeCtrlBreak() override;
@@ -219,7 +221,7 @@ class EmulatedPc final : public Pc {
   // Machine time and frames.
   uint64_t nowNs() const;
   uint64_t frameNumber() const;  // the frame whose scan-out is under way or next
-  static constexpr double kFramesPerSecond = 28.322e6 / (900.0 * 449.0);
+  static constexpr double kFramesPerSecond = crt::kFramesPerSecond;
 
   // The 16-bit DAC entries as 6-bit values and the speaker's state, for the
   // composer and the audio output.

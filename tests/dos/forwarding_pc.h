@@ -41,6 +41,7 @@ class ForwardingPc : public platform::Pc {
   void biosScrollUp(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) override {}
   uint16_t biosReadCharacterAndAttribute(uint8_t) override { return 0x0720; }
   uint8_t biosFontRowsMinusOne() override { return 24; }
+  void biosSetBlinkEnable(uint8_t) override {}
   uint16_t biosReadKey() override { return 0; }
   std::optional<uint16_t> biosPeekKey() override { return std::nullopt; }
   bool takeCtrlBreak() override { return false; }

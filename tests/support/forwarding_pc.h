@@ -31,6 +31,7 @@ class ForwardingPc : public platform::Pc {
     return inner_.biosReadCharacterAndAttribute(page);
   }
   uint8_t biosFontRowsMinusOne() override { return inner_.biosFontRowsMinusOne(); }
+  void biosSetBlinkEnable(uint8_t bl) override { inner_.biosSetBlinkEnable(bl); }
   uint16_t biosReadKey() override { return inner_.biosReadKey(); }
   std::optional<uint16_t> biosPeekKey() override { return inner_.biosPeekKey(); }
   bool takeCtrlBreak() override { return inner_.takeCtrlBreak(); }

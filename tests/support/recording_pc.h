@@ -48,6 +48,10 @@ class RecordingPc final : public ForwardingPc {
     transcript.emplace_back(line);
     inner_.biosSetCursorShape(cx);
   }
+  void biosSetBlinkEnable(uint8_t bl) override {
+    transcript.push_back("blink enable " + std::to_string(bl));
+    inner_.biosSetBlinkEnable(bl);
+  }
   void waitMilliseconds(uint16_t ms) override {
     transcript.push_back("wait " + std::to_string(ms) + " ms");
     inner_.waitMilliseconds(ms);
