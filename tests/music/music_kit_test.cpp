@@ -210,7 +210,11 @@ TEST(ZelmukModule, PlaysAMinuteBeforeItLoops) {
 // A kit over a DOS directory held in memory.
 class MusicKitTest : public ::testing::Test {
  protected:
+  // The viewer's module, with `fallback` as its installed copy.
   std::unique_ptr<SampledMusicKit> makeKit(std::filesystem::path fallback = {}) {
+    return makeKit(FallbackModule{"zelmuk.hsc", std::move(fallback)});
+  }
+  std::unique_ptr<SampledMusicKit> makeKit(FallbackModule fallback) {
     return makeAdplugMusicKit(
         [this](std::string_view name, std::size_t limit) -> std::optional<std::vector<uint8_t>> {
           requested.emplace_back(name);
@@ -304,6 +308,28 @@ TEST_F(MusicKitTest, LoadReadsTheDosFileFirstAndTheFallbackOnlyForZelmuk) {
     EXPECT_EQ(requested[0], c.loadName);
     kit->start();
     EXPECT_EQ(silent(render(*kit, 300)), !c.loads);
+  }
+}
+
+// The kit knows no module name of its own: the installed copy stands in
+// only for the name the program gave it.
+TEST_F(MusicKitTest, TheFallbackStandsInForTheNameItIsGiven) {
+  const std::filesystem::path installed = TMA_MUSIC_MODULE;
+  struct Case {
+    const char* name;
+    const char* fallbackName;
+    const char* loadName;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"the name given", "TUNE.HSC", "tune.hsc", true},
+      {"not the viewer's module for another name", "TUNE.HSC", "zelmuk.hsc", false},
+      {"no name, no fallback", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto kit = makeKit(FallbackModule{c.fallbackName, installed});
+    EXPECT_EQ(kit->load(c.loadName), c.loads);
   }
 }
 
