@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -450,25 +452,52 @@ TEST_F(MusicKitTest, FreeReleasesTheModule) {
   EXPECT_TRUE(silent(render(*kit, 300)));
 }
 
+// The audio thread renders buffer after buffer while the program thread
+// loads, starts, fades, stops and frees, as in the viewer. Each start is
+// heard on the audio thread, and every buffer that the audio thread begins
+// after stop() has returned is silent.
 TEST_F(MusicKitTest, AudioThreadAndProgramThreadShareTheKit) {
   files["zelmuk.hsc"] = builtModule();
   auto kit = makeKit();
   std::atomic<bool> done = false;
+  std::atomic<uint64_t> begun = 0;      // buffers the audio thread has begun, numbered from 1
+  std::atomic<uint64_t> finished = 0;   // the number of the last buffer it has finished
+  std::atomic<uint64_t> lastSound = 0;  // the number of the last buffer that was not silent
   std::thread audio([&] {
     std::vector<int16_t> out(512);
-    while (!done) kit->render(out, kRate);
+    while (!done) {
+      std::fill(out.begin(), out.end(), int16_t{0});
+      const uint64_t number = ++begun;
+      kit->render(out, kRate);
+      if (!silent(out)) lastSound = number;
+      finished = number;
+    }
   });
+  // Waits for the audio thread, at most 10 s of wall time.
+  const auto waitFor = [](const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  };
   for (int i = 0; i < 50; ++i) {
-    kit->load("zelmuk.hsc");
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(kit->load("zelmuk.hsc"));
+    const uint64_t beforeStart = begun;
     kit->start();
-    std::this_thread::yield();
+    EXPECT_TRUE(waitFor([&] { return lastSound > beforeStart; })) << "the audio thread never played";
     kit->fade();
     kit->stop();
+    // Buffers numbered above this one began after stop() returned.
+    const uint64_t atStop = begun;
+    EXPECT_TRUE(waitFor([&] { return finished > atStop; }));
+    EXPECT_LE(lastSound, atStop) << "sound after stop";
     kit->free();
   }
   done = true;
   audio.join();
-  SUCCEED();
 }
 
 }  // namespace
