@@ -24,10 +24,6 @@ using platform::emulated::ScannedFrame;
 
 constexpr int kLogicalWidth = 720;
 constexpr int kLogicalHeight = 540;  // 400 lines at the monitor's 4:3
-// One frame of machine time, for the resynchronisation threshold.
-constexpr auto kFrameTime = std::chrono::nanoseconds(
-    static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
-// Behind real time by more than this, the machine does not try to catch up.
 // How long a program has to end after Ctrl-Break before it is stopped.
 constexpr auto kStopGrace = std::chrono::seconds(5);
 
