@@ -14,6 +14,7 @@ namespace platform::emulated {
 // (01h a smiley, 0Eh a double note, 18h an arrow, ...); 00h, which draws
 // nothing, is a space; FFh is the no-break space. The printable codes (20h-7Eh
 // and 80h-FFh) are what the C library's CP437 converter gives.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kCp437Unicode{
     // 00h-0Fh
     U' ', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -50,6 +51,7 @@ inline constexpr std::array<char32_t, 256> kCp437Unicode{
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 // Appends the UTF-8 form of `c`.
 inline void appendUtf8(std::string& out, char32_t c) {
