@@ -2,6 +2,7 @@
 // of checking a module.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -22,8 +23,9 @@ std::vector<uint8_t> zelmukModule() {
 // device asks for them.
 void BM_MusicRender(benchmark::State& state) {
   const auto rate = static_cast<uint32_t>(state.range(0));
-  auto kit = makeAdplugMusicKit(nullptr, defaultHscModulePath());
-  if (!kit->load(platform::emulated::kMusicModuleName)) {
+  const std::filesystem::path module = defaultHscModulePath();
+  auto kit = makeAdplugMusicKit(nullptr, {module.filename().string(), module});
+  if (!kit->load(module.filename().string())) {
     state.SkipWithError("zelmuk.hsc not found: build the music_module target");
     return;
   }

@@ -25,8 +25,6 @@ inline constexpr int16_t kWindowRows = 7;
 inline constexpr uint8_t kWindowFirstRow = 16;
 inline constexpr uint8_t kLineColumn = 4;
 inline constexpr std::size_t kLineLength = 74;
-inline constexpr uint8_t kHighlightAttribute = 0x1F;
-inline constexpr uint8_t kListAttribute = 0x08;
 
 // The browser's position in the catalogue, kept apart from the screen so
 // that the arithmetic can be followed step by step.

@@ -88,15 +88,16 @@ void warnAboutUnusedOptions(const ProgramInfo& program, const Options& options,
   }
 }
 
-EmulatedPcConfig machineConfig(const Options& options, std::map<char, fs::path> drives,
-                               fs::path startDirectory) {
+EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& options,
+                               std::map<char, fs::path> drives, fs::path startDirectory) {
   EmulatedPcConfig config;
   if (options.portCostNs) config.portCostNs = *options.portCostNs;
   config.dos.drives = std::move(drives);
   config.dos.startDirectory = std::move(startDirectory);
   config.dos.archivesAsDirectories = options.archives;
 #ifdef TMA_HAVE_MUSIC_KIT
-  const fs::path fallbackModule = options.musicModule.value_or(platform::emulated::defaultHscModulePath());
+  const platform::emulated::FallbackModule fallbackModule{
+      std::string(program.musicFile), options.musicModule.value_or(platform::emulated::defaultHscModulePath())};
   config.musicKitFactory = [fallbackModule](platform::emulated::DosFileReader reader) {
     return platform::emulated::makeAdplugMusicKit(std::move(reader), fallbackModule);
   };
@@ -186,7 +187,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     }
     warnAboutUnusedOptions(program, options, kind);
 
-    EmulatedPc pc(machineConfig(options, *drives, startDirectory));
+    EmulatedPc pc(machineConfig(program, options, *drives, startDirectory));
     const auto tail = buildCommandTail(
         options.programArguments, cwd,
         [&pc](const fs::path& hostPath) { return pc.fileSystem().dosPathForHost(hostPath); });

@@ -17,6 +17,9 @@ struct ProgramInfo {
   std::string_view usage;    // the program's own arguments for --help ("[FILE | DIR\\MASK]")
   std::function<void(platform::Pc&)> entry;
   bool drawsArtFiles = false;  // takes --export (the viewer)
+  // The music module the program loads from the current directory, if any:
+  // the installed copy (or --music=FILE) stands in for it when that is missing.
+  std::string_view musicFile = {};
 };
 
 // Exit codes besides the program's own.

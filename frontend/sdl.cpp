@@ -34,10 +34,6 @@ PictureShape shapeOf(int pictureWidth, int pictureHeight, int textWidth) {
                       kTextShapeHeight * pictureHeight / platform::emulated::kScanLines};
 }
 PictureShape shapeOf(const FrameImage& image) { return shapeOf(image.width, image.height, image.textWidth); }
-// One frame of machine time, for the resynchronisation threshold.
-constexpr auto kFrameTime = std::chrono::nanoseconds(
-    static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
-// Behind real time by more than this, the machine does not try to catch up.
 // How long a program has to end after Ctrl-Break before it is stopped.
 constexpr auto kStopGrace = std::chrono::seconds(5);
 

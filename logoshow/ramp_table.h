@@ -26,7 +26,6 @@ struct RgbTriple {
 // The last valid index of the table (it has 2001 entries, 0-2000).
 inline constexpr int16_t kLastTableIndex = 2000;
 inline constexpr std::size_t kRampTableEntries = kLastTableIndex + 1;
-inline constexpr int16_t kRampLength = 128;
 inline constexpr uint8_t kPeakLevel = 63;
 
 class RampTable {

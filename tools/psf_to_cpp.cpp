@@ -2,12 +2,11 @@
 // Unicode table into the 256 glyphs of code page 437, 16 rows each, as a C++
 // source file.
 //
-// Each CP437 code that has a printable Unicode form (what the C library's
-// iconv gives for CP437) takes the glyph whose Unicode table entry holds that
-// code point, so a font in another order still comes out in CP437 order; the
-// control codes 00h-1Fh and 7Fh, whose CP437 pictures iconv does not give,
-// take the glyph at their own position. Any printable code without a glyph
-// fails the build.
+// Each printable CP437 code (20h-7Eh and 80h-FFh) takes the glyph whose
+// Unicode table entry holds its Unicode form (platform/emulated/cp437.h), so
+// a font in another order still comes out in CP437 order; the control codes
+// 00h-1Fh and 7Fh, whose pictures fonts do not always list, take the glyph at
+// their own position. Any printable code without a glyph fails the build.
 //
 // Usage: psf_to_cpp FONT.psf[.gz] OUTPUT.cpp
 #include <zlib.h>
@@ -15,12 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iconv.h>
 #include <iostream>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/emulated/cp437.h"
 
 namespace {
 
@@ -116,22 +116,11 @@ std::optional<Font> parse(const std::vector<uint8_t>& d) {
   return font;
 }
 
-// The Unicode form of a CP437 byte as the C library knows it, or nothing
-// for the control codes.
-std::optional<uint32_t> cp437ToUnicode(iconv_t cd, uint8_t byte) {
-  if (byte < 0x20 || byte == 0x7F) return std::nullopt;
-  char in[1] = {static_cast<char>(byte)};
-  uint8_t out[8] = {};
-  char* inPtr = in;
-  char* outPtr = reinterpret_cast<char*>(out);
-  std::size_t inLeft = 1;
-  std::size_t outLeft = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-    return std::nullopt;
-  }
-  if (sizeof out - outLeft != 4) return std::nullopt;
-  return uint32_t{out[0]} | uint32_t{out[1]} << 8 | uint32_t{out[2]} << 16 | uint32_t{out[3]} << 24;
+// The Unicode form of a printable CP437 code, or nothing for the control
+// codes.
+std::optional<uint32_t> printableUnicode(uint8_t code) {
+  if (code < 0x20 || code == 0x7F) return std::nullopt;
+  return static_cast<uint32_t>(platform::emulated::kCp437Unicode[code]);
 }
 
 }  // namespace
@@ -152,15 +141,10 @@ int main(int argc, char** argv) {
               << " is not an 8x16 PSF font of at least 256 glyphs with a Unicode table\n";
     return 1;
   }
-  iconv_t cd = iconv_open("UTF-32LE", "CP437");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    std::cerr << "psf_to_cpp: the C library has no CP437 converter\n";
-    return 1;
-  }
   std::vector<std::size_t> glyphFor(256);
   int moved = 0;
   for (int code = 0; code < 256; ++code) {
-    const auto cp = cp437ToUnicode(cd, static_cast<uint8_t>(code));
+    const auto cp = printableUnicode(static_cast<uint8_t>(code));
     std::size_t chosen = static_cast<std::size_t>(code);
     if (cp) {
       bool found = font->unicode[chosen].count(*cp) != 0;
@@ -179,7 +163,6 @@ int main(int argc, char** argv) {
     if (chosen != static_cast<std::size_t>(code)) ++moved;
     glyphFor[static_cast<std::size_t>(code)] = chosen;
   }
-  iconv_close(cd);
 
   std::ofstream out(argv[2]);
   out << "// Generated at build time by tools/psf_to_cpp from " << argv[1] << ".\n"

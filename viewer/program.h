@@ -9,7 +9,8 @@ namespace viewer {
 // The closing banner, written on the cleared screen and to the host, with
 // the version the build gives (the same as --version).
 inline constexpr const char* kClosingBanner = "viewer " TMA_VERSION " - ANSI art viewer for VGA text mode";
-// The music module, read from the current directory at start.
+// The music module, read from the current directory at start (the front end
+// lets the copy installed with the program stand in for it).
 inline constexpr const char* kMusicFile = "zelmuk.hsc";
 
 // Runs the program on the PC; ends through pc.exitProgram (ProgramExit).

@@ -185,14 +185,14 @@ std::unique_ptr<ChscPlayer> makePlayer(std::span<const uint8_t> block, Copl& opl
 
 class AdplugMusicKit final : public SampledMusicKit {
  public:
-  AdplugMusicKit(DosFileReader reader, std::filesystem::path fallback)
+  AdplugMusicKit(DosFileReader reader, FallbackModule fallback)
       : reader_(std::move(reader)), fallback_(std::move(fallback)) {}
 
   bool load(std::string_view fileName) override {
     std::optional<std::vector<uint8_t>> bytes;
     if (reader_) bytes = reader_(fileName, kDosReadRoom);
-    if (!bytes && equalsIgnoringCase(fileName, kMusicModuleName)) {
-      bytes = readHostFile(fallback_, kMaxHscModuleBytes);
+    if (!bytes && !fallback_.dosName.empty() && equalsIgnoringCase(fileName, fallback_.dosName)) {
+      bytes = readHostFile(fallback_.hostPath, kMaxHscModuleBytes);
     }
     if (!bytes || hscModuleProblem(*bytes)) return false;
 
@@ -294,7 +294,7 @@ class AdplugMusicKit final : public SampledMusicKit {
   }
 
   DosFileReader reader_;
-  std::filesystem::path fallback_;
+  FallbackModule fallback_;
 
   std::mutex mutex_;
   std::unique_ptr<std::vector<uint8_t>> block_;
@@ -371,22 +371,23 @@ std::filesystem::path defaultHscModulePath() {
   // the programs; then the configured data folder and the build tree.
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path buildTreeModule(music_paths::kBuildTreeModule);
+  const std::filesystem::path moduleName = buildTreeModule.filename();
   std::vector<std::filesystem::path> candidates;
   if (!error) {
     const std::filesystem::path bin = program.parent_path();
-    candidates.push_back(bin.parent_path() / "share" / "textmode-art" / kMusicModuleName);
-    candidates.push_back(bin / kMusicModuleName);
+    candidates.push_back(bin.parent_path() / "share" / "textmode-art" / moduleName);
+    candidates.push_back(bin / moduleName);
   }
-  candidates.push_back(std::filesystem::path(music_paths::kInstalledDataDir) / kMusicModuleName);
+  candidates.push_back(std::filesystem::path(music_paths::kInstalledDataDir) / moduleName);
   for (const std::filesystem::path& candidate : candidates) {
     if (std::filesystem::is_regular_file(candidate, error)) return candidate;
   }
-  return std::filesystem::path(music_paths::kBuildTreeModule);
+  return buildTreeModule;
 }
 
-std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader,
-                                                    std::filesystem::path fallbackModulePath) {
-  return std::make_unique<AdplugMusicKit>(std::move(reader), std::move(fallbackModulePath));
+std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader, FallbackModule fallback) {
+  return std::make_unique<AdplugMusicKit>(std::move(reader), std::move(fallback));
 }
 
 }  // namespace platform::emulated

@@ -5,16 +5,17 @@
 // What the kit does for each operation:
 //   load   reads the whole file into one block of its own: first the file in
 //          the current DOS directory (through the machine's DosFileReader);
-//          only for the fixed module name "zelmuk.hsc", when the DOS read
-//          fails, the installed copy at the fallback path on the host. It
+//          only for the fallback's DOS name (the module the program loads,
+//          in any case), when the DOS read fails, the installed copy at the
+//          fallback's host path. It
 //          fails for a file that is missing, larger than kMaxHscModuleBytes,
 //          or not a well-formed module (hscModuleProblem below). A load
 //          that fails there changes nothing; one that passes stops any music
 //          that plays and replaces the module (if AdPlug's own loader then
 //          refuses it, which the check is meant to make impossible, the old
 //          module stays loaded but stopped).
-//          The DOS read is given room for 1 MiB, so that a too large
-//          zelmuk.hsc in the current directory is refused rather than
+//          The DOS read is given room for 1 MiB, so that a too large module
+//          of that name in the current directory is refused rather than
 //          replaced by the installed copy; the reader cannot tell a file
 //          beyond that from a missing one.
 //   start  plays the loaded module from its first order position. The
@@ -57,9 +58,6 @@
 
 namespace platform::emulated {
 
-// The module file the viewer loads.
-inline constexpr std::string_view kMusicModuleName = "zelmuk.hsc";
-
 // The HSC-Tracker layout: 128 instruments of 12 bytes, an order list of 51
 // bytes, then 1 to 50 patterns of 64 rows x 9 channels x 2 bytes. Its size
 // is therefore 1587 + n * 1152 bytes, at most 59187: the kit's size limit.
@@ -90,13 +88,20 @@ std::optional<std::string> hscModuleProblem(std::span<const uint8_t> module);
 // does not loop within `limitSeconds`.
 std::optional<double> hscSongSeconds(std::span<const uint8_t> module, double limitSeconds = 3600);
 
-// The installed data folder's zelmuk.hsc when it exists, else the one in the
-// build tree.
+// The module the build writes (music/), where it is on the host: the
+// installed data folder's copy when it exists, else the one in the build
+// tree.
 std::filesystem::path defaultHscModulePath();
 
-// The AdPlug-based kit. `reader` reads DOS files of the machine;
-// `fallbackModulePath` is the host copy of zelmuk.hsc (may be empty).
-std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader,
-                                                    std::filesystem::path fallbackModulePath);
+// A host copy that stands in for one DOS file when the DOS read fails: the
+// module that the program loads, installed with the program. The program
+// names the file; the kit knows no name of its own.
+struct FallbackModule {
+  std::string dosName;             // the name it stands in for, in any case; empty: none
+  std::filesystem::path hostPath;  // empty: none
+};
+
+// The AdPlug-based kit. `reader` reads DOS files of the machine.
+std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader, FallbackModule fallback);
 
 }  // namespace platform::emulated

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,8 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/pc.h"
 #include "tests/support/forwarding_pc.h"
+#include "tests/support/key_wait_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace browser_test {
 
@@ -63,30 +63,7 @@ class HookedPc final : public test_support::ForwardingPc {
   }
 };
 
-// A unique folder under the system's temporary directory, removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "browser_test_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    // Read-only files and folders made by a test must not stop the clean-up.
-    for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::TempFolder;
 
 inline void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -113,26 +90,6 @@ inline std::string sauceRecord(const std::string& title, const std::string& auth
 inline std::string artWithSauce(const std::string& title, const std::string& author) {
   return std::string("\x1b[1;33mHello\r\n\x1a", 14) + sauceRecord(title, author);
 }
-
-// Feeds the scripted keys one at a time whenever the program waits for one
-// (a tap lasts 100 ms of machine time, so the next waits for the last to be
-// released), and stops the machine once they are used up.
-class KeyFeeder final : public platform::emulated::Host {
- public:
-  std::deque<std::string> keys;
-  void frameScannedOut(EmulatedPc& pc, const platform::emulated::ScannedFrame&) override {
-    if (!pc.waitingForKey()) return;
-    if (pc.nowNs() < lastTypedNs_ + kTapGapNs) return;
-    if (keys.empty()) throw platform::emulated::MachineStop{3, "out of keys"};
-    pc.typeKey(platform::emulated::keyFromName(keys.front()).value());
-    keys.pop_front();
-    lastTypedNs_ = pc.nowNs();
-  }
-
- private:
-  static constexpr uint64_t kTapGapNs = 110'000'000;
-  uint64_t lastTypedNs_ = 0;
-};
 
 // The browser's objects over a temporary drive C:, with C: current at the
 // folder's root.
@@ -174,7 +131,8 @@ class BrowserRig : public ::testing::Test {
   // Runs the browser with the keys typed one at a time as it asks for them.
   void browse(std::vector<std::string> keys) {
     if (catalogue_->entryCount == 0) catalogue_->scanCatalogue();
-    feeder_.keys.assign(keys.begin(), keys.end());
+    feeder_.actions.clear();
+    feeder_.keys(keys);
     try {
       browser_->runBrowser();
     } catch (const platform::emulated::MachineStop& stop) {
@@ -187,7 +145,7 @@ class BrowserRig : public ::testing::Test {
   const fs::path& root() const { return folder_.path(); }
 
   TempFolder folder_;
-  KeyFeeder feeder_;
+  test_support::KeyWaitHost feeder_;
   std::unique_ptr<EmulatedPc> machine_;
   std::unique_ptr<HookedPc> hooked_;
   std::unique_ptr<platform::DosServices> dos_;

@@ -1,5 +1,6 @@
 // A Pc whose DOS services are a DosFileSystem and whose other services do
-// nothing, with a log of the read sizes and a way to make a read fail.
+// nothing (test_support::NullPc), with a log of the read sizes and a way to
+// make a read fail.
 #pragma once
 
 #include <optional>
@@ -8,19 +9,11 @@
 
 #include "platform/emulated/dos_filesystem.h"
 #include "platform/pc.h"
+#include "tests/support/forwarding_pc.h"
 
 namespace dos_test {
 
-class NoMusic : public platform::MusicKit {
- public:
-  bool load(std::string_view) override { return false; }
-  void start() override {}
-  void fade() override {}
-  void stop() override {}
-  void free() override {}
-};
-
-class ForwardingPc : public platform::Pc {
+class ForwardingPc : public test_support::NullPc {
  public:
   explicit ForwardingPc(platform::emulated::DosFileSystem& fs) : fs_(fs) {}
 
@@ -28,25 +21,6 @@ class ForwardingPc : public platform::Pc {
   std::vector<std::size_t> readSizes;        // every dosRead's buffer size
   std::optional<std::size_t> failReadNumber;  // 0-based index of the read that fails
   uint16_t failReadError = 161;
-
-  uint8_t inb(uint16_t) override { return 0; }
-  void outb(uint16_t, uint8_t) override {}
-  void outw(uint16_t, uint16_t) override {}
-  std::span<uint8_t> textMemory() override { return {}; }
-  uint8_t biosGetVideoMode() override { return 3; }
-  void biosSetVideoMode(uint8_t) override {}
-  void biosSetCursorShape(uint16_t) override {}
-  void biosSetCursorPosition(uint8_t, uint8_t, uint8_t) override {}
-  uint16_t biosGetCursorPosition(uint8_t) override { return 0; }
-  void biosScrollUp(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) override {}
-  uint16_t biosReadCharacterAndAttribute(uint8_t) override { return 0x0720; }
-  uint8_t biosFontRowsMinusOne() override { return 24; }
-  void biosSetBlinkEnable(uint8_t) override {}
-  uint16_t biosReadKey() override { return 0; }
-  std::optional<uint16_t> biosPeekKey() override { return std::nullopt; }
-  bool takeCtrlBreak() override { return false; }
-  uint32_t biosTickCount() override { return 0; }
-  void waitMilliseconds(uint16_t) override {}
 
   uint8_t dosGetCurrentDrive() override { return fs_.getCurrentDrive(); }
   uint8_t dosSelectDrive(uint8_t drive) override { return fs_.selectDrive(drive); }
@@ -79,12 +53,9 @@ class ForwardingPc : public platform::Pc {
   }
   uint16_t dosClose(uint16_t handle) override { return fs_.close(handle); }
   std::string dosCommandTail() override { return commandTail; }
-  [[noreturn]] void exitProgram(uint8_t code) override { throw platform::ProgramExit{code}; }
-  platform::MusicKit& music() override { return music_; }
 
  private:
   platform::emulated::DosFileSystem& fs_;
-  NoMusic music_;
 };
 
 }  // namespace dos_test

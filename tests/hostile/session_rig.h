@@ -18,6 +18,7 @@
 
 #include "platform/emulated/emulated_pc.h"
 #include "tests/dos/host_tree.h"
+#include "tests/support/key_wait_host.h"
 #include "viewer/program.h"
 
 // Under AddressSanitizer the heap is the sanitizer's own allocator, which
@@ -49,40 +50,6 @@ inline std::size_t heapInUse() {
 #endif
 }
 
-// Runs one action each time the program waits for a key (after the last
-// tap has been released), and stops the machine when none is left.
-class ActionHost final : public platform::emulated::Host {
- public:
-  std::deque<std::function<void(EmulatedPc&)>> actions;
-
-  void key(const std::string& name) {
-    actions.push_back([name](EmulatedPc& pc) { pc.typeKey(platform::emulated::keyFromName(name).value()); });
-  }
-  void keys(const std::vector<std::string>& names) {
-    for (const std::string& name : names) key(name);
-  }
-  // Runs `step` and then types the key, in one wait.
-  void then(std::function<void(EmulatedPc&)> step, const std::string& name) {
-    actions.push_back([step = std::move(step), name](EmulatedPc& pc) {
-      step(pc);
-      pc.typeKey(platform::emulated::keyFromName(name).value());
-    });
-  }
-
-  void frameScannedOut(EmulatedPc& pc, const platform::emulated::ScannedFrame&) override {
-    if (!pc.waitingForKey() || pc.nowNs() < lastNs_ + kTapGapNs) return;
-    if (actions.empty()) throw platform::emulated::MachineStop{3, "out of keys"};
-    auto action = std::move(actions.front());
-    actions.pop_front();
-    action(pc);
-    lastNs_ = pc.nowNs();
-  }
-
- private:
-  static constexpr uint64_t kTapGapNs = 110'000'000;
-  uint64_t lastNs_ = 0;
-};
-
 struct Session {
   explicit Session(const fs::path& root) {
     platform::emulated::EmulatedPcConfig config;
@@ -111,7 +78,7 @@ struct Session {
     }
     return text;
   }
-  ActionHost host;
+  test_support::KeyWaitHost host;
   std::unique_ptr<EmulatedPc> pc;
   std::string message;
 };

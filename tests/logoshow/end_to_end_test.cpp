@@ -17,6 +17,7 @@
 #include "platform/emulated/composer.h"
 #include "platform/emulated/png.h"
 #include "platform/emulated/vga_tables.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -25,21 +26,7 @@ using platform::emulated::FrameImage;
 
 #ifdef LOGOSHOW_BINARY
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "logoshow-e2e-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::TempFolder;
 
 int run(const std::string& arguments) {
   const std::string command = std::string("'") + LOGOSHOW_BINARY + "' " + arguments + " 2>&1";

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -210,7 +212,11 @@ TEST(ZelmukModule, PlaysAMinuteBeforeItLoops) {
 // A kit over a DOS directory held in memory.
 class MusicKitTest : public ::testing::Test {
  protected:
+  // The viewer's module, with `fallback` as its installed copy.
   std::unique_ptr<SampledMusicKit> makeKit(std::filesystem::path fallback = {}) {
+    return makeKit(FallbackModule{"zelmuk.hsc", std::move(fallback)});
+  }
+  std::unique_ptr<SampledMusicKit> makeKit(FallbackModule fallback) {
     return makeAdplugMusicKit(
         [this](std::string_view name, std::size_t limit) -> std::optional<std::vector<uint8_t>> {
           requested.emplace_back(name);
@@ -304,6 +310,28 @@ TEST_F(MusicKitTest, LoadReadsTheDosFileFirstAndTheFallbackOnlyForZelmuk) {
     EXPECT_EQ(requested[0], c.loadName);
     kit->start();
     EXPECT_EQ(silent(render(*kit, 300)), !c.loads);
+  }
+}
+
+// The kit knows no module name of its own: the installed copy stands in
+// only for the name the program gave it.
+TEST_F(MusicKitTest, TheFallbackStandsInForTheNameItIsGiven) {
+  const std::filesystem::path installed = TMA_MUSIC_MODULE;
+  struct Case {
+    const char* name;
+    const char* fallbackName;
+    const char* loadName;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"the name given", "TUNE.HSC", "tune.hsc", true},
+      {"not the viewer's module for another name", "TUNE.HSC", "zelmuk.hsc", false},
+      {"no name, no fallback", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto kit = makeKit(FallbackModule{c.fallbackName, installed});
+    EXPECT_EQ(kit->load(c.loadName), c.loads);
   }
 }
 
@@ -424,25 +452,52 @@ TEST_F(MusicKitTest, FreeReleasesTheModule) {
   EXPECT_TRUE(silent(render(*kit, 300)));
 }
 
+// The audio thread renders buffer after buffer while the program thread
+// loads, starts, fades, stops and frees, as in the viewer. Each start is
+// heard on the audio thread, and every buffer that the audio thread begins
+// after stop() has returned is silent.
 TEST_F(MusicKitTest, AudioThreadAndProgramThreadShareTheKit) {
   files["zelmuk.hsc"] = builtModule();
   auto kit = makeKit();
   std::atomic<bool> done = false;
+  std::atomic<uint64_t> begun = 0;      // buffers the audio thread has begun, numbered from 1
+  std::atomic<uint64_t> finished = 0;   // the number of the last buffer it has finished
+  std::atomic<uint64_t> lastSound = 0;  // the number of the last buffer that was not silent
   std::thread audio([&] {
     std::vector<int16_t> out(512);
-    while (!done) kit->render(out, kRate);
+    while (!done) {
+      std::fill(out.begin(), out.end(), int16_t{0});
+      const uint64_t number = ++begun;
+      kit->render(out, kRate);
+      if (!silent(out)) lastSound = number;
+      finished = number;
+    }
   });
+  // Waits for the audio thread, at most 10 s of wall time.
+  const auto waitFor = [](const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  };
   for (int i = 0; i < 50; ++i) {
-    kit->load("zelmuk.hsc");
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(kit->load("zelmuk.hsc"));
+    const uint64_t beforeStart = begun;
     kit->start();
-    std::this_thread::yield();
+    EXPECT_TRUE(waitFor([&] { return lastSound > beforeStart; })) << "the audio thread never played";
     kit->fade();
     kit->stop();
+    // Buffers numbered above this one began after stop() returned.
+    const uint64_t atStop = begun;
+    EXPECT_TRUE(waitFor([&] { return finished > atStop; }));
+    EXPECT_LE(lastSound, atStop) << "sound after stop";
     kit->free();
   }
   done = true;
   audio.join();
-  SUCCEED();
 }
 
 }  // namespace

@@ -1,12 +1,76 @@
-// A Pc that passes every service on to another Pc. Test wrappers derive from
-// it and override only what they record or change. Header only.
+// The two Pcs that every test double starts from, side by side so that a new
+// service of platform::Pc is one line in each:
+//   NullPc        a machine with nothing behind it: ports read 0, text memory
+//                 is empty, the BIOS answers as an idle mode 3 screen with no
+//                 key, DOS calls fail with "invalid function", the music kit
+//                 loads nothing; exitProgram throws ProgramExit.
+//   ForwardingPc  passes every service on to another Pc.
+// Test wrappers derive from one of them and override only what they record,
+// serve or change. Header only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/pc.h"
 
 namespace test_support {
+
+// A music kit with no module: every load fails, everything else does nothing.
+class NoMusic final : public platform::MusicKit {
+ public:
+  bool load(std::string_view) override { return false; }
+  void start() override {}
+  void fade() override {}
+  void stop() override {}
+  void free() override {}
+};
+
+class NullPc : public platform::Pc {
+ public:
+  static constexpr uint16_t kNoService = platform::dos_error::kInvalidFunction;
+
+  uint8_t inb(uint16_t) override { return 0; }
+  void outb(uint16_t, uint8_t) override {}
+  void outw(uint16_t, uint16_t) override {}
+  std::span<uint8_t> textMemory() override { return {}; }
+  uint8_t biosGetVideoMode() override { return 3; }
+  void biosSetVideoMode(uint8_t) override {}
+  void biosSetCursorShape(uint16_t) override {}
+  void biosSetCursorPosition(uint8_t, uint8_t, uint8_t) override {}
+  uint16_t biosGetCursorPosition(uint8_t) override { return 0; }
+  void biosScrollUp(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) override {}
+  uint16_t biosReadCharacterAndAttribute(uint8_t) override { return 0x0720; }
+  uint8_t biosFontRowsMinusOne() override { return 24; }
+  void biosSetBlinkEnable(uint8_t) override {}
+  uint16_t biosReadKey() override { return 0; }
+  std::optional<uint16_t> biosPeekKey() override { return std::nullopt; }
+  bool takeCtrlBreak() override { return false; }
+  uint32_t biosTickCount() override { return 0; }
+  void waitMilliseconds(uint16_t) override {}
+  uint8_t dosGetCurrentDrive() override { return 2; }
+  uint8_t dosSelectDrive(uint8_t) override { return 3; }
+  uint16_t dosGetCurrentDirectory(uint8_t, std::string&) override { return kNoService; }
+  uint16_t dosChangeDirectory(std::string_view) override { return kNoService; }
+  uint16_t dosFindFirst(std::string_view, uint16_t, platform::DosSearchRecord&) override {
+    return kNoService;
+  }
+  uint16_t dosFindNext(platform::DosSearchRecord&) override { return kNoService; }
+  platform::DosDiskSpace dosGetDiskFreeSpace(uint8_t) override { return {}; }
+  uint16_t dosOpen(std::string_view, uint8_t, uint16_t&) override { return kNoService; }
+  uint16_t dosRead(uint16_t, std::span<uint8_t>, uint16_t& count) override {
+    count = 0;
+    return kNoService;
+  }
+  uint16_t dosSeek(uint16_t, uint8_t, int32_t, uint32_t&) override { return kNoService; }
+  uint16_t dosClose(uint16_t) override { return kNoService; }
+  std::string dosCommandTail() override { return {}; }
+  [[noreturn]] void exitProgram(uint8_t code) override { throw platform::ProgramExit{code}; }
+  platform::MusicKit& music() override { return music_; }
+
+ private:
+  NoMusic music_;
+};
 
 class ForwardingPc : public platform::Pc {
  public:

@@ -2,42 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
+#include "platform/emulated/cp437.h"
+
 namespace test_support {
 
 namespace {
-
-// Code page 437 in code order, each code as one Unicode character.
-constexpr std::u32string_view kCp437 =
-    U"\u2400☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-    U" !\"#$%&'()*+,-./0123456789:;<=>?"
-    U"@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-    U"`abcdefghijklmnopqrstuvwxyz{|}~⌂"
-    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
-    U"áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-
-static_assert(kCp437.size() == 256);
-
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,7 +26,13 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
-std::string cp437ToUtf8(uint8_t code) { return utf8(kCp437[code]); }
+std::string cp437ToUtf8(uint8_t code) {
+  // 00h is a blank on the screen like 20h; the golden shows it as a picture
+  // of its own.
+  std::string out;
+  platform::emulated::appendUtf8(out, code == 0x00 ? U'\u2400' : platform::emulated::kCp437Unicode[code]);
+  return out;
+}
 
 std::string screenText(std::span<const uint8_t> memory, int firstRow, int rowCount) {
   static constexpr char kHex[] = "0123456789ABCDEF";

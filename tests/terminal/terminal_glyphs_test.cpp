@@ -1,14 +1,15 @@
-// Code page 437 in Unicode, for the terminal.
+// Code page 437 in Unicode (the one table), and the terminal's use of it.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 
 #include "frontend/terminal_glyphs.h"
+#include "platform/emulated/cp437.h"
 
 namespace {
 
-using frontend::kCp437Unicode;
+using platform::emulated::kCp437Unicode;
 
 TEST(TerminalGlyphsTest, ThePicturesOfTheControlCodesAndTheBlocks) {
   struct Case {

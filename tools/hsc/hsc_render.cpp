@@ -6,6 +6,7 @@
 // Mono, 16 bits, 44100 Hz. With FADE_AT_SECONDS the kit's fade starts there.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -32,8 +33,10 @@ int main(int argc, char** argv) {
   const double seconds = argc > 3 ? std::stod(argv[3]) : 60.0;
   const long fadeSample = argc > 4 ? static_cast<long>(std::stod(argv[4]) * kRate) : -1;
 
-  auto kit = platform::emulated::makeAdplugMusicKit(nullptr, argv[1]);
-  if (!kit->load(platform::emulated::kMusicModuleName)) {
+  // No DOS directory: the module is read as the host copy of its own name.
+  const std::filesystem::path module = argv[1];
+  auto kit = platform::emulated::makeAdplugMusicKit(nullptr, {module.filename().string(), module});
+  if (!kit->load(module.filename().string())) {
     std::cerr << argv[1] << ": not a module the kit plays\n";
     return 1;
   }

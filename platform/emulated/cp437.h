@@ -1,0 +1,77 @@
+// Code page 437, the character set of the VGA's font, in Unicode: the one
+// table that the terminal front end, the font converter and the tests use.
+// Header only, so that the build-time tools can use it too.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace platform::emulated {
+
+// The Unicode form of every CP437 code, in rows of 16 codes; 20h-7Eh are
+// ASCII. The control-code positions hold the pictures the VGA draws there
+// (01h a smiley, 0Eh a double note, 18h an arrow, ...); 00h, which draws
+// nothing, is a space; FFh is the no-break space. The printable codes (20h-7Eh
+// and 80h-FFh) are what the C library's CP437 converter gives.
+// clang-format off
+inline constexpr std::array<char32_t, 256> kCp437Unicode{
+    // 00h-0Fh
+    U' ', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    // 10h-1Fh
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+    // 20h-7Fh
+    U' ', U'!', U'"', U'#', U'$', U'%', U'&', U'\'', U'(', U')', U'*', U'+', U',', U'-', U'.', U'/',
+    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U':', U';', U'<', U'=', U'>', U'?',
+    U'@', U'A', U'B', U'C', U'D', U'E', U'F', U'G', U'H', U'I', U'J', U'K', U'L', U'M', U'N', U'O',
+    U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z', U'[', U'\\', U']', U'^', U'_',
+    U'`', U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o',
+    U'p', U'q', U'r', U's', U't', U'u', U'v', U'w', U'x', U'y', U'z', U'{', U'|', U'}', U'~',
+    U'\u2302',
+    // 80h-9Fh
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    // A0h-AFh
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    // B0h-DFh: shades, box drawing, blocks
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    // E0h-FFh: Greek and mathematics
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
+};
+// clang-format on
+
+// Appends the UTF-8 form of `c`.
+inline void appendUtf8(std::string& out, char32_t c) {
+  const auto byte = [&out](uint32_t b) { out.push_back(static_cast<char>(b)); };
+  const auto v = static_cast<uint32_t>(c);
+  if (v < 0x80) {
+    byte(v);
+  } else if (v < 0x800) {
+    byte(0xC0 | v >> 6);
+    byte(0x80 | (v & 0x3F));
+  } else if (v < 0x10000) {
+    byte(0xE0 | v >> 12);
+    byte(0x80 | (v >> 6 & 0x3F));
+    byte(0x80 | (v & 0x3F));
+  } else {
+    byte(0xF0 | v >> 18);
+    byte(0x80 | (v >> 12 & 0x3F));
+    byte(0x80 | (v >> 6 & 0x3F));
+    byte(0x80 | (v & 0x3F));
+  }
+}
+
+}  // namespace platform::emulated
