@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "frontend/options.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -17,6 +18,7 @@ struct ProgramInfo {
   std::string_view usage;    // the program's own arguments for --help ("[FILE | DIR\\MASK]")
   std::function<void(platform::Pc&)> entry;
   bool drawsArtFiles = false;  // takes --export (the viewer)
+  unsigned options = kAllOptions;  // whose options it takes and lists in --help
 };
 
 // Exit codes besides the program's own.

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
       "shows it at once; anything else chooses the directory and mask to browse.",
       "[FILE | DIRECTORY\\MASK | HOST/PATH]",
       [](platform::Pc& pc) { viewer::runViewer(pc); },
-      true};
+      true,
+      frontend::kViewerOptions};
   return frontend::runProgram(program, argc, argv);
 }
