@@ -13,6 +13,7 @@
 #include "ansi/canvas.h"
 #include "ansi/interpreter.h"
 #include "frontend/command_tail.h"
+#include "frontend/image_scaler.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/emulated/scan_out.h"
@@ -119,8 +120,8 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
   }
 }
 
-bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings,
-                   std::string& error) {
+bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image,
+                 std::string& error) {
   // The host's own words for a file that cannot be read; DOS would only
   // draw nothing.
   std::error_code statusError;
@@ -169,11 +170,27 @@ bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettin
     return false;
   }
 
+  const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
+  drawCanvasImage(memory, rows, pc.dac(), settings.cellWidth, image);
+  return true;
+}
+
+bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings,
+                   std::string& error) {
   ArtImage image;
-  drawCanvasImage(memory, std::max<int>(canvas.highestRow, kMinimumRows), pc.dac(),
-                  settings.cellWidth, image);
-  if (!platform::emulated::writePackedIndexedPng(png, image.width, image.height, 4, image.packed,
-                                                 image.palette, settings.compressionLevel)) {
+  if (!drawArtFile(file, settings, image, error)) return false;
+  bool written = false;
+  if (settings.longSide > 0) {
+    const auto [width, height] = scaledSize(image.width, image.height, settings.longSide);
+    const RgbImage scaled = scaleArtImage(image, width, height);
+    written = platform::emulated::writeRgbPng(png, scaled.width, scaled.height, scaled.rgb,
+                                              settings.compressionLevel);
+  } else {
+    written = platform::emulated::writePackedIndexedPng(png, image.width, image.height, 4,
+                                                        image.packed, image.palette,
+                                                        settings.compressionLevel);
+  }
+  if (!written) {
     error = "cannot write " + png.string();
     return false;
   }
@@ -214,6 +231,8 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
     }
   }
   settings.cellWidth = static_cast<int>(options.fontWidth);
+  settings.firstScreen = options.firstScreen;
+  settings.longSide = static_cast<int>(options.exportSize.value_or(0));
   // Every file on a machine of its own, so the files of a collection are
   // drawn side by side, one worker a processor; the messages come in the
   // order of the arguments.

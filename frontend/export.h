@@ -55,10 +55,18 @@ struct ExportSettings {
   bool archives = true;
   int cellWidth = 9;
   int compressionLevel = 1;  // zlib's; fast, for thumbnails of whole collections
+  bool firstScreen = false;  // rows 1-25 only, not every row the art reaches
+  int longSide = 0;          // above 0: the image scaled to an RGB one this long (--size)
 };
 
-// Draws `file` and writes its image to `png`; false with a message in
-// `error` when the file cannot be read or the image not written.
+// Draws `file` into `image` (the palette picture, unscaled); false with a
+// message in `error` when the file cannot be read.
+bool drawArtFile(const std::filesystem::path& file, const ExportSettings& settings,
+                 ArtImage& image, std::string& error);
+
+// Draws `file` and writes its image to `png`, scaled when the settings ask;
+// false with a message in `error` when the file cannot be read or the image
+// not written.
 bool exportArtFile(const std::filesystem::path& file, const std::filesystem::path& png,
                    const ExportSettings& settings, std::string& error);
 

@@ -8,6 +8,9 @@ int main(int argc, char** argv) {
       "Shows a logo in VGA text mode with moving raster bars behind it until a key is\n"
       "pressed.",
       "",
-      [](platform::Pc& pc) { logoshow::runLogoshow(pc); }};
+      [](platform::Pc& pc) { logoshow::runLogoshow(pc); },
+      false,
+      {},
+      frontend::kLogoshowOptions};
   return frontend::runProgram(program, argc, argv);
 }

@@ -31,7 +31,128 @@ std::optional<FrameFile> parseFrameFile(std::string_view value) {
 
 }  // namespace
 
-std::variant<Options, OptionError> parseOptions(std::span<const std::string_view> arguments) {
+namespace {
+
+// The groups of the help, in the order it lists them.
+enum class OptionGroup { FrontEnd, DrivesAndFiles, Rendering, Sound, Headless, Other };
+
+struct GroupTitle {
+  OptionGroup group;
+  std::string_view title;
+};
+constexpr GroupTitle kGroupTitles[] = {
+    {OptionGroup::FrontEnd, "Front end"},
+    {OptionGroup::DrivesAndFiles, "Drives and files"},
+    {OptionGroup::Rendering, "Rendering"},
+    {OptionGroup::Sound, "Sound"},
+    {OptionGroup::Headless, "Headless outputs (with --frontend=headless)"},
+    {OptionGroup::Other, "Other"},
+};
+
+// One option as --help shows it. A new option is one more line here (and
+// its handling in parseOptions); the help wraps the text itself.
+struct OptionEntry {
+  std::string_view name;       // "--frontend"
+  std::string_view value;      // "sdl|terminal|headless"; empty for an option without one
+  OptionGroup group;
+  unsigned programs;           // kViewerOptions, kLogoshowOptions or both
+  std::string_view text;       // what it does
+  std::string_view byDefault;  // what happens without it; empty for --help and --version
+};
+
+constexpr OptionEntry kOptionEntries[] = {
+    {"--frontend", "sdl|terminal|headless", OptionGroup::FrontEnd, kAllOptions,
+     "how the PC is shown: a window, the terminal, or no device", "sdl with a display, else terminal"},
+    {"--scale", "N", OptionGroup::FrontEnd, kAllOptions,
+     "sdl: window size as a multiple of 738x560 (720x540 without the border), 1 to 16", "1"},
+    {"--fullscreen", "", OptionGroup::FrontEnd, kAllOptions,
+     "sdl: start in full screen (Alt+Enter or F11 toggles)", "a window"},
+    {"--no-border", "", OptionGroup::FrontEnd, kAllOptions,
+     "sdl: the text area alone, without the overscan border around it", "the border shows"},
+    {"--pacing-log", "FILE", OptionGroup::FrontEnd, kAllOptions,
+     "sdl: a line per presented frame: its time (steady clock, nanoseconds) and the machine "
+     "frame number", "none"},
+    {"--port-cost", "NS", OptionGroup::FrontEnd, kAllOptions,
+     "machine time of one port access, in nanoseconds", "1000"},
+    {"--drive", "X:PATH", OptionGroup::DrivesAndFiles, kViewerOptions,
+     "map DOS drive X (C to Z) to a host folder; repeatable", "C: is /, no other drives"},
+    {"--no-archives", "", OptionGroup::DrivesAndFiles, kViewerOptions,
+     "show zip, 7z, rar, lha and tar packs as plain files, not as directories",
+     "packs browse as directories"},
+    {"--export", "OUT.png", OptionGroup::Rendering, kViewerOptions,
+     "draw the art file into a PNG image instead of showing it; with several files, "
+     "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png)", "show the art"},
+    {"--font-width", "8|9", OptionGroup::Rendering, kViewerOptions,
+     "--export: 9-dot cells (720 wide, as the VGA shows them) or 8-dot cells (640 wide)", "9"},
+    {"--size", "N", OptionGroup::Rendering, kViewerOptions,
+     "--export: scale the picture smoothly to an RGB image whose longer side is N pixels "
+     "(thumbnails)", "the exact picture, one pixel a dot"},
+    {"--first-screen", "", OptionGroup::Rendering, kViewerOptions,
+     "--export: draw the first screen only, rows 1-25", "every row the art reaches"},
+    {"--music", "FILE", OptionGroup::Sound, kViewerOptions,
+     "the music module played when the current directory has no zelmuk.hsc; --music= plays "
+     "none", "the installed zelmuk.hsc"},
+    {"--keys", "SCRIPT", OptionGroup::Headless, kAllOptions,
+     "keys to type; tokens @N (at frame N), +N (N frames later), Esc Enter Space Tab "
+     "Backspace Up Down Left Right PgUp PgDn Home End Ins Del F1..F12 Shift Ctrl Alt "
+     "Ctrl-Break, or one printable character", "none"},
+    {"--shot", "FRAME:FILE", OptionGroup::Headless, kAllOptions,
+     "the picture of frame FRAME as PNG; repeatable", "none"},
+    {"--border", "", OptionGroup::Headless, kAllOptions,
+     "screenshots with the overscan border around the text (738x415 for 720x400)",
+     "the text area alone"},
+    {"--dump", "FRAME:FILE", OptionGroup::Headless, kAllOptions,
+     "the 131072 bytes of text memory at frame FRAME; repeatable", "none"},
+    {"--frame-log", "FILE", OptionGroup::Headless, kAllOptions,
+     "per frame, its number, start address, preset row scan and DAC colour 0 (red green blue)",
+     "none"},
+    {"--wav", "FILE", OptionGroup::Headless, kAllOptions,
+     "the sound as 16-bit mono 48000 Hz WAV", "none"},
+    {"--max-frames", "N", OptionGroup::Headless, kAllOptions,
+     "stop with exit code 3 after N frames, or when the program waits for a key the script "
+     "does not hold", "200000"},
+    {"--help", "", OptionGroup::Other, kAllOptions, "show this help and exit", ""},
+    {"--version", "", OptionGroup::Other, kAllOptions, "show the program's version and exit", ""},
+};
+
+const OptionEntry* findOption(std::string_view name) {
+  for (const OptionEntry& entry : kOptionEntries) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+// `text` in lines of at most `width` characters, each after `indent`
+// spaces but the first, which goes on after `start` characters.
+void wrap(std::string& out, std::string_view text, std::size_t start, std::size_t indent,
+          std::size_t width) {
+  std::size_t column = start;
+  bool lineEmpty = true;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    if (!lineEmpty && column + 1 + word.size() > width) {
+      out += '\n';
+      out.append(indent, ' ');
+      column = indent;
+      lineEmpty = true;
+    }
+    if (!lineEmpty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    lineEmpty = false;
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+std::variant<Options, OptionError> parseOptions(std::span<const std::string_view> arguments,
+                                                unsigned programs) {
   Options options;
   bool optionsEnded = false;
   for (const std::string_view argument : arguments) {
@@ -47,6 +168,25 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
     const std::string_view name = argument.substr(0, equals);
     const bool hasValue = equals != std::string_view::npos;
     const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view{};
+
+    // An option of the other program.
+    if (const OptionEntry* entry = findOption(name); entry && (entry->programs & programs) == 0) {
+      return OptionError{std::string(name) + " is an option of " +
+                         (entry->programs == kViewerOptions ? "the viewer" : "logoshow") +
+                         " only"};
+    }
+    if (name == "--first-screen") {
+      if (hasValue) return badValue(argument, "takes no value");
+      options.firstScreen = true;
+      continue;
+    }
+    if (name == "--size") {
+      // Thumbnails are 128 to 1024 pixels; 4096 is room enough for a poster.
+      const auto size = hasValue ? parseUnsigned<unsigned>(value) : std::nullopt;
+      if (!size || *size < 1 || *size > 4096) return badValue(argument, "expected 1 to 4096 pixels");
+      options.exportSize = *size;
+      continue;
+    }
 
     // Options without a value.
     if (name == "--help" || name == "--version" || name == "--no-archives" ||
@@ -133,47 +273,44 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
   return options;
 }
 
-std::string platformOptionsHelp() {
-  return "Platform options (before the program's arguments; \"--\" ends them):\n"
-         "  --frontend=sdl|terminal|headless\n"
-         "                       how the PC is shown (default: sdl with a display,\n"
-         "                       else terminal)\n"
-         "  --drive=X:PATH       map DOS drive X (C to Z) to a host folder; C: is /\n"
-         "                       unless mapped elsewhere (repeatable)\n"
-         "  --no-archives        show archives as plain files, not as directories\n"
-         "  --port-cost=NS       machine time of one port access (default 1000)\n"
-         "  --music=FILE         the music module played when the current directory\n"
-         "                       has no zelmuk.hsc (default: the installed copy);\n"
-         "                       --music= plays none\n"
-         "  --scale=N            sdl: window size as a multiple of 738x560 (720x540\n"
-         "                       without the border)\n"
-         "  --fullscreen         sdl: start in fullscreen (Alt+Enter or F11 toggles)\n"
-         "  --no-border          sdl: the text area alone, without the overscan border\n"
-         "  --pacing-log=FILE    sdl: a line per presented frame: its time (steady\n"
-         "                       clock, nanoseconds) and the machine frame number\n"
-         "  --keys=SCRIPT        headless: keys to type; tokens @N (at frame N), +N\n"
-         "                       (N frames later), Esc Enter Space Tab Backspace Up Down\n"
-         "                       Left Right PgUp PgDn Home End Ins Del F1..F12 Shift\n"
-         "                       Ctrl Alt Ctrl-Break, or one printable character\n"
-         "  --shot=FRAME:FILE    headless: the picture of frame FRAME as PNG (repeatable)\n"
-         "  --border             headless: screenshots with the overscan border around\n"
-         "                       the text (738x415 for 720x400)\n"
-         "  --dump=FRAME:FILE    headless: the 131072 bytes of text memory at frame\n"
-         "                       FRAME (repeatable)\n"
-         "  --frame-log=FILE     headless: per frame, its number, start address, preset\n"
-         "                       row scan and DAC colour 0 (red green blue)\n"
-         "  --wav=FILE           headless: the sound as 16-bit mono 48000 Hz WAV\n"
-         "  --max-frames=N       headless: stop with exit code 3 after N frames, or when\n"
-         "                       the program waits for a key the script does not hold\n"
-         "                       (default 200000)\n"
-         "  --export=OUT.png     draw the art file into a PNG image instead of showing\n"
-         "                       it (viewer only); with several files, --export=DIR/\n"
-         "                       writes one image each (ART.ANS to DIR/ART.ANS.png)\n"
-         "  --font-width=8|9     --export: 9-dot cells (720 wide, as the VGA shows\n"
-         "                       them, the default) or 8-dot cells (640 wide)\n"
-         "  --help               show this help\n"
-         "  --version            show the program's version\n"
-         "Frame 0 is the first frame shown after the program starts.\n";
+std::string optionsHelp(unsigned programs) {
+  constexpr std::size_t kTextColumn = 23;
+  constexpr std::size_t kWidth = 79;
+  std::string out = "Options (before the program's arguments; \"--\" ends them):\n";
+  for (const GroupTitle& group : kGroupTitles) {
+    bool titled = false;
+    for (const OptionEntry& entry : kOptionEntries) {
+      if (entry.group != group.group || (entry.programs & programs) == 0) continue;
+      if (!titled) {
+        out += '\n';
+        out += group.title;
+        out += ":\n";
+        titled = true;
+      }
+      std::string label = "  " + std::string(entry.name);
+      if (!entry.value.empty()) label += "=" + std::string(entry.value);
+      out += label;
+      std::size_t column = label.size();
+      if (column + 1 > kTextColumn) {
+        out += '\n';
+        column = 0;
+      }
+      out.append(kTextColumn - column, ' ');
+      std::string text(entry.text);
+      if (!entry.byDefault.empty()) text += " (default: " + std::string(entry.byDefault) + ")";
+      wrap(out, text, kTextColumn, kTextColumn, kWidth);
+    }
+  }
+  out += "\nFrame 0 is the first frame shown after the program starts.\n";
+  return out;
+}
+
+std::vector<std::string_view> optionNames(unsigned programs) {
+  std::vector<std::string_view> names;
+  for (const OptionEntry& entry : kOptionEntries) {
+    if ((entry.programs & programs) != 0) names.push_back(entry.name);
+  }
+  return names;
 }
 
 }  // namespace frontend

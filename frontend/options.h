@@ -53,6 +53,8 @@ struct Options {
   std::optional<std::filesystem::path> musicModule;
   std::optional<std::string> exportTarget;  // --export: image file, or folder ending in "/"
   unsigned fontWidth = 9;                   // --font-width: dots a cell in exported images
+  std::optional<unsigned> exportSize;       // --size: the exported image's longer side, scaled
+  bool firstScreen = false;                 // --first-screen: export rows 1-25 only
   bool help = false;
   bool version = false;
   std::vector<std::string> programArguments;  // what the program gets
@@ -62,10 +64,21 @@ struct OptionError {
   std::string message;  // names the option
 };
 
-// Parses `arguments` (argv without the program name).
-std::variant<Options, OptionError> parseOptions(std::span<const std::string_view> arguments);
+// The programs an option belongs to, as a mask of these bits.
+inline constexpr unsigned kViewerOptions = 1;
+inline constexpr unsigned kLogoshowOptions = 2;
+inline constexpr unsigned kAllOptions = kViewerOptions | kLogoshowOptions;
 
-// The option list that --help prints.
-std::string platformOptionsHelp();
+// Parses `arguments` (argv without the program name). An option that none
+// of the `programs` takes is an error.
+std::variant<Options, OptionError> parseOptions(std::span<const std::string_view> arguments,
+                                                unsigned programs = kAllOptions);
+
+// The option list that --help prints for `programs`: the options they take,
+// in groups, each with its default.
+std::string optionsHelp(unsigned programs);
+
+// The names ("--frontend") of the options `programs` take.
+std::vector<std::string_view> optionNames(unsigned programs);
 
 }  // namespace frontend

@@ -40,11 +40,14 @@ void say(const ProgramInfo& program, std::string_view message) {
 }
 
 void printHelp(const ProgramInfo& program) {
-  std::cout << "Usage: " << program.name << " [platform options] [--] " << program.usage << "\n"
-            << program.summary << "\n\n"
-            << "The program runs as a DOS program on an emulated VGA PC. Host paths (with a\n"
-            << "\"/\") are given to it as DOS paths on the mapped drives.\n\n"
-            << platformOptionsHelp();
+  std::cout << "Usage: " << program.name << " [options]";
+  if (!program.usage.empty()) std::cout << " [--] " << program.usage;
+  std::cout << "\n" << program.summary << "\n\n"
+            << "The program runs as a DOS program on an emulated VGA PC.";
+  if (!program.usage.empty()) {
+    std::cout << " Host paths (with a\n\"/\") are given to it as DOS paths on the mapped drives.";
+  }
+  std::cout << "\n\n" << optionsHelp(program.options);
 }
 
 bool isInside(const fs::path& path, const fs::path& folder) {
@@ -135,7 +138,7 @@ int printHostNotices(const EmulatedPc& pc, int code) {
 int runProgram(const ProgramInfo& program, int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  auto parsed = parseOptions(arguments);
+  auto parsed = parseOptions(arguments, program.options);
   if (const auto* error = std::get_if<OptionError>(&parsed)) {
     say(program, error->message);
     std::cerr << "Try '" << program.name << " --help'.\n";
@@ -179,7 +182,9 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
                        ExportSettings{*drives, cwd, options.archives,
                                       static_cast<int>(options.fontWidth)});
     }
-    if (options.fontWidth != 9) say(program, "--font-width applies to --export only");
+    if (options.fontWidth != 9 || options.exportSize || options.firstScreen) {
+      say(program, "--font-width, --size and --first-screen apply to --export only");
+    }
 
     FrontendKind kind = options.frontend;
     if (kind == FrontendKind::Automatic) {

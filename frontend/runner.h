@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "frontend/options.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -20,6 +21,7 @@ struct ProgramInfo {
   // The music module the program loads from the current directory, if any:
   // the installed copy (or --music=FILE) stands in for it when that is missing.
   std::string_view musicFile = {};
+  unsigned options = kAllOptions;  // whose options it takes and lists in --help
 };
 
 // Exit codes besides the program's own.

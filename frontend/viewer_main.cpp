@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
       "[FILE | DIRECTORY\\MASK | HOST/PATH]",
       [](platform::Pc& pc) { viewer::runViewer(pc); },
       true,
-      viewer::kMusicFile};
+      viewer::kMusicFile,
+      frontend::kViewerOptions};
   return frontend::runProgram(program, argc, argv);
 }

@@ -105,6 +105,19 @@ bool writePackedIndexedPng(const std::filesystem::path& path, int width, int hei
                    compressionLevel, rows);
 }
 
+bool writeRgbPng(const std::filesystem::path& path, int width, int height,
+                 std::span<const uint8_t> rgb, int compressionLevel) {
+  if (width <= 0 || height <= 0 || compressionLevel < 0 || compressionLevel > 9) return false;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  if (rgb.size() != rowBytes * static_cast<std::size_t>(height)) return false;
+  // libpng reads the rows and never writes them.
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    rows[y] = const_cast<png_bytep>(rgb.data() + y * rowBytes);
+  }
+  return writeRows(path, width, height, 8, PNG_COLOR_TYPE_RGB, {}, compressionLevel, rows);
+}
+
 std::optional<FrameImage> readPng(const std::filesystem::path& path) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;

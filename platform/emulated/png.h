@@ -31,6 +31,11 @@ bool writePackedIndexedPng(const std::filesystem::path& path, int width, int hei
                            std::span<const uint8_t> packedRows,
                            std::span<const std::array<uint8_t, 3>> palette, int compressionLevel);
 
+// Writes an 8-bit RGB image of any size from `rgb`, three bytes a pixel,
+// row-major; false when the file cannot be written or the sizes do not fit.
+bool writeRgbPng(const std::filesystem::path& path, int width, int height,
+                 std::span<const uint8_t> rgb, int compressionLevel);
+
 // Reads an 8-bit RGB or RGBA PNG of up to 1024x1024 pixels back into a
 // frame (the tests' golden images), its text area the whole picture;
 // nothing when the file is missing, unreadable or larger.

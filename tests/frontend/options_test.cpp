@@ -82,7 +82,7 @@ TEST(OptionsTest, HelpAndVersion) {
   EXPECT_TRUE(std::get<Options>(parse({"--help"})).help);
   EXPECT_TRUE(std::get<Options>(parse({"--version"})).version);
   // Every option is in the help text.
-  const std::string help = platformOptionsHelp();
+  const std::string help = optionsHelp(kAllOptions);
   for (const char* option : {"--frontend=", "--keys=", "--shot=", "--dump=", "--frame-log=",
                              "--wav=", "--max-frames=", "--drive=", "--no-archives", "--scale=",
                              "--fullscreen", "--port-cost=", "--help", "--version"}) {
