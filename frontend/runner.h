@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/exit_codes.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -19,8 +20,8 @@ struct ProgramInfo {
   bool drawsArtFiles = false;  // takes --export (the viewer)
 };
 
-// Exit codes besides the program's own.
-inline constexpr int kBadOptionExitCode = 2;
+// Exit codes besides the program's own (platform/exit_codes.h has them all).
+inline constexpr int kBadOptionExitCode = platform::kExitBadUsage;
 
 // The whole run; returns the process exit code.
 int runProgram(const ProgramInfo& program, int argc, char** argv);
