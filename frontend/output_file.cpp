@@ -27,7 +27,7 @@ constexpr int kPollSliceMs = 100;
 // Room for the temporary name's suffix within a file name of NAME_MAX.
 constexpr std::size_t kTemporaryStemBytes = 200;
 
-enum class Target { StandardOutput, Discard, File };
+enum class Target { StandardOutput, StandardError, Discard, File };
 
 std::string reasonOf(int error) { return std::strerror(error); }
 
@@ -49,22 +49,42 @@ const char* kindOf(mode_t mode) {
   return "not a regular file";
 }
 
+bool isDescriptor(const struct stat& status, int fd) {
+  struct stat open {};
+  return ::fstat(fd, &open) == 0 && sameFile(status, open);
+}
+
 // What `path` is as an output, looked at with stat only; nothing (with the
 // reason) when it cannot be one.
 std::optional<Target> classify(const fs::path& path, OutputName naming, std::string& reason) {
   if (naming == OutputName::FromUser) {
     if (path == "-") return Target::StandardOutput;
+    // A name of a file the process already has open as a standard stream
+    // (/dev/stdout, /proc/self/fd/2) means that stream; a name is never
+    // replaced under a stream that goes to it.
     struct stat target {};
     if (::stat(path.c_str(), &target) == 0) {
       if (isDevNull(target)) return Target::Discard;
-      struct stat out {};
-      if (::fstat(STDOUT_FILENO, &out) == 0 && sameFile(target, out)) return Target::StandardOutput;
+      if (isDescriptor(target, STDOUT_FILENO)) return Target::StandardOutput;
+      if (isDescriptor(target, STDERR_FILENO)) return Target::StandardError;
+      if (isDescriptor(target, STDIN_FILENO)) {
+        reason = "it is standard input";
+        return std::nullopt;
+      }
     }
   }
   struct stat entry {};
   if (::lstat(path.c_str(), &entry) == 0) {
     if (S_ISDIR(entry.st_mode)) {
       reason = "it is a folder";
+      return std::nullopt;
+    }
+    // A link is replaced, never followed; but a link to a device or a FIFO
+    // (/dev/cdrom) is refused as the device itself would be.
+    struct stat linked {};
+    if (S_ISLNK(entry.st_mode) && ::stat(path.c_str(), &linked) == 0) entry = linked;
+    if (S_ISDIR(entry.st_mode)) {
+      reason = "it is a link to a folder";
       return std::nullopt;
     }
     if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)) {
@@ -156,10 +176,15 @@ bool OutputFile::open(std::string label, const fs::path& path, OutputName naming
   waitsForRoom_ = false;
   startOffset_ = 0;
   switch (*target) {
-    case Target::StandardOutput: {
+    case Target::StandardOutput:
+    case Target::StandardError: {
+      const bool error = *target == Target::StandardError;
       struct stat out {};
-      if (::fstat(STDOUT_FILENO, &out) != 0) return fail("standard output is closed");
-      fd_ = STDOUT_FILENO;
+      fd_ = error ? STDERR_FILENO : STDOUT_FILENO;
+      if (::fstat(fd_, &out) != 0) {
+        fd_ = -1;
+        return fail(error ? "standard error is closed" : "standard output is closed");
+      }
       ownsFd_ = false;
       if (S_ISREG(out.st_mode)) {
         // A file the shell opened: written from where it stands, and over

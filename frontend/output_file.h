@@ -6,12 +6,16 @@
 //   (/dev/stdout, /proc/self/fd/1, the file the shell redirected it to),
 //   writes to standard output. The runner then sends everything else it
 //   would print there (the closing banner) to standard error instead.
+//   Likewise a name of standard error's file writes to standard error;
+//   one of standard input's is refused.
 // - /dev/null (any character device that is it) is written and discards.
-// - A missing name, a regular file or a symbolic link: the data goes into a
-//   temporary file beside the name, made with O_EXCL and O_NOFOLLOW (mode
-//   0666 less the umask, as any new file), and is renamed over the name once
-//   all is written. A link planted at the name is replaced, never followed;
-//   a failed run leaves the old file or nothing, never half a file.
+// - A missing name, a regular file or a symbolic link (dangling or to a
+//   regular file; one to a device, FIFO or folder is refused as that would
+//   be): the data goes into a temporary file beside the name, made with
+//   O_EXCL and O_NOFOLLOW (mode 0666 less the umask, as any new file), and
+//   is renamed over the name once all is written. A link planted at the
+//   name is replaced, never followed; a failed run leaves the old file or
+//   nothing, never half a file.
 // - Anything else under the name (a FIFO, a socket, a device, a folder) is
 //   refused. Nothing is opened that could block: names are looked at with
 //   stat, and only new temporary files and /dev/null are ever opened.

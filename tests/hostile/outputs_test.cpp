@@ -176,6 +176,7 @@ TEST_F(OutputsTest, AnOutputThatCannotBeWrittenExitsFourWithOneLine) {
   const fs::path fifo = root_.path() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directory(root_.path() / "folder");
+  fs::create_symlink("/dev/full", root_.path() / "device-link");
   struct Target {
     const char* name;
     std::string path;
@@ -186,6 +187,7 @@ TEST_F(OutputsTest, AnOutputThatCannotBeWrittenExitsFourWithOneLine) {
       {"a full device", "/dev/full", "a character device is there"},
       {"a FIFO nobody reads", fifo.string(), "a FIFO is there"},
       {"a folder", (root_.path() / "folder").string(), "it is a folder"},
+      {"a link to a device", (root_.path() / "device-link").string(), "a character device is there"},
   };
   for (const Kind& kind : kKinds) {
     for (const Target& target : targets) {
