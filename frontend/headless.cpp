@@ -72,7 +72,7 @@ bool HeadlessHost::open(std::string& error) {
   error.clear();
   for (const std::string& problem : problems) error += (error.empty() ? "" : "\n") + problem;
   // A run that cannot start has nothing more to report.
-  if (!problems.empty()) finished_ = true;
+  if (!problems.empty()) finished_ = writeFailed_ = true;
   return problems.empty();
 }
 
