@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <cerrno>
 #include <fstream>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/png.h"
 #include "platform/emulated/vga_tables.h"
+#include "platform/exit_codes.h"
 
 namespace frontend {
 namespace {
@@ -31,6 +33,31 @@ using platform::emulated::EmulatedPcConfig;
 constexpr int kScanLines = 16;
 constexpr int kMinimumRows = ansi::kScreenRows;
 constexpr int kMaximumRows = ansi::kCanvasRows;
+
+// The image as a PNG file under `png`; false with the message in `error`.
+bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSettings& settings,
+                   std::string& error) {
+  // A name the user gave is named as the option; one made in the folder as itself.
+  const std::string label =
+      settings.outputNaming == OutputName::FromUser ? "--export=" + png.string() : png.string();
+  std::vector<uint8_t> bytes;
+  bool encoded = false;
+  if (settings.longSide > 0) {
+    const auto [width, height] = scaledSize(image.width, image.height, settings.longSide);
+    const RgbImage scaled = scaleArtImage(image, width, height);
+    encoded = platform::emulated::encodeRgbPng(scaled.width, scaled.height, scaled.rgb,
+                                               settings.compressionLevel, bytes);
+  } else {
+    encoded = platform::emulated::encodePackedIndexedPng(image.width, image.height, 4,
+                                                         image.packed, image.palette,
+                                                         settings.compressionLevel, bytes);
+  }
+  if (!encoded) {
+    error = label + ": cannot write: the image could not be encoded";
+    return false;
+  }
+  return writeOutputFile(label, png, bytes, error, settings.outputNaming);
+}
 
 }  // namespace
 
@@ -176,24 +203,13 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
 }
 
 bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings,
-                   std::string& error) {
+                   std::string& error, ExportFailure* outcome) {
   ArtImage image;
+  if (outcome != nullptr) *outcome = ExportFailure::Input;
   if (!drawArtFile(file, settings, image, error)) return false;
-  bool written = false;
-  if (settings.longSide > 0) {
-    const auto [width, height] = scaledSize(image.width, image.height, settings.longSide);
-    const RgbImage scaled = scaleArtImage(image, width, height);
-    written = platform::emulated::writeRgbPng(png, scaled.width, scaled.height, scaled.rgb,
-                                              settings.compressionLevel);
-  } else {
-    written = platform::emulated::writePackedIndexedPng(png, image.width, image.height, 4,
-                                                        image.packed, image.palette,
-                                                        settings.compressionLevel);
-  }
-  if (!written) {
-    error = "cannot write " + png.string();
-    return false;
-  }
+  if (outcome != nullptr) *outcome = ExportFailure::Output;
+  if (!writeArtImage(image, png, settings, error)) return false;
+  if (outcome != nullptr) *outcome = ExportFailure::None;
   return true;
 }
 
@@ -205,30 +221,51 @@ fs::path exportPathFor(const fs::path& file, const std::string& target) {
   return fs::path(target);
 }
 
+std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files,
+                                          const std::string& target) {
+  std::vector<fs::path> paths;
+  std::set<std::string> taken;
+  for (const std::string& file : files) {
+    const std::string name = fs::path(file).filename().string();
+    std::string image = name + ".png";
+    for (int number = 2; taken.contains(image); ++number) {
+      image = name + "-" + std::to_string(number) + ".png";
+    }
+    taken.insert(image);
+    paths.push_back(fs::path(target) / image);
+  }
+  return paths;
+}
+
 int runExport(std::string_view programName, const Options& options, ExportSettings settings) {
   const auto say = [programName](const std::string& message) {
     std::cerr << programName << ": " << message << '\n';
   };
-  if (!options.exportTarget || options.exportTarget->empty()) return 2;
+  if (!options.exportTarget || options.exportTarget->empty()) return platform::kExitBadUsage;
   const std::string& target = *options.exportTarget;
   const std::vector<std::string>& files = options.programArguments;
   if (files.empty()) {
     say("--export needs the art files to draw");
-    return 2;
+    return platform::kExitBadUsage;
   }
   std::error_code ignored;
   const bool toFolder = target.ends_with('/') || fs::is_directory(target, ignored);
   if (files.size() > 1 && !toFolder) {
     say("several files need --export=FOLDER/ (one image each)");
-    return 2;
+    return platform::kExitBadUsage;
   }
+  std::vector<fs::path> images;
   if (toFolder) {
     std::error_code made;
     fs::create_directories(target, made);
     if (made) {
-      say("cannot make the folder " + target + ": " + made.message());
-      return 1;
+      say("--export=" + target + ": cannot make the folder: " + made.message());
+      return platform::kExitOutputFailed;
     }
+    images = exportPathsInFolder(files, target);
+    settings.outputNaming = OutputName::Generated;
+  } else {
+    images.push_back(exportPathFor(files[0], target));
   }
   settings.cellWidth = static_cast<int>(options.fontWidth);
   settings.firstScreen = options.firstScreen;
@@ -237,10 +274,11 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   // drawn side by side, one worker a processor; the messages come in the
   // order of the arguments.
   std::vector<std::string> errors(files.size());
+  std::vector<ExportFailure> failures(files.size(), ExportFailure::None);
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-      if (!exportArtFile(files[i], exportPathFor(files[i], target), settings, errors[i]) &&
+      if (!exportArtFile(files[i], images[i], settings, errors[i], &failures[i]) &&
           errors[i].empty()) {
         errors[i] = "cannot draw " + files[i];
       }
@@ -252,11 +290,15 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
   work();
   for (std::thread& thread : threads) thread.join();
-  int code = 0;
-  for (const std::string& error : errors) {
-    if (error.empty()) continue;
-    say(error);
-    code = 1;
+  int code = platform::kExitNormal;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (errors[i].empty()) continue;
+    say(errors[i]);
+    if (failures[i] == ExportFailure::Output) {
+      code = platform::kExitOutputFailed;
+    } else if (code == platform::kExitNormal) {
+      code = platform::kExitFailure;
+    }
   }
   return code;
 }

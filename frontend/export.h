@@ -19,6 +19,7 @@
 
 #include "frontend/options.h"
 #include "platform/emulated/emulated_pc.h"
+#include "frontend/output_file.h"
 
 namespace frontend {
 
@@ -57,26 +58,41 @@ struct ExportSettings {
   int compressionLevel = 1;  // zlib's; fast, for thumbnails of whole collections
   bool firstScreen = false;  // rows 1-25 only, not every row the art reaches
   int longSide = 0;          // above 0: the image scaled to an RGB one this long (--size)
+  // How the image's name is taken: as the user gave it ("-" is standard
+  // output), or made inside an output folder.
+  OutputName outputNaming = OutputName::FromUser;
 };
+
+enum class ExportFailure { None, Input, Output };
 
 // Draws `file` into `image` (the palette picture, unscaled); false with a
 // message in `error` when the file cannot be read.
 bool drawArtFile(const std::filesystem::path& file, const ExportSettings& settings,
                  ArtImage& image, std::string& error);
 
-// Draws `file` and writes its image to `png`, scaled when the settings ask;
-// false with a message in `error` when the file cannot be read or the image
-// not written.
+// Draws `file` and writes its image to `png` (through an OutputFile), scaled
+// when the settings ask; false with a message in `error` when the file cannot
+// be read or the image not written, and then `outcome`, when given, says
+// which.
 bool exportArtFile(const std::filesystem::path& file, const std::filesystem::path& png,
-                   const ExportSettings& settings, std::string& error);
+                   const ExportSettings& settings, std::string& error,
+                   ExportFailure* outcome = nullptr);
 
 // Where the image of `file` goes for --export=`target`: a target that ends
 // in "/" or names a folder gets TARGET/<file name>.png.
 std::filesystem::path exportPathFor(const std::filesystem::path& file, const std::string& target);
 
+// The images of `files` in the folder `target`: TARGET/<file name>.png,
+// and for a name that an earlier file already took, <file name>-2.png,
+// -3 and on, in the order of the files, so that no image overwrites
+// another and the same arguments always give the same names.
+std::vector<std::filesystem::path> exportPathsInFolder(const std::vector<std::string>& files,
+                                                       const std::string& target);
+
 // The --export run over the program's arguments: every file's image, a
-// message on stderr for each failure. The exit code: 0, or 1 when any file
-// failed, 2 when the arguments do not fit the target.
+// message on stderr for each failure. The exit code: 0; 1 when a file
+// cannot be read; 2 when the arguments do not fit the target; 4 when an
+// image (or the folder) cannot be written, whatever else failed.
 int runExport(std::string_view programName, const Options& options, ExportSettings settings);
 
 }  // namespace frontend

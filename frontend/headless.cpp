@@ -1,8 +1,6 @@
 #include "frontend/headless.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "frontend/stop_signal.h"
@@ -22,10 +20,29 @@ using platform::emulated::ScannedFrame;
 // yet out of input.
 constexpr uint64_t kKeyDeliveryNs = 150'000'000;
 
+// How messages name an output: the option as the user gave it.
+std::string label(const char* option, const FrameFile& file) {
+  return std::string(option) + "=" + std::to_string(file.frame) + ":" + file.file.string();
+}
+std::string label(const char* option, const std::filesystem::path& file) {
+  return std::string(option) + "=" + file.string();
+}
+
 }  // namespace
 
-HeadlessHost::HeadlessHost(const Options& options)
+int outputsOnStandardOutput(const Options& options) {
+  int count = 0;
+  for (const FrameFile& shot : options.shots) count += namesStandardOutput(shot.file);
+  for (const FrameFile& dump : options.dumps) count += namesStandardOutput(dump.file);
+  if (options.frameLog) count += namesStandardOutput(*options.frameLog);
+  if (options.wav) count += namesStandardOutput(*options.wav);
+  return count;
+}
+
+HeadlessHost::HeadlessHost(const Options& options, std::function<void(const std::string&)> report)
     : options_(options),
+      report_(report ? std::move(report)
+                     : [](const std::string& line) { std::cerr << line << '\n'; }),
       keys_(options.keys),
       shotsDone_(options.shots.size(), false),
       dumpsDone_(options.dumps.size(), false) {}
@@ -33,22 +50,30 @@ HeadlessHost::HeadlessHost(const Options& options)
 HeadlessHost::~HeadlessHost() { finish(); }
 
 bool HeadlessHost::open(std::string& error) {
-  if (options_.frameLog) {
-    frameLog_ = std::fopen(options_.frameLog->c_str(), "w");
-    if (frameLog_ == nullptr) {
-      error = "cannot write the frame log " + options_.frameLog->string() + ": " +
-              std::strerror(errno);
-      return false;
-    }
+  std::vector<std::string> problems;
+  std::string message;
+  for (const FrameFile& shot : options_.shots) {
+    if (!checkOutputPath(label("--shot", shot), shot.file, message)) problems.push_back(message);
+  }
+  for (const FrameFile& dump : options_.dumps) {
+    if (!checkOutputPath(label("--dump", dump), dump.file, message)) problems.push_back(message);
+  }
+  if (options_.frameLog && !frameLog_.open(label("--frame-log", *options_.frameLog), *options_.frameLog)) {
+    problems.push_back(frameLog_.message());
   }
   if (options_.wav) {
-    std::string why;
-    if (!wav_.open(*options_.wav, kAudioSampleRate, why)) {
-      error = "cannot write the WAV file " + options_.wav->string() + ": " + why;
-      return false;
+    OutputFile wav;
+    if (wav.open(label("--wav", *options_.wav), *options_.wav)) {
+      wav_.open(std::move(wav), kAudioSampleRate);
+    } else {
+      problems.push_back(wav.message());
     }
   }
-  return true;
+  error.clear();
+  for (const std::string& problem : problems) error += (error.empty() ? "" : "\n") + problem;
+  // A run that cannot start has nothing more to report.
+  if (!problems.empty()) finished_ = writeFailed_ = true;
+  return problems.empty();
 }
 
 void HeadlessHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
@@ -56,10 +81,7 @@ void HeadlessHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
   const uint64_t index = frame.number - firstFrameNumber_;
   framesSeen_ = index + 1;
 
-  if (frameLog_ != nullptr && !frameLogFailed_) {
-    const std::string line = frameLogLine(index, frame);
-    if (std::fwrite(line.data(), 1, line.size(), frameLog_) != line.size()) frameLogFailed_ = true;
-  }
+  if (frameLog_.isOpen()) frameLog_.write(frameLogLine(index, frame));
   if (wav_.isOpen()) renderAudio(pc);
   writeFrameFiles(pc, frame, index);
 
@@ -102,16 +124,21 @@ void HeadlessHost::renderAudio(EmulatedPc& pc) {
 
 void HeadlessHost::writeFrameFiles(EmulatedPc& pc, const ScannedFrame& frame, uint64_t index) {
   bool composed = false;
+  std::string message;
   for (std::size_t i = 0; i < options_.shots.size(); ++i) {
     const FrameFile& shot = options_.shots[i];
     if (shot.frame != index) continue;
     if (!composed) {
       platform::emulated::composeFrame(frame, pc.textMemory(), image_, options_.border.value_or(false));
+      if (!platform::emulated::encodePng(image_, png_)) png_.clear();
       composed = true;
     }
     shotsDone_[i] = true;
-    if (!platform::emulated::writePng(shot.file, image_)) {
-      std::cerr << "cannot write the screenshot " << shot.file.string() << '\n';
+    if (png_.empty()) {
+      report_(label("--shot", shot) + ": cannot write: the image could not be encoded");
+      writeFailed_ = true;
+    } else if (!writeOutputFile(label("--shot", shot), shot.file, png_, message)) {
+      report_(message);
       writeFailed_ = true;
     }
   }
@@ -119,13 +146,8 @@ void HeadlessHost::writeFrameFiles(EmulatedPc& pc, const ScannedFrame& frame, ui
     const FrameFile& dump = options_.dumps[i];
     if (dump.frame != index) continue;
     dumpsDone_[i] = true;
-    const std::span<uint8_t> memory = pc.textMemory();
-    std::FILE* file = std::fopen(dump.file.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok) ok = std::fwrite(memory.data(), 1, memory.size(), file) == memory.size();
-    if (file != nullptr && std::fclose(file) != 0) ok = false;
-    if (!ok) {
-      std::cerr << "cannot write the text memory dump " << dump.file.string() << '\n';
+    if (!writeOutputFile(label("--dump", dump), dump.file, pc.textMemory(), message)) {
+      report_(message);
       writeFailed_ = true;
     }
   }
@@ -134,29 +156,26 @@ void HeadlessHost::writeFrameFiles(EmulatedPc& pc, const ScannedFrame& frame, ui
 bool HeadlessHost::finish() {
   if (finished_) return !writeFailed_;
   finished_ = true;
-  if (frameLog_ != nullptr) {
-    if (std::fclose(frameLog_) != 0) frameLogFailed_ = true;
-    frameLog_ = nullptr;
-    if (frameLogFailed_) {
-      std::cerr << "cannot write the frame log " << options_.frameLog->string() << '\n';
-      writeFailed_ = true;
-    }
+  if (frameLog_.isOpen() && !frameLog_.commit()) {
+    report_(frameLog_.message());
+    writeFailed_ = true;
   }
   if (wav_.isOpen() && !wav_.close()) {
-    std::cerr << "cannot write the WAV file " << options_.wav->string() << '\n';
+    report_(wav_.message());
     writeFailed_ = true;
   }
   const auto reportMissed = [&](const std::vector<FrameFile>& files,
-                                const std::vector<bool>& done, const char* what) {
+                                const std::vector<bool>& done, const char* option) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (done[i]) continue;
-      std::cerr << what << ' ' << files[i].file.string() << " not written: the run ended after "
-                << framesSeen_ << " frames, before frame " << files[i].frame << '\n';
+      report_(label(option, files[i]) + ": not written: the run ended after " +
+              std::to_string(framesSeen_) + " frames, before frame " +
+              std::to_string(files[i].frame));
       writeFailed_ = true;
     }
   };
-  reportMissed(options_.shots, shotsDone_, "screenshot");
-  reportMissed(options_.dumps, dumpsDone_, "text memory dump");
+  reportMissed(options_.shots, shotsDone_, "--shot");
+  reportMissed(options_.dumps, dumpsDone_, "--dump");
   return !writeFailed_;
 }
 

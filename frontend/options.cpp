@@ -81,7 +81,8 @@ constexpr OptionEntry kOptionEntries[] = {
      "packs browse as directories"},
     {"--export", "OUT.png", OptionGroup::Rendering, kViewerOptions,
      "draw the art file into a PNG image instead of showing it; with several files, "
-     "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png)", "show the art"},
+     "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png; a second ART.ANS to "
+     "DIR/ART.ANS-2.png, and on); --export=- writes the image to standard output", "show the art"},
     {"--font-width", "8|9", OptionGroup::Rendering, kViewerOptions,
      "--export: 9-dot cells (720 wide, as the VGA shows them) or 8-dot cells (640 wide)", "9"},
     {"--size", "N", OptionGroup::Rendering, kViewerOptions,
@@ -97,17 +98,18 @@ constexpr OptionEntry kOptionEntries[] = {
      "Backspace Up Down Left Right PgUp PgDn Home End Ins Del F1..F12 Shift Ctrl Alt "
      "Ctrl-Break, or one printable character", "none"},
     {"--shot", "FRAME:FILE", OptionGroup::Headless, kAllOptions,
-     "the picture of frame FRAME as PNG; repeatable", "none"},
+     "the picture of frame FRAME as PNG (- for standard output); repeatable", "none"},
     {"--border", "", OptionGroup::Headless, kAllOptions,
      "screenshots with the overscan border around the text (738x415 for 720x400)",
      "the text area alone"},
     {"--dump", "FRAME:FILE", OptionGroup::Headless, kAllOptions,
-     "the 131072 bytes of text memory at frame FRAME; repeatable", "none"},
+     "the 131072 bytes of text memory at frame FRAME (- for standard output); repeatable", "none"},
     {"--frame-log", "FILE", OptionGroup::Headless, kAllOptions,
-     "per frame, its number, start address, preset row scan and DAC colour 0 (red green blue)",
+     "per frame, its number, start address, preset row scan and DAC colour 0 (red green blue); "
+     "- for standard output",
      "none"},
     {"--wav", "FILE", OptionGroup::Headless, kAllOptions,
-     "the sound as 16-bit mono 48000 Hz WAV", "none"},
+     "the sound as 16-bit mono 48000 Hz WAV (- for standard output)", "none"},
     {"--max-frames", "N", OptionGroup::Headless, kAllOptions,
      "stop with exit code 3 after N frames, or when the program waits for a key the script "
      "does not hold", "200000"},

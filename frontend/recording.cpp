@@ -1,7 +1,6 @@
 #include "frontend/recording.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/emulated/crt_timing.h"
@@ -63,23 +62,28 @@ std::array<uint8_t, 44> wavHeader(uint64_t samples, uint32_t sampleRate) {
 WavWriter::~WavWriter() { close(); }
 
 bool WavWriter::open(const std::filesystem::path& path, uint32_t sampleRate, std::string& error) {
-  close();
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    error = std::strerror(errno);
+  OutputFile output;
+  if (!output.open(path.string(), path)) {
+    error = output.message();
     return false;
   }
-  sampleRate_ = sampleRate;
-  samples_ = 0;
-  failed_ = false;
-  // A placeholder header; close() writes the real one.
-  const auto header = wavHeader(0, sampleRate_);
-  failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
+  open(std::move(output), sampleRate);
   return true;
 }
 
+void WavWriter::open(OutputFile output, uint32_t sampleRate) {
+  close();
+  file_ = std::move(output);
+  sampleRate_ = sampleRate;
+  samples_ = 0;
+  // A placeholder header that close() writes over; on a pipe, the header
+  // of the longest WAV file.
+  const auto header = wavHeader(file_.canRewrite() ? 0 : kMaxDataBytes, sampleRate_);
+  file_.write(header);
+}
+
 void WavWriter::append(std::span<const int16_t> samples) {
-  if (file_ == nullptr || failed_) return;
+  if (!file_.isOpen() || file_.failed()) return;
   const uint64_t room = kMaxDataBytes / 2 - std::min(samples_, kMaxDataBytes / 2);
   const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(samples.size(), room));
   std::array<uint8_t, 4096> bytes;
@@ -90,22 +94,16 @@ void WavWriter::append(std::span<const int16_t> samples) {
       bytes[2 * i] = static_cast<uint8_t>(sample);
       bytes[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
     }
-    if (std::fwrite(bytes.data(), 1, chunk * 2, file_) != chunk * 2) failed_ = true;
+    file_.write(std::span(bytes).first(chunk * 2));
     done += chunk;
   }
   samples_ += count;
 }
 
 bool WavWriter::close() {
-  if (file_ == nullptr) return !failed_;
-  const auto header = wavHeader(samples_, sampleRate_);
-  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-      std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
-    failed_ = true;
-  }
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
-  return !failed_;
+  if (!file_.isOpen()) return !file_.failed();
+  if (file_.canRewrite()) file_.rewrite(0, wavHeader(samples_, sampleRate_));
+  return file_.commit();
 }
 
 }  // namespace frontend

@@ -4,12 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "frontend/output_file.h"
 #include "platform/emulated/emulated_pc.h"
 
 namespace frontend {
@@ -42,7 +42,9 @@ class AudioClock {
 std::array<uint8_t, 44> wavHeader(uint64_t samples, uint32_t sampleRate);
 
 // A WAV file written as the samples come: the header is written with the
-// final length when the file is closed.
+// final length when the file is closed. On an output that cannot be
+// written over (a pipe) the header says the longest length instead, as
+// streamed WAV does, and a reader takes the samples up to the end.
 class WavWriter {
  public:
   WavWriter() = default;
@@ -50,18 +52,21 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // False (with errno's message in `error`) when the file cannot be made.
+  // False (with the message in `error`) when the file cannot be made.
   bool open(const std::filesystem::path& path, uint32_t sampleRate, std::string& error);
+  // Writes into an output already open.
+  void open(OutputFile output, uint32_t sampleRate);
   void append(std::span<const int16_t> samples);
   // Writes the header and closes; false when a write failed.
   bool close();
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return file_.isOpen(); }
+  // What went wrong, naming the output.
+  const std::string& message() const { return file_.message(); }
 
  private:
-  std::FILE* file_ = nullptr;
+  OutputFile file_;
   uint32_t sampleRate_ = kAudioSampleRate;
   uint64_t samples_ = 0;
-  bool failed_ = false;
 };
 
 }  // namespace frontend

@@ -126,11 +126,30 @@ int runEntry(const ProgramInfo& program, EmulatedPc& pc,
 
 // The lines the program left for the host (the viewer's closing banner), on
 // standard output once the front end has given the terminal back, since the
-// emulated screen closes with the program.
-int printHostNotices(const EmulatedPc& pc, int code) {
-  for (const std::string& line : pc.hostNotices()) std::cout << line << '\n';
-  std::cout.flush();
+// emulated screen closes with the program; on standard error when an output
+// goes to standard output, which then carries that output's bytes only.
+int printHostNotices(const EmulatedPc& pc, int code, bool standardOutputTaken = false) {
+  std::ostream& out = standardOutputTaken ? std::cerr : std::cout;
+  for (const std::string& line : pc.hostNotices()) out << line << '\n';
+  out.flush();
   return code;
+}
+
+// The run's exit code once its outputs are closed: an output that could not
+// be written turns any ending into 4, except a stop signal's, which says
+// why the outputs are short.
+int withOutputs(int code, bool outputsWritten) {
+  if (outputsWritten || platform::isSignalExitCode(code)) return code;
+  return platform::kExitOutputFailed;
+}
+
+// Each line of `lines` as a message.
+void sayLines(const ProgramInfo& program, std::string_view lines) {
+  while (!lines.empty()) {
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    say(program, lines.substr(0, end));
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+  }
 }
 
 }  // namespace
@@ -211,7 +230,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       std::string error;
       if (!host.open(pc, error)) {
         say(program, error);
-        return 1;
+        return platform::kExitFailure;
       }
       pc.setHost(&host);
       const int code = runEntry(program, pc, [&host] { host.close(); });
@@ -221,24 +240,29 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     }
 
     if (kind == FrontendKind::Headless) {
-      HeadlessHost host(options);
+      const int onStandardOutput = outputsOnStandardOutput(options);
+      if (onStandardOutput > 1) {
+        say(program, "only one of --shot, --dump, --frame-log and --wav can go to standard output");
+        return kBadOptionExitCode;
+      }
+      HeadlessHost host(options, [&program](const std::string& line) { say(program, line); });
       std::string error;
       if (!host.open(error)) {
-        say(program, error);
-        return kBadOptionExitCode;
+        sayLines(program, error);
+        return platform::kExitOutputFailed;
       }
       pc.setHost(&host);
       const int code = runEntry(program, pc);
       pc.setHost(nullptr);
-      host.finish();
-      return printHostNotices(pc, code);
+      const bool written = host.finish();
+      return printHostNotices(pc, withOutputs(code, written), onStandardOutput > 0);
     }
 
     SdlHost host(options, std::string(program.name));
     std::string error;
     if (!host.open(pc, error)) {
       say(program, error);
-      return kBadOptionExitCode;
+      return platform::kExitFailure;
     }
     pc.setHost(&host);
     const int code = runEntry(program, pc);
@@ -249,7 +273,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     // Nothing the program does should come here; say what happened rather
     // than end without a word.
     say(program, std::string("internal error: ") + failure.what());
-    return 1;
+    return platform::kExitFailure;
   }
 }
 

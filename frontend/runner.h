@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "frontend/options.h"
+#include "platform/exit_codes.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -24,8 +25,8 @@ struct ProgramInfo {
   unsigned options = kAllOptions;  // whose options it takes and lists in --help
 };
 
-// Exit codes besides the program's own.
-inline constexpr int kBadOptionExitCode = 2;
+// Exit codes besides the program's own (platform/exit_codes.h has them all).
+inline constexpr int kBadOptionExitCode = platform::kExitBadUsage;
 
 // The whole run; returns the process exit code.
 int runProgram(const ProgramInfo& program, int argc, char** argv);

@@ -26,4 +26,6 @@ void installStopSignalHandlers() {
 
 int takeStopSignals() { return pendingSignals.exchange(0, std::memory_order_relaxed); }
 
+bool stopRequested() { return pendingSignals.load(std::memory_order_relaxed) > 0; }
+
 }  // namespace frontend

@@ -11,4 +11,9 @@ void installStopSignalHandlers();
 // The number of stop signals received since the last call, which resets it.
 int takeStopSignals();
 
+// Whether a stop signal has come since the last takeStopSignals(), without
+// taking it: a write blocked on a pipe gives up on it, and the front end
+// still sees the signal at its next frame.
+bool stopRequested();
+
 }  // namespace frontend

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/exit_codes.h"
+
 namespace platform {
 
 namespace {
@@ -120,7 +122,7 @@ void Console::checkBreak() {
   lineFeed();
   syncBiosCursor();
   if (breakProcedure_) breakProcedure_();
-  pc_.exitProgram(255);
+  pc_.exitProgram(kExitCtrlBreak);
 }
 
 void Console::putCell(uint8_t character) {

@@ -9,48 +9,60 @@
 namespace platform::emulated {
 namespace {
 
-// libpng reports errors by longjmp to the setjmp in the writer; nothing with
+// libpng reports errors by longjmp to the setjmp in the encoder; nothing with
 // a destructor is created between the two.
-struct PngFile {
-  std::FILE* file = nullptr;
+struct PngWriter {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  ~PngFile() {
+  ~PngWriter() {
     if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    if (file != nullptr) std::fclose(file);
   }
 };
 
-bool writeRows(const std::filesystem::path& path, int width, int height, int bitDepth,
-               int colourType, std::span<const std::array<uint8_t, 3>> palette,
-               int compressionLevel, std::vector<png_bytep>& rows) {
-  PngFile f;
-  f.file = std::fopen(path.c_str(), "wb");
-  if (f.file == nullptr) return false;
-  f.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (f.png == nullptr) return false;
-  f.info = png_create_info_struct(f.png);
-  if (f.info == nullptr) return false;
+extern "C" void appendToVector(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+extern "C" void flushNothing(png_structp) {}
+
+bool encodeRows(int width, int height, int bitDepth, int colourType,
+                std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
+                std::vector<png_bytep>& rows, std::vector<uint8_t>& out) {
+  out.clear();
+  PngWriter w;
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (w.png == nullptr) return false;
+  w.info = png_create_info_struct(w.png);
+  if (w.info == nullptr) return false;
   std::vector<png_color> colours;
   for (const auto& c : palette) colours.push_back(png_color{c[0], c[1], c[2]});
-  if (setjmp(png_jmpbuf(f.png))) return false;
-  png_init_io(f.png, f.file);
-  png_set_compression_level(f.png, compressionLevel);
-  png_set_IHDR(f.png, f.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+  if (setjmp(png_jmpbuf(w.png))) return false;
+  png_set_write_fn(w.png, &out, appendToVector, flushNothing);
+  png_set_compression_level(w.png, compressionLevel);
+  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (colourType == PNG_COLOR_TYPE_PALETTE) {
-    png_set_PLTE(f.png, f.info, colours.data(), static_cast<int>(colours.size()));
+    png_set_PLTE(w.png, w.info, colours.data(), static_cast<int>(colours.size()));
   }
-  png_write_info(f.png, f.info);
-  png_write_image(f.png, rows.data());
-  png_write_end(f.png, nullptr);
-  return std::fflush(f.file) == 0;
+  png_write_info(w.png, w.info);
+  png_write_image(w.png, rows.data());
+  png_write_end(w.png, nullptr);
+  return true;
+}
+
+bool writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0) ok = false;
+  return ok;
 }
 
 }  // namespace
 
-bool writePng(const std::filesystem::path& path, const FrameImage& image) {
+bool encodePng(const FrameImage& image, std::vector<uint8_t>& out) {
   if (image.width <= 0 || image.height <= 0) return false;
   const auto width = static_cast<std::size_t>(image.width);
   const std::size_t pixels = width * static_cast<std::size_t>(image.height);
@@ -64,7 +76,12 @@ bool writePng(const std::filesystem::path& path, const FrameImage& image) {
   }
   std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &rgb[y * width * 3];
-  return writeRows(path, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, {}, 6, rows);
+  return encodeRows(image.width, image.height, 8, PNG_COLOR_TYPE_RGB, {}, 6, rows, out);
+}
+
+bool writePng(const std::filesystem::path& path, const FrameImage& image) {
+  std::vector<uint8_t> bytes;
+  return encodePng(image, bytes) && writeBytes(path, bytes);
 }
 
 bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
@@ -83,13 +100,16 @@ bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
   for (std::size_t y = 0; y < rows.size(); ++y) {
     rows[y] = &copy[y * static_cast<std::size_t>(width)];
   }
-  return writeRows(path, width, height, 8, PNG_COLOR_TYPE_PALETTE, palette, compressionLevel,
-                   rows);
+  std::vector<uint8_t> bytes;
+  return encodeRows(width, height, 8, PNG_COLOR_TYPE_PALETTE, palette, compressionLevel, rows,
+                    bytes) &&
+         writeBytes(path, bytes);
 }
 
-bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,
-                           std::span<const uint8_t> packedRows,
-                           std::span<const std::array<uint8_t, 3>> palette, int compressionLevel) {
+bool encodePackedIndexedPng(int width, int height, int bitDepth,
+                            std::span<const uint8_t> packedRows,
+                            std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
+                            std::vector<uint8_t>& out) {
   if (width <= 0 || height <= 0 || palette.empty()) return false;
   if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8) return false;
   if (palette.size() > (std::size_t{1} << bitDepth)) return false;
@@ -101,12 +121,21 @@ bool writePackedIndexedPng(const std::filesystem::path& path, int width, int hei
   for (std::size_t y = 0; y < rows.size(); ++y) {
     rows[y] = const_cast<png_bytep>(packedRows.data() + y * rowBytes);
   }
-  return writeRows(path, width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, palette,
-                   compressionLevel, rows);
+  return encodeRows(width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, palette, compressionLevel,
+                    rows, out);
 }
 
-bool writeRgbPng(const std::filesystem::path& path, int width, int height,
-                 std::span<const uint8_t> rgb, int compressionLevel) {
+bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,
+                           std::span<const uint8_t> packedRows,
+                           std::span<const std::array<uint8_t, 3>> palette, int compressionLevel) {
+  std::vector<uint8_t> bytes;
+  return encodePackedIndexedPng(width, height, bitDepth, packedRows, palette, compressionLevel,
+                                bytes) &&
+         writeBytes(path, bytes);
+}
+
+bool encodeRgbPng(int width, int height, std::span<const uint8_t> rgb, int compressionLevel,
+                  std::vector<uint8_t>& out) {
   if (width <= 0 || height <= 0 || compressionLevel < 0 || compressionLevel > 9) return false;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
   if (rgb.size() != rowBytes * static_cast<std::size_t>(height)) return false;
@@ -115,7 +144,13 @@ bool writeRgbPng(const std::filesystem::path& path, int width, int height,
   for (std::size_t y = 0; y < rows.size(); ++y) {
     rows[y] = const_cast<png_bytep>(rgb.data() + y * rowBytes);
   }
-  return writeRows(path, width, height, 8, PNG_COLOR_TYPE_RGB, {}, compressionLevel, rows);
+  return encodeRows(width, height, 8, PNG_COLOR_TYPE_RGB, {}, compressionLevel, rows, out);
+}
+
+bool writeRgbPng(const std::filesystem::path& path, int width, int height,
+                 std::span<const uint8_t> rgb, int compressionLevel) {
+  std::vector<uint8_t> bytes;
+  return encodeRgbPng(width, height, rgb, compressionLevel, bytes) && writeBytes(path, bytes);
 }
 
 std::optional<FrameImage> readPng(const std::filesystem::path& path) {

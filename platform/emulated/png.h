@@ -1,4 +1,6 @@
-// PNG files of composed frames and of indexed images, written with libpng.
+// PNG images of composed frames and of indexed images, made with libpng:
+// encoded into memory (the front ends write them through their own output
+// files) or written straight to a file (tools and tests).
 #pragma once
 
 #include <array>
@@ -6,13 +8,16 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/emulated/composer.h"
 
 namespace platform::emulated {
 
-// Writes the frame as an 8-bit RGB PNG; false when the file cannot be
-// written or the pixels do not fill its size.
+// The frame as an 8-bit RGB PNG in `out`.
+bool encodePng(const FrameImage& image, std::vector<uint8_t>& out);
+
+// The same written to `path`; false when the file cannot be written.
 bool writePng(const std::filesystem::path& path, const FrameImage& image);
 
 // Writes a palette image: `indices` holds width x height entries into
@@ -27,12 +32,20 @@ bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
 // PNG stores them: (width x bitDepth + 7) / 8 bytes a row, the leftmost
 // pixel in the highest bits; every index below palette.size(). For large
 // images that need no copy or check of each pixel (thumbnails of art).
+// The encoded file in `out`; false when the arguments do not fit together.
+bool encodePackedIndexedPng(int width, int height, int bitDepth,
+                            std::span<const uint8_t> packedRows,
+                            std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
+                            std::vector<uint8_t>& out);
+// The same written to `path`.
 bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,
                            std::span<const uint8_t> packedRows,
                            std::span<const std::array<uint8_t, 3>> palette, int compressionLevel);
 
 // Writes an 8-bit RGB image of any size from `rgb`, three bytes a pixel,
 // row-major; false when the file cannot be written or the sizes do not fit.
+bool encodeRgbPng(int width, int height, std::span<const uint8_t> rgb, int compressionLevel,
+                  std::vector<uint8_t>& out);
 bool writeRgbPng(const std::filesystem::path& path, int width, int height,
                  std::span<const uint8_t> rgb, int compressionLevel);
 

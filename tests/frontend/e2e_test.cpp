@@ -74,6 +74,10 @@ TEST_F(FrontendE2eTest, ExitCodesOfTheWaysARunEnds) {
       {"bad option", "--frontend=headless --keys=Escape", 2},
       {"unknown option", "--colour", 2},
       {"drive folder missing", "--frontend=headless --drive=D:/no/such/folder", 2},
+      {"output folder missing", "--frontend=headless --keys='@3 Esc' --shot=1:/no/such/folder/x.png", 4},
+      {"shot of a frame never reached", "--frontend=headless --max-frames=5 --dump=10:'" +
+                                            (dir_ / "late.bin").string() + "'", 4},
+      {"two outputs on standard output", "--frontend=headless --dump=1:- --frame-log=-", 2},
       {"help", "--help", 0},
       {"version", "--version", 0},
   };
@@ -81,7 +85,7 @@ TEST_F(FrontendE2eTest, ExitCodesOfTheWaysARunEnds) {
     SCOPED_TRACE(c.name);
     const Result result = run(TMA_DEMO_BINARY, c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
-    if (c.exitCode == 2 || c.exitCode == 3) {
+    if (c.exitCode == 2 || c.exitCode == 3 || c.exitCode == 4) {
       EXPECT_FALSE(result.errors.empty());
     }
   }
