@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
       "Shows a logo in VGA text mode with moving raster bars behind it until a key is\n"
       "pressed.",
       "",
-      [](platform::Pc& pc) { logoshow::runLogoshow(pc); },
+      [](platform::Pc& pc, const ansi::Settings&) { logoshow::runLogoshow(pc); },
       false,
       {},
       frontend::kLogoshowOptions};

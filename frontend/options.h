@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "ansi/settings.h"
 #include "frontend/key_script.h"
 
 namespace frontend {
@@ -55,6 +56,10 @@ struct Options {
   unsigned fontWidth = 9;                   // --font-width: dots a cell in exported images
   std::optional<unsigned> exportSize;       // --size: the exported image's longer side, scaled
   bool firstScreen = false;                 // --first-screen: export rows 1-25 only
+  // What the viewer's logic does beyond the plain rules (--rows, --line-ends,
+  // --sauce-flags, --aspect, --width, --baud), from the config file and the
+  // command line.
+  ansi::Settings art;
   bool help = false;
   bool version = false;
   std::vector<std::string> programArguments;  // what the program gets

@@ -110,10 +110,10 @@ EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& option
 
 // Runs the entry; the exit code from the way it ended. `beforeMessage` runs
 // before a message is written (the terminal front end gives the screen back).
-int runEntry(const ProgramInfo& program, EmulatedPc& pc,
+int runEntry(const ProgramInfo& program, const Options& options, EmulatedPc& pc,
              const std::function<void()>& beforeMessage = {}) {
   try {
-    program.entry(pc);
+    program.entry(pc, options.art);
     return 0;
   } catch (const platform::ProgramExit& exit) {
     return exit.code;
@@ -225,6 +225,24 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     pc.setCommandTail(std::get<CommandTail>(tail).tail);
     installStopSignalHandlers();
 
+    // The program's hints go to standard error as they come, except while
+    // the terminal front end has the screen: then they wait until it has
+    // given the terminal back.
+    bool holdHints = kind == FrontendKind::Terminal;
+    std::vector<std::string> heldHints;
+    pc.setHintSink([&](std::string_view line) {
+      if (holdHints) {
+        heldHints.emplace_back(line);
+      } else {
+        say(program, line);
+      }
+    });
+    const auto releaseHints = [&] {
+      holdHints = false;
+      for (const std::string& line : heldHints) say(program, line);
+      heldHints.clear();
+    };
+
     if (kind == FrontendKind::Terminal) {
       TerminalHost host;
       std::string error;
@@ -233,9 +251,13 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
         return platform::kExitFailure;
       }
       pc.setHost(&host);
-      const int code = runEntry(program, pc, [&host] { host.close(); });
+      const int code = runEntry(program, options, pc, [&] {
+        host.close();
+        releaseHints();
+      });
       pc.setHost(nullptr);
       host.close();
+      releaseHints();
       return printHostNotices(pc, code);
     }
 
@@ -252,7 +274,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
         return platform::kExitOutputFailed;
       }
       pc.setHost(&host);
-      const int code = runEntry(program, pc);
+      const int code = runEntry(program, options, pc);
       pc.setHost(nullptr);
       const bool written = host.finish();
       return printHostNotices(pc, withOutputs(code, written), onStandardOutput > 0);
@@ -265,7 +287,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       return platform::kExitFailure;
     }
     pc.setHost(&host);
-    const int code = runEntry(program, pc);
+    const int code = runEntry(program, options, pc);
     pc.setHost(nullptr);
     host.close();
     return printHostNotices(pc, code);

@@ -9,6 +9,7 @@
 
 #include "frontend/options.h"
 #include "platform/exit_codes.h"
+#include "ansi/settings.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -17,7 +18,8 @@ struct ProgramInfo {
   std::string_view name;     // "viewer": the window title, messages, --version
   std::string_view summary;  // one line for --help
   std::string_view usage;    // the program's own arguments for --help ("[FILE | DIR\\MASK]")
-  std::function<void(platform::Pc&)> entry;
+  // The program's logic, given the settings that go beyond the plain rules.
+  std::function<void(platform::Pc&, const ansi::Settings&)> entry;
   bool drawsArtFiles = false;  // takes --export (the viewer)
   // The music module the program loads from the current directory, if any:
   // the installed copy (or --music=FILE) stands in for it when that is missing.

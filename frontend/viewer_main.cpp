@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
       "With no argument it browses the current directory; a name of exactly one file\n"
       "shows it at once; anything else chooses the directory and mask to browse.",
       "[FILE | DIRECTORY\\MASK | HOST/PATH]",
-      [](platform::Pc& pc) { viewer::runViewer(pc); },
+      [](platform::Pc& pc, const ansi::Settings& settings) { viewer::runViewer(pc, settings); },
       true,
       viewer::kMusicFile,
       frontend::kViewerOptions};

@@ -203,6 +203,18 @@ class MusicKit {
 // The PC
 // ---------------------------------------------------------------------------
 
+// What the program tells the host it shows (Pc::hostShowing).
+struct HostShowing {
+  enum class Screen : uint8_t { Other, Browser, ArtFile };
+  enum class Shape : uint8_t { Legacy, Square };  // 4:3 as a CRT shows it, or square pixels
+  Screen screen = Screen::Other;
+  std::string place;   // the browser's DOS directory ("C:\\ART"), or the art file's DOS name
+  std::string title;   // from the file's SAUCE record, trailing blanks removed; may be empty
+  std::string author;
+  std::string group;
+  Shape shape = Shape::Legacy;
+};
+
 class Pc {
  public:
   virtual ~Pc() = default;
@@ -281,6 +293,14 @@ class Pc {
   // A line for the host's own output, beside the emulated screen (the closing
   // banner also goes to standard output). Nothing by default.
   virtual void hostNotice(std::string_view /*line*/) {}
+  // A line for the user on the host's standard error, at once (or as soon as
+  // the front end gives the terminal back): why a file shows cut, a file that
+  // could not be read, a hint at an option. Never in the picture, never
+  // changing what the program does. Nothing by default.
+  virtual void hostHint(std::string_view /*line*/) {}
+  // What the program shows now, for the host's window or terminal title and
+  // the picture's shape; a real PC has no use for it. Nothing by default.
+  virtual void hostShowing(const HostShowing& /*showing*/) {}
 };
 
 }  // namespace platform

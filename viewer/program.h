@@ -2,6 +2,7 @@
 // and the shutdown with its closing banner.
 #pragma once
 
+#include "ansi/settings.h"
 #include "platform/pc.h"
 
 namespace viewer {
@@ -14,6 +15,6 @@ inline constexpr const char* kClosingBanner = "viewer " TMA_VERSION " - ANSI art
 inline constexpr const char* kMusicFile = "zelmuk.hsc";
 
 // Runs the program on the PC; ends through pc.exitProgram (ProgramExit).
-void runViewer(platform::Pc& pc);
+void runViewer(platform::Pc& pc, const ansi::Settings& settings = {});
 
 }  // namespace viewer

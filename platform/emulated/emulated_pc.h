@@ -194,10 +194,21 @@ class EmulatedPc final : public Pc {
   [[noreturn]] void exitProgram(uint8_t code) override;
   MusicKit& music() override;
   void hostNotice(std::string_view line) override;
+  void hostHint(std::string_view line) override;
+  void hostShowing(const HostShowing& showing) override;
 
   // The program's lines for the host's own output, in order; the front end
   // prints them once it has given the terminal back.
   const std::vector<std::string>& hostNotices() const;
+  // The program's hints for standard error, in order, and where each goes
+  // as it comes (the runner prints it, or holds it while a terminal front
+  // end has the screen).
+  const std::vector<std::string>& hostHints() const;
+  void setHintSink(std::function<void(std::string_view)> sink);
+  // What the program said it shows, and how many times it has said so (a
+  // front end retitles its window when the count moves).
+  const HostShowing& showing() const;
+  uint64_t showingChanges() const;
 
   // --- The front end's side ---
   void setHost(Host* host);

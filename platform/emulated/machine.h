@@ -91,6 +91,10 @@ struct EmulatedPc::Impl {
   std::unique_ptr<SampledMusicKit> musicKit;
   std::string commandTail;
   std::vector<std::string> hostNotices;
+  std::vector<std::string> hostHints;
+  std::function<void(std::string_view)> hintSink;
+  HostShowing showing;
+  uint64_t showingChanges = 0;
   Host* host = nullptr;
   bool inHost = false;
   EmulatedPc* owner = nullptr;

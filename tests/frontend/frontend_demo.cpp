@@ -53,6 +53,6 @@ void demo(platform::Pc& pc) {
 
 int main(int argc, char** argv) {
   const frontend::ProgramInfo program{"frontend_demo", "A chart of colours that waits for keys.",
-                                      "", demo};
+                                      "", [](platform::Pc& pc, const ansi::Settings&) { demo(pc); }};
   return frontend::runProgram(program, argc, argv);
 }

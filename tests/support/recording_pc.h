@@ -70,6 +70,14 @@ class RecordingPc final : public ForwardingPc {
     transcript.push_back("notice " + std::string(line));
     inner_.hostNotice(line);
   }
+  void hostHint(std::string_view line) override {
+    transcript.push_back("hint " + std::string(line));
+    inner_.hostHint(line);
+  }
+  void hostShowing(const platform::HostShowing& showing) override {
+    transcript.push_back("showing " + showing.place);
+    inner_.hostShowing(showing);
+  }
 
  private:
   class RecordingMusic final : public platform::MusicKit {

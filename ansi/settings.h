@@ -1,0 +1,53 @@
+// What the viewer does beyond the plain rules of drawing and showing an art
+// file, given to the program once at start (from the command line and the
+// config file) and never read from anywhere else by the logic.
+//
+// Every default is the plain rule: a canvas of at most 255 rows of 80
+// columns, LF that keeps its column, blinking attribute bit 7 and 9-dot
+// cells for every file, everything drawn at once. What a file declares in
+// its SAUCE record (iCE colours, letter spacing, aspect, width, ANSiMation)
+// is honoured unless `sauceFlags` is off.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace ansi {
+
+// How a line feed moves the cursor.
+enum class LineEnds : uint8_t {
+  Dos,   // LF moves down and keeps the column; CR returns to column 1
+  Auto,  // as Dos, but in a file whose line ends are bare LFs, LF also returns to column 1
+};
+
+// The picture's shape on a monitor, for front ends that scale it.
+enum class Aspect : uint8_t {
+  FromSauce,  // the file's SAUCE aspect flag; 4:3 without one
+  Legacy,     // stretched to 4:3, as a CRT showed 720x400
+  Square,     // one pixel a dot
+};
+
+// How fast a file is drawn: at once, or at a modem's speed.
+struct Baud {
+  enum class Mode : uint8_t {
+    Auto,  // SAUCE ANSiMation files at kAnsimationBaud, everything else at once
+    Off,   // everything at once
+    Rate,  // every file at `rate`
+  };
+  Mode mode = Mode::Auto;
+  uint32_t rate = 0;  // bits a second, 300 to 115200, 10 bits a character
+};
+
+struct Settings {
+  bool sauceFlags = true;          // --sauce-flags=on|off
+  uint32_t rowLimit = 255;         // --rows=N (25 up to 65535); kAllRows for --rows=all
+  LineEnds lineEnds = LineEnds::Dos;
+  Aspect aspect = Aspect::FromSauce;
+  std::optional<uint16_t> width;   // --width=N: columns for every file; else SAUCE TInfo1 or 80
+  Baud baud;
+};
+
+inline constexpr uint32_t kAllRows = 65535;
+inline constexpr uint32_t kAnsimationBaud = 14400;
+
+}  // namespace ansi
