@@ -205,6 +205,10 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       say(program, "--font-width, --size and --first-screen apply to --export only");
     }
 
+    // From here on a stop signal is taken up by the machine's next frame, so
+    // the handlers go in before anything slow (the display, the music).
+    installStopSignalHandlers();
+
     FrontendKind kind = options.frontend;
     if (kind == FrontendKind::Automatic) {
       kind = sdlDisplayAvailable() ? FrontendKind::Sdl : FrontendKind::Terminal;
@@ -223,7 +227,6 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       say(program, "the arguments are longer than DOS takes (126 characters); they are cut");
     }
     pc.setCommandTail(std::get<CommandTail>(tail).tail);
-    installStopSignalHandlers();
 
     // The program's hints go to standard error as they come, except while
     // the terminal front end has the screen: then they wait until it has
