@@ -60,7 +60,7 @@ uint16_t HandleTable::openHostFile(const std::filesystem::path& file, uint16_t& 
     ::close(fd);
     return dos_error::kFileNotFound;
   }
-  handles_[slot] = OpenFile{fd, nullptr, 0};
+  handles_[slot] = OpenFile{fd, nullptr, 0, {}, 0};
   handle = static_cast<uint16_t>(slot);
   return 0;
 }
@@ -68,9 +68,28 @@ uint16_t HandleTable::openHostFile(const std::filesystem::path& file, uint16_t& 
 uint16_t HandleTable::openMemory(std::shared_ptr<const std::vector<uint8_t>> data, uint16_t& handle) {
   const std::size_t slot = freeSlot();
   if (slot == kHandleCount) return dos_error::kTooManyOpenFiles;
-  handles_[slot] = OpenFile{-1, std::move(data), 0};
+  handles_[slot] = OpenFile{-1, std::move(data), 0, {}, 0};
   handle = static_cast<uint16_t>(slot);
   return 0;
+}
+
+bool HandleTable::fill(OpenFile& f, uint64_t offset) {
+  f.block.resize(kReadAhead);
+  f.blockStart = offset;
+  std::size_t got = 0;
+  while (got < kReadAhead) {
+    const ssize_t n = ::pread(f.fd, f.block.data() + got, kReadAhead - got,
+                              static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      f.block.clear();
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  f.block.resize(got);
+  return true;
 }
 
 uint16_t HandleTable::read(uint16_t handle, std::span<uint8_t> buffer, uint16_t& count) {
@@ -89,14 +108,15 @@ uint16_t HandleTable::read(uint16_t handle, std::span<uint8_t> buffer, uint16_t&
     }
   } else {
     while (got < ask) {
-      const ssize_t n = ::pread(f->fd, buffer.data() + got, ask - got,
-                                static_cast<off_t>(f->position) + static_cast<off_t>(got));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return kReadFault;
+      const uint64_t at = uint64_t{f->position} + got;
+      if (at < f->blockStart || at >= f->blockStart + f->block.size()) {
+        if (!fill(*f, at)) return kReadFault;
+        if (f->block.empty()) break;  // the end of the file
       }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
+      const std::size_t offset = static_cast<std::size_t>(at - f->blockStart);
+      const std::size_t n = std::min(ask - got, f->block.size() - offset);
+      std::memcpy(buffer.data() + got, f->block.data() + offset, n);
+      got += n;
     }
   }
   f->position += static_cast<uint32_t>(got);

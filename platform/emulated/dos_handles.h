@@ -7,6 +7,11 @@
 // - A host read error is the critical error "read fault" (150 + 0Bh).
 // - Handles 0-4 belong to DOS's standard devices, which are not emulated:
 //   they count as not open.
+// - A host file is read in blocks of kReadAhead bytes and DOS's reads are
+//   served from the last block read, so that a program reading 128 bytes at
+//   a time costs the host one read per block. A file that changes while it
+//   is open may show the bytes of the block as they were read, as DOS's own
+//   buffers would.
 // - A host file is opened non-blocking and must be a regular file, so that
 //   an entry that turned into a FIFO since it was looked at cannot hold the
 //   open.
@@ -46,16 +51,22 @@ class HandleTable {
   static constexpr std::size_t kHandleCount = 20;  // the process's handle table
   static constexpr uint16_t kFirstFileHandle = 5;  // 0-4: standard devices
 
+  static constexpr std::size_t kReadAhead = 64 * 1024;
+
   struct OpenFile {
     int fd = -1;
     std::shared_ptr<const std::vector<uint8_t>> memory;  // an archive member
     uint32_t position = 0;
+    std::vector<uint8_t> block;  // a host file's bytes from blockStart on
+    uint64_t blockStart = 0;
     bool isOpen() const { return fd >= 0 || memory != nullptr; }
   };
 
   // The lowest free handle; kHandleCount when none is.
   std::size_t freeSlot() const;
   OpenFile* fileOf(uint16_t handle);
+  // Reads the host file's block that holds `offset`; false on a read error.
+  static bool fill(OpenFile& f, uint64_t offset);
 
   std::array<OpenFile, kHandleCount> handles_{};
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform::emulated::dos_fs {
@@ -24,76 +25,189 @@ std::optional<Kind> kindOf(const struct stat& st) {
   return std::nullopt;
 }
 
+// Errors that say the folder is not there, as against one that is there
+// but cannot be read.
+bool isAbsent(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
+
+// A folder opened for reading its entries, closed with it.
+class FolderReader {
+ public:
+  explicit FolderReader(const fs::path& dir)
+      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)) {
+    error_ = fd_ < 0 ? errno : 0;
+  }
+  ~FolderReader() {
+    if (handle_ != nullptr) {
+      ::closedir(handle_);
+    } else if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+
+  int fd() const { return fd_; }
+  int error() const { return error_; }
+
+  // Every entry's name and type as the folder gives them, "." and ".."
+  // left out; false when the folder cannot be read.
+  bool readAll(std::vector<std::pair<std::string, unsigned char>>& entries) {
+    handle_ = ::fdopendir(fd_);
+    if (handle_ == nullptr) {
+      error_ = errno;
+      return false;
+    }
+    while (const dirent* d = ::readdir(handle_)) {
+      const std::string_view name = d->d_name;
+      if (name == "." || name == "..") continue;
+      entries.emplace_back(name, d->d_type);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  DIR* handle_ = nullptr;
+};
+
 }  // namespace
 
-std::shared_ptr<const Listing> HostFolders::listing(const fs::path& dir) {
+Kind HostFolders::kindOfName(const std::string& name, Kind kind) const {
+  if (kind == Kind::File && archivesAsDirectories_ && archive::hasArchiveName(name)) return Kind::Archive;
+  return kind;
+}
+
+std::shared_ptr<HostFolders::CachedFolder> HostFolders::folder(const fs::path& dir, bool withFacts,
+                                                               bool& unreadable) {
+  unreadable = false;
   const struct timespec readAt = coarseNow();
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return nullptr;
-    return std::make_shared<Listing>();
+    unreadable = !isAbsent(errno);
+    return nullptr;
   }
   if (!S_ISDIR(st.st_mode)) return nullptr;
   const std::string key = dir.string();
   const Stamp stamp = Stamp::of(st);
   if (auto it = folders_.find(key); it != folders_.end()) {
-    if (it->second.trusted && it->second.stamp == stamp) {
-      it->second.lastUse = ++useClock_;
-      return it->second.listing;
+    if (it->second->trusted && it->second->stamp == stamp) {
+      it->second->lastUse = ++useClock_;
+      return it->second;
     }
-    cachedEntries_ -= it->second.listing->entries.size();
+    cachedEntries_ -= it->second->names->entries.size();
     folders_.erase(it);
   }
-
-  DIR* handle = ::opendir(dir.c_str());
-  if (handle == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return nullptr;
-    return std::make_shared<Listing>();
-  }
-  std::vector<std::string> names;
-  while (const dirent* d = ::readdir(handle)) {
-    const std::string_view name = d->d_name;
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
-  }
-  ::closedir(handle);
-  std::sort(names.begin(), names.end());
-
-  std::vector<Candidate> candidates;
-  candidates.reserve(names.size());
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (std::string& name : names) {
-    struct stat entry {};
-    const int result = dirFd >= 0 ? ::fstatat(dirFd, name.c_str(), &entry, 0)
-                                  : ::stat((dir / name).c_str(), &entry);
-    if (result != 0) continue;  // broken link, no access
-    std::optional<Kind> kind = kindOf(entry);
-    if (!kind) continue;  // system entry
-    if (*kind == Kind::File && archivesAsDirectories_ && archive::hasArchiveName(name)) {
-      kind = Kind::Archive;
-    }
-    candidates.push_back({std::move(name), factsOf(entry, *kind)});
-  }
-  if (dirFd >= 0) ::close(dirFd);
-
-  std::shared_ptr<const Listing> listing = buildListing(tables_[key], candidates, st.st_mtim.tv_sec);
-  remember(key, CachedFolder{listing, stamp, settledBefore(stamp, readAt), ++useClock_});
-  return listing;
+  std::shared_ptr<const Listing> names = read(dir, key, st, withFacts, unreadable);
+  if (!names) return nullptr;
+  auto folder = std::make_shared<CachedFolder>();
+  folder->names = std::move(names);
+  if (withFacts) folder->listing = folder->names;
+  folder->stamp = stamp;
+  folder->trusted = settledBefore(stamp, readAt);
+  folder->lastUse = ++useClock_;
+  remember(key, folder);
+  return folder;
 }
 
-void HostFolders::remember(const std::string& key, CachedFolder folder) {
-  const std::size_t size = folder.listing->entries.size();
+std::shared_ptr<const Listing> HostFolders::read(const fs::path& dir, const std::string& key,
+                                                 const struct stat& st, bool withFacts, bool& unreadable) {
+  FolderReader reader(dir);
+  std::vector<std::pair<std::string, unsigned char>> entries;
+  if (reader.fd() < 0 || !reader.readAll(entries)) {
+    unreadable = !isAbsent(reader.error());
+    return nullptr;
+  }
+  std::sort(entries.begin(), entries.end());
+
+  // In a folder that cannot be searched no entry can be looked at, so
+  // none is shown.
+  const bool searchable = ::faccessat(reader.fd(), ".", X_OK, AT_EACCESS) == 0;
+  std::vector<Candidate> candidates;
+  candidates.reserve(searchable ? entries.size() : 0);
+  for (auto& [name, type] : entries) {
+    if (!searchable) break;
+    std::optional<Kind> kind;
+    Facts facts;
+    if (withFacts || type == DT_LNK || type == DT_UNKNOWN) {
+      // Links are followed; a broken one is left out.
+      struct stat target {};
+      if (::fstatat(reader.fd(), name.c_str(), &target, 0) == 0) kind = kindOf(target);
+      if (kind) facts = factsOf(target, *kind);
+    } else if (type == DT_REG) {
+      kind = Kind::File;
+    } else if (type == DT_DIR) {
+      kind = Kind::Directory;
+    }
+    if (!kind) continue;  // system entry
+    facts.kind = kindOfName(name, *kind);
+    candidates.push_back({std::move(name), facts});
+  }
+  return buildListing(tables_[key], candidates, st.st_mtim.tv_sec);
+}
+
+void HostFolders::remember(const std::string& key, const std::shared_ptr<CachedFolder>& folder) {
+  const std::size_t size = folder->names->entries.size();
   while (!folders_.empty() &&
          (folders_.size() >= kCachedFolders || cachedEntries_ + size > kCachedEntries)) {
     auto oldest = std::min_element(folders_.begin(), folders_.end(), [](const auto& a, const auto& b) {
-      return a.second.lastUse < b.second.lastUse;
+      return a.second->lastUse < b.second->lastUse;
     });
-    cachedEntries_ -= oldest->second.listing->entries.size();
+    cachedEntries_ -= oldest->second->names->entries.size();
     folders_.erase(oldest);
   }
   if (size > kCachedEntries) return;
   cachedEntries_ += size;
-  folders_.emplace(key, std::move(folder));
+  folders_.emplace(key, folder);
+}
+
+std::shared_ptr<const Listing> HostFolders::names(const fs::path& dir) {
+  bool unreadable = false;
+  const std::shared_ptr<CachedFolder> f = folder(dir, false, unreadable);
+  if (!f) return unreadable ? std::make_shared<Listing>() : nullptr;
+  return f->listing ? f->listing : f->names;
+}
+
+std::shared_ptr<const Listing> HostFolders::listing(const fs::path& dir) {
+  bool unreadable = false;
+  const std::shared_ptr<CachedFolder> f = folder(dir, true, unreadable);
+  if (!f) return unreadable ? std::make_shared<Listing>() : nullptr;
+  if (f->listing) return f->listing;
+
+  // The names with what each entry is now; one that has gone or turned
+  // into a system entry since the names were read is left out.
+  FolderReader reader(dir);
+  auto full = std::make_shared<Listing>();
+  full->modified = f->names->modified;
+  if (reader.fd() >= 0) {
+    full->entries.reserve(f->names->entries.size());
+    for (const Entry& e : f->names->entries) {
+      struct stat st {};
+      if (::fstatat(reader.fd(), e.hostName.c_str(), &st, 0) != 0) continue;
+      const std::optional<Kind> kind = kindOf(st);
+      if (!kind) continue;
+      applyFacts(full->entries.emplace_back(e), factsOf(st, kindOfName(e.hostName, *kind)));
+    }
+  }
+  indexListing(*full);
+  f->listing = full;
+  return full;
+}
+
+std::optional<Entry> HostFolders::lookupAsItStands(const fs::path& dir, const std::string& name,
+                                                   bool& certain) {
+  certain = false;
+  if (!dos_names::isValidShortName(name) || tables_.count(dir.string()) != 0) return std::nullopt;
+  // Only a folder that can be read and searched shows its entries.
+  if (::faccessat(AT_FDCWD, dir.c_str(), R_OK | X_OK, AT_EACCESS) != 0) return std::nullopt;
+  struct stat st {};
+  if (::stat((dir / name).c_str(), &st) != 0) return std::nullopt;
+  const std::optional<Kind> kind = kindOf(st);
+  if (!kind) return std::nullopt;
+  certain = true;
+  Facts facts;
+  facts.kind = kindOfName(name, *kind);
+  return makeEntry(name, name, facts);
 }
 
 }  // namespace platform::emulated::dos_fs

@@ -69,8 +69,14 @@ Entry makeEntry(std::string hostName, std::string dosName, const Facts& facts) {
   e.hostName = std::move(hostName);
   e.dosName = std::move(dosName);
   e.fcb = toFcb(e.dosName);
+  applyFacts(e, facts);
+  return e;
+}
+
+void applyFacts(Entry& e, const Facts& facts) {
   e.kind = facts.kind;
   e.member = facts.member;
+  e.size = 0;
   if (facts.kind != Kind::File) {
     e.attribute = kAttrDirectory;
   } else {
@@ -80,7 +86,6 @@ Entry makeEntry(std::string hostName, std::string dosName, const Facts& facts) {
   }
   if (!e.hostName.empty() && e.hostName[0] == '.') e.attribute |= kAttrHidden;
   e.modified = facts.modified;
-  return e;
 }
 
 std::shared_ptr<Listing> buildListing(NameTable& table, std::vector<Candidate>& candidates,
@@ -158,13 +163,19 @@ std::shared_ptr<Listing> buildListing(NameTable& table, std::vector<Candidate>& 
   for (const uint32_t i : order) {
     listing->entries.push_back(makeEntry(std::move(candidates[i].name), *dosOf[i], candidates[i].facts));
   }
-  listing->byDos.reserve(listing->entries.size());
-  listing->byHost.reserve(listing->entries.size());
-  for (uint32_t i = 0; i < listing->entries.size(); ++i) {
-    listing->byDos.emplace(listing->entries[i].dosName, i);
-    listing->byHost.emplace(listing->entries[i].hostName, i);
-  }
+  indexListing(*listing);
   return listing;
+}
+
+void indexListing(Listing& listing) {
+  listing.byDos.clear();
+  listing.byHost.clear();
+  listing.byDos.reserve(listing.entries.size());
+  listing.byHost.reserve(listing.entries.size());
+  for (uint32_t i = 0; i < listing.entries.size(); ++i) {
+    listing.byDos.emplace(listing.entries[i].dosName, i);
+    listing.byHost.emplace(listing.entries[i].hostName, i);
+  }
 }
 
 }  // namespace platform::emulated::dos_fs

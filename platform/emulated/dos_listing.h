@@ -89,7 +89,12 @@ struct Candidate {
 std::shared_ptr<Listing> buildListing(NameTable& table, std::vector<Candidate>& candidates,
                                       int64_t modified);
 
+// Fills the listing's name indexes from its entries.
+void indexListing(Listing& listing);
+
 Entry makeEntry(std::string hostName, std::string dosName, const Facts& facts);
+// Sets what an entry is (kind, attribute, size, time) from `facts`.
+void applyFacts(Entry& e, const Facts& facts);
 
 // A host file's facts when it is of `kind`.
 Facts factsOf(const struct stat& st, Kind kind);

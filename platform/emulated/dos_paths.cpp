@@ -160,15 +160,30 @@ std::shared_ptr<const Listing> DosPaths::listingOf(const Location& loc) {
   return archiveFolders_.listing(hostPathOf(loc), innerPathOf(loc));
 }
 
+std::shared_ptr<const Listing> DosPaths::namesOf(const Location& loc) {
+  if (loc.archiveAt == kNoArchive) return hostFolders_.names(hostPathOf(loc));
+  return archiveFolders_.listing(hostPathOf(loc), innerPathOf(loc));
+}
+
 std::optional<Entry> DosPaths::findEntry(const Location& loc, const std::string& dosName) {
-  const std::shared_ptr<const Listing> listing = listingOf(loc);
+  if (loc.archiveAt == kNoArchive) {
+    bool certain = false;
+    std::optional<Entry> entry = hostFolders_.lookupAsItStands(hostPathOf(loc), dosName, certain);
+    if (certain) return entry;
+  }
+  const std::shared_ptr<const Listing> listing = namesOf(loc);
   if (!listing) return std::nullopt;
   if (const Entry* e = listing->withDosName(dosName)) return *e;
   return std::nullopt;
 }
 
 std::optional<Entry> DosPaths::findHostEntry(const Location& loc, const std::string& hostName) {
-  const std::shared_ptr<const Listing> listing = listingOf(loc);
+  if (loc.archiveAt == kNoArchive) {
+    bool certain = false;
+    std::optional<Entry> entry = hostFolders_.lookupAsItStands(hostPathOf(loc), hostName, certain);
+    if (certain) return entry;
+  }
+  const std::shared_ptr<const Listing> listing = namesOf(loc);
   if (!listing) return std::nullopt;
   if (const Entry* e = listing->withHostName(hostName)) return *e;
   return std::nullopt;

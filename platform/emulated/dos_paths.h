@@ -7,8 +7,9 @@
 // they stand for, ".." drops the last one (and does nothing at the root), so
 // no path can leave the drive's host folder through "..". ".." at an
 // archive's top leads back to the folder that holds it. Names are looked up
-// in the folders' listings (dos_host_folders.h, dos_archive_folders.h), so a
-// name that is not there is not found without reading the folder again.
+// in the folders' names (dos_host_folders.h, dos_archive_folders.h), so a
+// name that is not there is not found without reading the folder again, and
+// following a path never looks at every entry of the folders on its way.
 //
 // Internal to the DOS layer (dos_filesystem.h is its public face).
 #pragma once
@@ -79,9 +80,14 @@ class DosPaths {
   // The listing of a location; nothing when it is absent (or no folder), an
   // empty one when a host folder cannot be read.
   std::shared_ptr<const Listing> listingOf(const Location& loc);
-  // The visible entry of a location that DOS calls `dosName`.
+  // The same entries without sizes, times and read-only bits, which is all
+  // that following a path needs.
+  std::shared_ptr<const Listing> namesOf(const Location& loc);
+  // The visible entry of a location that DOS calls `dosName` (its kind and
+  // names only).
   std::optional<Entry> findEntry(const Location& loc, const std::string& dosName);
-  // The visible entry of a location with the host name `hostName`.
+  // The visible entry of a location with the host name `hostName` (its
+  // kind and names only).
   std::optional<Entry> findHostEntry(const Location& loc, const std::string& hostName);
 
   // Steps into a directory or an archive entry of `loc`; false for an

@@ -581,3 +581,66 @@ TEST(DosFileSystemChanges, KeptListingsFollowTheFolder) {
 
 }  // namespace
 }  // namespace platform::emulated
+
+namespace platform::emulated {
+namespace {
+
+// Following a path reads only the names of the folders on the way, or
+// looks at a name that is valid as it stands on its own; either way every
+// name it finds is the one a listing of the folder gives, before and after
+// the folder is listed, and a name given out stays with its file.
+TEST(DosFileSystemPaths, NamesFoundOnTheWayAreTheListingsNames) {
+  HostTree tree;
+  tree.fifo("X.ANS");  // a system entry cannot take the name from x.ans
+  tree.file("x.ans", "lower x");
+  tree.file("Y.ans", "mixed y");  // sorts before y.ans, so it is Y.ANS
+  tree.file("y.ans", "lower y");
+  tree.file("Z.ANS", "upper z");
+  tree.file("z.ans", "lower z");
+  tree.dir("art pack");
+  tree.file("art pack/the end.ans", "end");
+  tree.symlink("art pack", "PACKLINK");
+  tree.symlink("/dev/null", "NULL.ANS");
+  DosConfig config;
+  config.drives['C'] = tree.root();
+  config.startDirectory = tree.root();
+
+  struct Case {
+    const char* dosPath;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"X.ANS", "lower x"},          {"Y.ANS", "mixed y"},
+      {"Y~1.ANS", "lower y"},        {"Z.ANS", "upper z"},
+      {"Z~1.ANS", "lower z"},        {"ARTPAC~1\\THEEND~1.ANS", "end"},
+      {"PACKLINK\\THEEND~1.ANS", "end"}, {"NULL.ANS", "<2>"},
+  };
+  DosFileSystem listedFirst(config);
+  DosSearchRecord r;
+  std::vector<std::string> listed;
+  for (uint16_t e = listedFirst.findFirst("*.*", kAttrDirectory, r); e == 0; e = listedFirst.findNext(r)) {
+    listed.emplace_back(r.name.data());
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"ARTPAC~1", "PACKLINK", "X.ANS", "Y.ANS", "Y~1.ANS",
+                                              "Z.ANS", "Z~1.ANS"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dosPath);
+    DosFileSystem cold(config);  // nothing read before
+    EXPECT_EQ(readWhole(cold, c.dosPath, 3), c.expected);
+    EXPECT_EQ(readWhole(listedFirst, c.dosPath, 3), c.expected);
+  }
+
+  DosFileSystem fs(config);
+  EXPECT_EQ(fs.dosPathForHost(tree / "art pack" / "the end.ans").value_or("<none>"), "C:\\ARTPAC~1\\THEEND~1.ANS");
+  EXPECT_EQ(fs.dosPathForHost(tree / "Z.ANS").value_or("<none>"), "C:\\Z.ANS");
+  // Once the folder's names are known, a file that arrives later with the
+  // name as it stands does not take it from the file that holds it.
+  tree.file("w.ans", "lower w");
+  EXPECT_EQ(readWhole(fs, "W.ANS", 3), "lower w");
+  tree.file("W.ANS", "later");
+  EXPECT_EQ(readWhole(fs, "W.ANS", 3), "lower w");
+  EXPECT_EQ(readWhole(fs, "W~1.ANS", 3), "later");
+}
+
+}  // namespace
+}  // namespace platform::emulated
