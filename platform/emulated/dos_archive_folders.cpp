@@ -32,11 +32,17 @@ std::shared_ptr<ArchiveFolders::OpenArchive> ArchiveFolders::archiveAt(const fs:
   opened->stamp = stamp;
   opened->trusted = settledBefore(stamp, readAt);
   opened->lastUse = ++useClock_;
-  if (std::optional<std::vector<archive::Member>> members =
-          archive::readListing(archive::Source::fromFile(file))) {
+  archive::Refusal refusal = archive::Refusal::None;
+  if (std::optional<archive::Listing> listing = archive::readListing(archive::Source::fromFile(file), bounds_, &refusal)) {
     opened->readable = true;
-    opened->members = std::move(*members);
+    opened->members = std::move(listing->members);
     opened->folders = archive::buildFolders(opened->members);
+    if (listing->cut != archive::Cut::None && notice_) {
+      notice_(file.string() + ": listing stopped (" + std::string(archive::describe(listing->cut)) + "); " +
+              std::to_string(opened->members.size()) + " members shown");
+    }
+  } else if (refusal == archive::Refusal::HeaderTooLarge && notice_) {
+    notice_(file.string() + ": not opened, its header declares more than can be listed");
   }
   while (archives_.size() >= kCachedArchives) {
     auto oldest = std::min_element(archives_.begin(), archives_.end(), [](const auto& a, const auto& b) {
@@ -79,17 +85,10 @@ std::shared_ptr<const Listing> ArchiveFolders::listing(const fs::path& file, con
   return listing;
 }
 
-uint16_t ArchiveFolders::openMember(const fs::path& file, const Entry& entry,
-                                    std::shared_ptr<const std::vector<uint8_t>>& data) {
-  const std::shared_ptr<OpenArchive> opened = archiveAt(file);
-  if (!opened || !opened->readable || entry.member >= opened->members.size()) {
-    return dos_error::kFileNotFound;
-  }
-  const archive::Member& member = opened->members[entry.member];
-  if (member.encrypted) return dos_error::kAccessDenied;
-  if (member.size > archive::kMemberSizeLimit) return kInsufficientMemory;
+uint16_t ArchiveFolders::readWhole(const fs::path& file, const archive::Member& member,
+                                   std::shared_ptr<const std::vector<uint8_t>>& data) const {
   auto bytes = std::make_shared<std::vector<uint8_t>>();
-  switch (archive::readMember(archive::Source::fromFile(file), member.header, *bytes)) {
+  switch (archive::readMember(archive::Source::fromFile(file), member.header, *bytes, bounds_)) {
     case archive::MemberError::None:
       data = std::move(bytes);
       return 0;
@@ -99,10 +98,41 @@ uint16_t ArchiveFolders::openMember(const fs::path& file, const Entry& entry,
       return kInsufficientMemory;
     case archive::MemberError::Encrypted:
       return dos_error::kAccessDenied;
+    case archive::MemberError::Stopped:
+      return kReadFault;
     case archive::MemberError::Damaged:
       break;
   }
   return kInvalidData;
+}
+
+uint16_t ArchiveFolders::openMember(const fs::path& file, const Entry& entry, MemberBytes& bytes) {
+  const std::shared_ptr<OpenArchive> opened = archiveAt(file);
+  if (!opened || !opened->readable || entry.member >= opened->members.size()) {
+    return dos_error::kFileNotFound;
+  }
+  const archive::Member& member = opened->members[entry.member];
+  if (member.encrypted) return dos_error::kAccessDenied;
+  if (member.size > bounds_.memberBytes) return kInsufficientMemory;
+  if (member.before > bounds_.decodedBytes || member.size > bounds_.decodedBytes - member.before) {
+    return kInsufficientMemory;
+  }
+  if (member.bytes) {
+    bytes.whole = member.bytes;
+    return 0;
+  }
+  if (member.measured) {
+    // Read when a read needs more than the last bytes; the member is
+    // checked to be the one the listing measured.
+    bytes.size = member.size;
+    bytes.tail = member.tail;
+    bytes.load = [this, file, member = member](std::shared_ptr<const std::vector<uint8_t>>& data) {
+      if (const uint16_t error = readWhole(file, member, data); error != 0) return error;
+      return data->size() == member.size ? uint16_t{0} : kReadFault;
+    };
+    return 0;
+  }
+  return readWhole(file, member, bytes.whole);
 }
 
 }  // namespace platform::emulated::dos_fs

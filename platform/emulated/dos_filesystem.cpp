@@ -160,9 +160,9 @@ uint16_t DosFileSystem::open(std::string_view name, uint8_t accessMode, uint16_t
   if (impl_->handles.full()) return dos_error::kTooManyOpenFiles;
 
   if (loc.archiveAt != kNoArchive) {
-    std::shared_ptr<const std::vector<uint8_t>> data;
-    if (const uint16_t error = paths.openMember(loc, *entry, data); error != 0) return error;
-    return impl_->handles.openMemory(std::move(data), handle);
+    MemberBytes bytes;
+    if (const uint16_t error = paths.openMember(loc, *entry, bytes); error != 0) return error;
+    return impl_->handles.openMember(std::move(bytes), handle);
   }
   return impl_->handles.openHostFile(paths.hostPathOf(loc) / entry->hostName, handle);
 }

@@ -15,8 +15,6 @@ namespace platform::emulated::dos_fs {
 namespace {
 
 constexpr std::size_t kLargestRead = 0xFFFF;
-constexpr uint16_t kCriticalReadFault = 0x0B;
-constexpr uint16_t kReadFault = dos_error::kCriticalBase + kCriticalReadFault;
 
 }  // namespace
 
@@ -60,15 +58,19 @@ uint16_t HandleTable::openHostFile(const std::filesystem::path& file, uint16_t& 
     ::close(fd);
     return dos_error::kFileNotFound;
   }
-  handles_[slot] = OpenFile{fd, nullptr, 0, {}, 0};
+  handles_[slot] = OpenFile{};
+  handles_[slot].fd = fd;
   handle = static_cast<uint16_t>(slot);
   return 0;
 }
 
-uint16_t HandleTable::openMemory(std::shared_ptr<const std::vector<uint8_t>> data, uint16_t& handle) {
+uint16_t HandleTable::openMember(MemberBytes bytes, uint16_t& handle) {
   const std::size_t slot = freeSlot();
   if (slot == kHandleCount) return dos_error::kTooManyOpenFiles;
-  handles_[slot] = OpenFile{-1, std::move(data), 0, {}, 0};
+  OpenFile f;
+  f.memory = std::move(bytes.whole);
+  if (!f.memory) f.member = std::move(bytes);
+  handles_[slot] = std::move(f);
   handle = static_cast<uint16_t>(slot);
   return 0;
 }
@@ -100,6 +102,25 @@ uint16_t HandleTable::read(uint16_t handle, std::span<uint8_t> buffer, uint16_t&
   const std::size_t ask =
       std::min<std::size_t>({buffer.size(), kLargestRead, std::size_t{0xFFFFFFFFu - f->position}});
   std::size_t got = 0;
+  if (!f->memory && f->member.load) {
+    // A member's last bytes (a SAUCE record) come from what the listing
+    // kept; anything else reads the member.
+    const uint64_t size = f->member.size;
+    const uint64_t tailStart = size - f->member.tail.size();
+    if (f->position >= tailStart) {
+      if (f->position < size) {
+        got = static_cast<std::size_t>(std::min<uint64_t>(ask, size - f->position));
+        std::memcpy(buffer.data(), f->member.tail.data() + (f->position - tailStart), got);
+      }
+      f->position += static_cast<uint32_t>(got);
+      count = static_cast<uint16_t>(got);
+      return 0;
+    }
+    std::shared_ptr<const std::vector<uint8_t>> data;
+    if (f->member.load(data) != 0) return kReadFault;
+    f->memory = std::move(data);
+    f->member = MemberBytes{};
+  }
   if (f->memory) {
     const std::vector<uint8_t>& bytes = *f->memory;
     if (f->position < bytes.size()) {
@@ -138,6 +159,10 @@ uint16_t HandleTable::seek(uint16_t handle, uint8_t origin, int32_t offset, uint
     case kSeekFromEnd: {
       if (f->memory) {
         base = static_cast<int64_t>(f->memory->size());
+        break;
+      }
+      if (f->member.load) {
+        base = static_cast<int64_t>(std::min<uint64_t>(f->member.size, 0xFFFFFFFF));
         break;
       }
       struct stat st {};

@@ -27,6 +27,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/emulated/dos_archive_folders.h"
+
 namespace platform::emulated::dos_fs {
 
 class HandleTable {
@@ -40,8 +42,10 @@ class HandleTable {
   bool full() const;
   // Opens a host file for reading: 0 with the handle, or a DOS error code.
   uint16_t openHostFile(const std::filesystem::path& file, uint16_t& handle);
-  // A handle on bytes in memory (an archive member).
-  uint16_t openMemory(std::shared_ptr<const std::vector<uint8_t>> data, uint16_t& handle);
+  // A handle on an archive member: its bytes in memory, or its size and
+  // last bytes with a way to read the rest when a read asks for it (a read
+  // that cannot is a read fault).
+  uint16_t openMember(MemberBytes bytes, uint16_t& handle);
 
   uint16_t read(uint16_t handle, std::span<uint8_t> buffer, uint16_t& count);
   uint16_t seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
@@ -59,7 +63,8 @@ class HandleTable {
     uint32_t position = 0;
     std::vector<uint8_t> block;  // a host file's bytes from blockStart on
     uint64_t blockStart = 0;
-    bool isOpen() const { return fd >= 0 || memory != nullptr; }
+    MemberBytes member;  // an archive member not in memory yet
+    bool isOpen() const { return fd >= 0 || memory != nullptr || member.load != nullptr; }
   };
 
   // The lowest free handle; kHandleCount when none is.

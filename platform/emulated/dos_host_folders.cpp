@@ -51,13 +51,23 @@ class FolderReader {
 
   // Every entry's name and type as the folder gives them, "." and ".."
   // left out; false when the folder cannot be read.
-  bool readAll(std::vector<std::pair<std::string, unsigned char>>& entries) {
+  // `stop` is polled every kStopPollEntries entries; `stopped` tells that
+  // it ended the reading.
+  bool readAll(std::vector<std::pair<std::string, unsigned char>>& entries,
+               const std::function<bool()>& stop, bool& stopped) {
+    constexpr std::size_t kStopPollEntries = 4096;
+    stopped = false;
     handle_ = ::fdopendir(fd_);
     if (handle_ == nullptr) {
       error_ = errno;
       return false;
     }
+    std::size_t seen = 0;
     while (const dirent* d = ::readdir(handle_)) {
+      if (++seen % kStopPollEntries == 0 && stop && stop()) {
+        stopped = true;
+        break;
+      }
       const std::string_view name = d->d_name;
       if (name == "." || name == "..") continue;
       entries.emplace_back(name, d->d_type);
@@ -74,7 +84,7 @@ class FolderReader {
 }  // namespace
 
 Kind HostFolders::kindOfName(const std::string& name, Kind kind) const {
-  if (kind == Kind::File && archivesAsDirectories_ && archive::hasArchiveName(name)) return Kind::Archive;
+  if (kind == Kind::File && options_.archivesAsDirectories && archive::hasArchiveName(name)) return Kind::Archive;
   return kind;
 }
 
@@ -98,27 +108,38 @@ std::shared_ptr<HostFolders::CachedFolder> HostFolders::folder(const fs::path& d
     cachedEntries_ -= it->second->names->entries.size();
     folders_.erase(it);
   }
-  std::shared_ptr<const Listing> names = read(dir, key, st, withFacts, unreadable);
+  bool complete = true;
+  std::shared_ptr<const Listing> names = read(dir, key, st, withFacts, unreadable, complete);
   if (!names) return nullptr;
   auto folder = std::make_shared<CachedFolder>();
   folder->names = std::move(names);
   if (withFacts) folder->listing = folder->names;
   folder->stamp = stamp;
-  folder->trusted = settledBefore(stamp, readAt);
+  folder->trusted = complete && settledBefore(stamp, readAt);
   folder->lastUse = ++useClock_;
   remember(key, folder);
   return folder;
 }
 
 std::shared_ptr<const Listing> HostFolders::read(const fs::path& dir, const std::string& key,
-                                                 const struct stat& st, bool withFacts, bool& unreadable) {
+                                                 const struct stat& st, bool withFacts, bool& unreadable,
+                                                 bool& complete) {
   FolderReader reader(dir);
   std::vector<std::pair<std::string, unsigned char>> entries;
-  if (reader.fd() < 0 || !reader.readAll(entries)) {
+  bool stopped = false;
+  if (reader.fd() < 0 || !reader.readAll(entries, options_.stop, stopped)) {
     unreadable = !isAbsent(reader.error());
     return nullptr;
   }
+  complete = !stopped;
   std::sort(entries.begin(), entries.end());
+  if (entries.size() > options_.mostEntries) {
+    if (options_.notice) {
+      options_.notice(dir.string() + ": " + std::to_string(entries.size()) + " entries; the first " +
+                      std::to_string(options_.mostEntries) + " are shown");
+    }
+    entries.resize(options_.mostEntries);
+  }
 
   // In a folder that cannot be searched no entry can be looked at, so
   // none is shown.

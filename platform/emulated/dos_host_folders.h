@@ -22,11 +22,19 @@
 // left out, like FIFOs, sockets and devices. A folder that cannot be read
 // lists as empty.
 //
+// A folder lists at most Options::mostEntries entries, the first ones in
+// host name order, so that a folder of hundreds of thousands of files costs
+// a bounded listing that is kept like any other; `notice` is told when a
+// folder is cut so. Reading a folder polls `stop` between blocks of
+// entries; a reading that was stopped keeps what it has, is not kept, and
+// is read again next time.
+//
 // Internal to the DOS layer (dos_filesystem.h is its public face).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +49,13 @@ inline constexpr std::size_t kCachedEntries = 256 * 1024;
 
 class HostFolders {
  public:
-  // `archivesAsDirectories`: archive files list as directories.
-  explicit HostFolders(bool archivesAsDirectories) : archivesAsDirectories_(archivesAsDirectories) {}
+  struct Options {
+    bool archivesAsDirectories = true;  // archive files list as directories
+    std::size_t mostEntries = 65536;
+    std::function<bool()> stop;
+    std::function<void(const std::string&)> notice;
+  };
+  explicit HostFolders(Options options) : options_(std::move(options)) {}
 
   // The listing of a host folder; nothing when it is absent or no folder,
   // an empty one when it cannot be read.
@@ -72,11 +85,12 @@ class HostFolders {
   // `unreadable` when it cannot be read.
   std::shared_ptr<CachedFolder> folder(const std::filesystem::path& dir, bool withFacts, bool& unreadable);
   std::shared_ptr<const Listing> read(const std::filesystem::path& dir, const std::string& key,
-                                      const struct stat& st, bool withFacts, bool& unreadable);
+                                      const struct stat& st, bool withFacts, bool& unreadable,
+                                      bool& complete);
   void remember(const std::string& key, const std::shared_ptr<CachedFolder>& folder);
   Kind kindOfName(const std::string& name, Kind kind) const;
 
-  bool archivesAsDirectories_;
+  Options options_;
   std::unordered_map<std::string, NameTable> tables_;
   std::unordered_map<std::string, std::shared_ptr<CachedFolder>> folders_;
   std::size_t cachedEntries_ = 0;

@@ -47,10 +47,18 @@ bool componentPrefix(const fs::path& prefix, const fs::path& path, std::vector<s
   return true;
 }
 
+archive::Bounds withStop(archive::Bounds bounds, const std::function<bool()>& stop) {
+  if (!bounds.stop) bounds.stop = stop;
+  return bounds;
+}
+
 }  // namespace
 
 DosPaths::DosPaths(const DosConfig& config)
-    : driveCount(kDefaultLastDrive), hostFolders_(config.archivesAsDirectories) {
+    : driveCount(kDefaultLastDrive),
+      hostFolders_(HostFolders::Options{config.archivesAsDirectories, config.mostFolderEntries,
+                                        config.stopRequested, config.notice}),
+      archiveFolders_(withStop(config.archiveBounds, config.stopRequested), config.notice) {
   for (const auto& [letter, folder] : config.drives) {
     const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
     const int index = upper - 'A';
@@ -269,9 +277,8 @@ std::optional<int> DosPaths::locate(const fs::path& hostPath, std::vector<std::s
   return best;
 }
 
-uint16_t DosPaths::openMember(const Location& loc, const Entry& entry,
-                              std::shared_ptr<const std::vector<uint8_t>>& data) {
-  return archiveFolders_.openMember(hostPathOf(loc), entry, data);
+uint16_t DosPaths::openMember(const Location& loc, const Entry& entry, MemberBytes& bytes) {
+  return archiveFolders_.openMember(hostPathOf(loc), entry, bytes);
 }
 
 }  // namespace platform::emulated::dos_fs

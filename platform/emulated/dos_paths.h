@@ -104,8 +104,7 @@ class DosPaths {
                             bool& trailingSeparator) const;
 
   // Opens the archive member that `entry` of `loc` stands for.
-  uint16_t openMember(const Location& loc, const Entry& entry,
-                      std::shared_ptr<const std::vector<uint8_t>>& data);
+  uint16_t openMember(const Location& loc, const Entry& entry, MemberBytes& bytes);
 
  private:
   void setRoot(int index, const std::filesystem::path& folder);

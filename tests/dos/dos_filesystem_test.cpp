@@ -644,3 +644,61 @@ TEST(DosFileSystemPaths, NamesFoundOnTheWayAreTheListingsNames) {
 
 }  // namespace
 }  // namespace platform::emulated
+
+namespace platform::emulated {
+namespace {
+
+// Hostile host entries: symbolic link loops are system entries, a 100 GiB
+// sparse file lists at DOS's largest size and reads without being read
+// whole, and a file that shrinks or grows while it is open reads what is
+// there, never hanging and never failing.
+TEST(DosFileSystemHostile, LoopsHugeFilesAndFilesThatChange) {
+  HostTree tree;
+  tree.symlink("LOOP", "LOOP");
+  tree.symlink("PING", "PONG");
+  tree.symlink("PONG", "PING");
+  tree.sparse("HUGE.BIN", off_t{100} << 30);
+  tree.file("CHANGES.ANS", std::string(200 * 1024, 'a'));
+  DosConfig config;
+  config.drives['C'] = tree.root();
+  config.startDirectory = tree.root();
+  DosFileSystem fs(config);
+
+  std::vector<std::string> names;
+  DosSearchRecord r;
+  for (uint16_t e = fs.findFirst("*.*", kAttrDirectory, r); e == 0; e = fs.findNext(r)) {
+    names.emplace_back(r.name.data());
+    if (names.back() == "HUGE.BIN") {
+      EXPECT_EQ(r.size, 0xFFFFFFFFu);
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"CHANGES.ANS", "HUGE.BIN"}));
+  EXPECT_EQ(fs.changeDirectory("LOOP"), dos_error::kPathNotFound);
+
+  uint16_t h = 0;
+  ASSERT_EQ(fs.open("HUGE.BIN", kOpenRead, h), 0);
+  uint32_t at = 0;
+  EXPECT_EQ(fs.seek(h, kSeekFromEnd, -16, at), 0);
+  EXPECT_EQ(at, 0xFFFFFFFFu - 16);
+  std::array<uint8_t, 64> buffer{};
+  uint16_t count = 0;
+  EXPECT_EQ(fs.read(h, buffer, count), 0);
+  EXPECT_EQ(count, 16);  // the pointer stops at 4 GiB - 1
+  fs.close(h);
+
+  ASSERT_EQ(fs.open("CHANGES.ANS", kOpenRead, h), 0);
+  ASSERT_EQ(fs.read(h, buffer, count), 0);
+  ASSERT_EQ(::truncate((tree / "CHANGES.ANS").c_str(), 100), 0);
+  EXPECT_EQ(fs.seek(h, kSeekFromStart, 150 * 1024, at), 0);
+  EXPECT_EQ(fs.read(h, buffer, count), 0);
+  EXPECT_EQ(count, 0);  // gone
+  tree.file("CHANGES.ANS", std::string(300 * 1024, 'b'));
+  EXPECT_EQ(fs.seek(h, kSeekFromStart, 250 * 1024, at), 0);
+  EXPECT_EQ(fs.read(h, buffer, count), 0);
+  EXPECT_EQ(count, buffer.size());
+  EXPECT_EQ(buffer[0], 'b');
+  fs.close(h);
+}
+
+}  // namespace
+}  // namespace platform::emulated
