@@ -173,28 +173,26 @@ std::shared_ptr<const Listing> DosPaths::namesOf(const Location& loc) {
   return archiveFolders_.listing(hostPathOf(loc), innerPathOf(loc));
 }
 
-std::optional<Entry> DosPaths::findEntry(const Location& loc, const std::string& dosName) {
+std::optional<Entry> DosPaths::find(const Location& loc, const std::string& name,
+                                    const Entry* (Listing::*lookup)(std::string_view) const) {
   if (loc.archiveAt == kNoArchive) {
+    // A DOS name and a host name agree when the name is valid as it stands.
     bool certain = false;
-    std::optional<Entry> entry = hostFolders_.lookupAsItStands(hostPathOf(loc), dosName, certain);
+    std::optional<Entry> entry = hostFolders_.lookupAsItStands(hostPathOf(loc), name, certain);
     if (certain) return entry;
   }
   const std::shared_ptr<const Listing> listing = namesOf(loc);
   if (!listing) return std::nullopt;
-  if (const Entry* e = listing->withDosName(dosName)) return *e;
+  if (const Entry* e = ((*listing).*lookup)(name)) return *e;
   return std::nullopt;
 }
 
+std::optional<Entry> DosPaths::findEntry(const Location& loc, const std::string& dosName) {
+  return find(loc, dosName, &Listing::withDosName);
+}
+
 std::optional<Entry> DosPaths::findHostEntry(const Location& loc, const std::string& hostName) {
-  if (loc.archiveAt == kNoArchive) {
-    bool certain = false;
-    std::optional<Entry> entry = hostFolders_.lookupAsItStands(hostPathOf(loc), hostName, certain);
-    if (certain) return entry;
-  }
-  const std::shared_ptr<const Listing> listing = namesOf(loc);
-  if (!listing) return std::nullopt;
-  if (const Entry* e = listing->withHostName(hostName)) return *e;
-  return std::nullopt;
+  return find(loc, hostName, &Listing::withHostName);
 }
 
 bool DosPaths::enter(Location& loc, const Entry& entry) {

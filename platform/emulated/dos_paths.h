@@ -108,6 +108,8 @@ class DosPaths {
 
  private:
   void setRoot(int index, const std::filesystem::path& folder);
+  std::optional<Entry> find(const Location& loc, const std::string& name,
+                            const Entry* (Listing::*lookup)(std::string_view) const);
   static void leave(Location& loc);
   // The folder inside the archive, its member names joined by '/'.
   static std::string innerPathOf(const Location& loc);
