@@ -17,6 +17,7 @@
 #include "frontend/image_scaler.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/emulated/composer.h"
 #include "platform/emulated/scan_out.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/png.h"
@@ -147,10 +148,11 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
   }
 }
 
-bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image,
-                 std::string& error) {
-  // The host's own words for a file that cannot be read; DOS would only
-  // draw nothing.
+namespace {
+
+// The host's own words for a file that cannot be read; DOS would only draw
+// nothing.
+bool checkReadable(const fs::path& file, std::string& error) {
   std::error_code statusError;
   const fs::file_status status = fs::status(file, statusError);
   if (statusError) {
@@ -165,23 +167,92 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
     error = "cannot read " + file.string() + ": " + std::error_code(errno, std::generic_category()).message();
     return false;
   }
+  return true;
+}
 
+EmulatedPcConfig machineFor(const ExportSettings& settings) {
   EmulatedPcConfig config;
   config.dos.drives = settings.drives;
   config.dos.startDirectory = settings.currentDirectory;
   config.dos.archivesAsDirectories = settings.archives;
-  EmulatedPc pc(config);
+  return config;
+}
 
-  // The name as the viewer's command line would give it to the program.
+// The name as the viewer's command line would give it to the program.
+std::optional<std::string> dosNameFor(EmulatedPc& pc, const fs::path& file, const ExportSettings& settings,
+                                      std::string& error) {
   const std::vector<std::string> arguments{file.string()};
   const auto tail = buildCommandTail(arguments, settings.currentDirectory, [&pc](const fs::path& p) {
     return pc.fileSystem().dosPathForHost(p);
   });
   if (const auto* failure = std::get_if<CommandTailError>(&tail)) {
     error = failure->message;
-    return false;
+    return std::nullopt;
   }
-  const std::string dosName = std::get<CommandTail>(tail).tail;
+  return std::get<CommandTail>(tail).tail;
+}
+
+// Writes every frame the machine scans out as FOLDER/<stem>.NNNNN.png; a
+// frame that cannot be written ends the run.
+class FrameWriter final : public platform::emulated::Host {
+ public:
+  FrameWriter(const fs::path& folder, const std::string& stem) : folder_(folder), stem_(stem) {}
+
+  void frameScannedOut(EmulatedPc& pc, const platform::emulated::ScannedFrame& frame) override {
+    std::string number = std::to_string(frames_++);
+    if (number.size() < 5) number.insert(0, 5 - number.size(), '0');
+    const fs::path path = folder_ / (stem_ + "." + number + ".png");
+    platform::emulated::composeFrame(frame, pc.textMemory(), image_);
+    std::string message;
+    if (!platform::emulated::encodePng(image_, png_)) {
+      message = path.string() + ": cannot write: the image could not be encoded";
+    } else if (writeOutputFile(path.string(), path, png_, message, OutputName::Generated)) {
+      return;
+    }
+    throw platform::emulated::MachineStop{platform::kExitOutputFailed, message};
+  }
+
+ private:
+  fs::path folder_;
+  std::string stem_;
+  uint64_t frames_ = 0;
+  platform::emulated::FrameImage image_;
+  std::vector<uint8_t> png_;
+};
+
+}  // namespace
+
+bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const std::string& stem,
+                          const ExportSettings& settings, std::string& error, ExportFailure* outcome) {
+  if (outcome != nullptr) *outcome = ExportFailure::Input;
+  if (!settings.playArt || !checkReadable(file, error)) return false;
+  EmulatedPc pc(machineFor(settings));
+  const std::optional<std::string> dosName = dosNameFor(pc, file, settings, error);
+  if (!dosName) return false;
+  FrameWriter writer(folder, stem);
+  pc.setHost(&writer);
+  try {
+    settings.playArt(pc, *dosName, settings.art);
+  } catch (const platform::emulated::MachineStop& stop) {
+    pc.setHost(nullptr);
+    if (outcome != nullptr) *outcome = ExportFailure::Output;
+    error = stop.message;
+    return false;
+  } catch (const platform::ProgramExit&) {
+    // Nothing the drawing does ends the program; drawn is drawn.
+  }
+  pc.setHost(nullptr);
+  if (outcome != nullptr) *outcome = ExportFailure::None;
+  return true;
+}
+
+bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image,
+                 std::string& error) {
+  if (!checkReadable(file, error)) return false;
+  EmulatedPc pc(machineFor(settings));
+  const std::optional<std::string> name = dosNameFor(pc, file, settings, error);
+  if (!name) return false;
+  const std::string& dosName = *name;
 
   ansi::ArtRenderer renderer(pc);
   auto& [console, dos, canvas, interpreter, reader] = renderer;
@@ -270,6 +341,21 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   settings.cellWidth = static_cast<int>(options.fontWidth);
   settings.firstScreen = options.firstScreen;
   settings.longSide = static_cast<int>(options.exportSize.value_or(0));
+  settings.art = options.art;
+  settings.framesFolder = options.framesFolder;
+  // The frames of each file under the name its image would have in a folder.
+  std::vector<std::string> frameStems;
+  if (settings.framesFolder && settings.playArt) {
+    std::error_code made;
+    fs::create_directories(*settings.framesFolder, made);
+    if (made) {
+      say("--frames=" + settings.framesFolder->string() + ": cannot make the folder: " + made.message());
+      return platform::kExitOutputFailed;
+    }
+    for (const fs::path& image : exportPathsInFolder(files, settings.framesFolder->string())) {
+      frameStems.push_back(image.stem().string());
+    }
+  }
   // Every file on a machine of its own, so the files of a collection are
   // drawn side by side, one worker a processor; the messages come in the
   // order of the arguments.
@@ -278,10 +364,12 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-      if (!exportArtFile(files[i], images[i], settings, errors[i], &failures[i]) &&
-          errors[i].empty()) {
-        errors[i] = "cannot draw " + files[i];
+      bool done = exportArtFile(files[i], images[i], settings, errors[i], &failures[i]);
+      if (done && !frameStems.empty()) {
+        done = exportPlaybackFrames(files[i], *settings.framesFolder, frameStems[i], settings, errors[i],
+                                    &failures[i]);
       }
+      if (!done && errors[i].empty()) errors[i] = "cannot draw " + files[i];
     }
   };
   const std::size_t workers =

@@ -197,12 +197,12 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
         say(program, "--export applies to the viewer only");
         return kBadOptionExitCode;
       }
-      return runExport(program.name, options,
-                       ExportSettings{*drives, cwd, options.archives,
-                                      static_cast<int>(options.fontWidth)});
+      ExportSettings exportSettings{*drives, cwd, options.archives, static_cast<int>(options.fontWidth)};
+      exportSettings.playArt = program.playArt;
+      return runExport(program.name, options, std::move(exportSettings));
     }
-    if (options.fontWidth != 9 || options.exportSize || options.firstScreen) {
-      say(program, "--font-width, --size and --first-screen apply to --export only");
+    if (options.fontWidth != 9 || options.exportSize || options.firstScreen || options.framesFolder) {
+      say(program, "--font-width, --size, --first-screen and --frames apply to --export only");
     }
 
     // From here on a stop signal is taken up by the machine's next frame, so

@@ -96,8 +96,13 @@ bool ViewerStartUp::driveValid(char letter) {
   return dos_.diskSize(static_cast<uint8_t>(drive)) > 0;
 }
 
-void ViewerStartUp::viewSelectedFile() {
-  reader_.renderArtFile(selectedName);
+void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
+  if (playback_ == nullptr) {
+    reader_.renderArtFile(selectedName);
+  } else if (playback_->drawArtFile(selectedName) == ArtPlayback::Ending::Stopped && chosenInBrowser) {
+    scroller_.setDisplayOrigin(0);
+    return;
+  }
   scroller_.scrollView();
 }
 
