@@ -18,6 +18,7 @@
 #include "frontend/sdl.h"
 #include "frontend/stop_signal.h"
 #include "frontend/terminal.h"
+#include "frontend/title.h"
 #include "platform/emulated/emulated_pc.h"
 
 #if __has_include("platform/emulated/music_kit.h")
@@ -264,14 +265,15 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
 
     // The program's hints go to standard error as they come, except while
     // the terminal front end has the screen: then they wait until it has
-    // given the terminal back.
+    // given the terminal back. Their names are the program's, in code page
+    // 437; no control byte of theirs reaches the terminal.
     bool holdHints = kind == FrontendKind::Terminal;
     std::vector<std::string> heldHints;
     pc.setHintSink([&](std::string_view line) {
       if (holdHints) {
-        heldHints.emplace_back(line);
+        heldHints.push_back(utf8FromCp437(line));
       } else {
-        say(program, line);
+        say(program, utf8FromCp437(line));
       }
     });
     const auto releaseHints = [&] {

@@ -3,11 +3,8 @@
 #include "platform/emulated/cp437.h"
 
 namespace frontend {
-namespace {
 
-// The UTF-8 form of a code page 437 text without its control codes, and
-// without the blanks left at either end once they are gone.
-std::string utf8Of(std::string_view cp437) {
+std::string utf8FromCp437(std::string_view cp437) {
   std::string text;
   for (const char c : cp437) {
     const auto code = static_cast<uint8_t>(c);
@@ -19,17 +16,15 @@ std::string utf8Of(std::string_view cp437) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-}  // namespace
-
 std::string titleFor(const platform::HostShowing& showing, std::string_view programName) {
   using Screen = platform::HostShowing::Screen;
   std::string title;
-  const std::string place = utf8Of(showing.place);
+  const std::string place = utf8FromCp437(showing.place);
   if (showing.screen != Screen::Other) title = place;
   if (showing.screen == Screen::ArtFile) {
-    const std::string work = utf8Of(showing.title);
-    const std::string author = utf8Of(showing.author);
-    const std::string group = utf8Of(showing.group);
+    const std::string work = utf8FromCp437(showing.title);
+    const std::string author = utf8FromCp437(showing.author);
+    const std::string group = utf8FromCp437(showing.group);
     std::string about = work;
     if (!author.empty()) about += (about.empty() ? "by " : " by ") + author;
     if (!group.empty()) about += (about.empty() ? "(" : " (") + group + ")";

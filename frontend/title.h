@@ -15,4 +15,8 @@ namespace frontend {
 
 std::string titleFor(const platform::HostShowing& showing, std::string_view programName);
 
+// A code page 437 text of the program's (a name, a SAUCE field, a hint) in
+// UTF-8, without its control codes and the blanks left at either end.
+std::string utf8FromCp437(std::string_view cp437);
+
 }  // namespace frontend
