@@ -1,7 +1,10 @@
 #include "frontend/runner.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "frontend/sdl.h"
 #include "frontend/stop_signal.h"
 #include "frontend/terminal.h"
+#include "frontend/title.h"
 #include "platform/emulated/emulated_pc.h"
 
 #if __has_include("platform/emulated/music_kit.h")
@@ -31,6 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::emulated::EmulatedPc;
+// How much of a cut command line the message quotes: its last characters.
+constexpr std::size_t kTailEndShown = 20;
 using platform::emulated::EmulatedPcConfig;
 using platform::emulated::MachineStop;
 
@@ -107,6 +113,29 @@ EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& option
 #endif
   return config;
 }
+
+#ifdef TMA_HAVE_MUSIC_KIT
+// Why the module that --music names cannot be played, or nothing when the
+// kit will take it: the file is there, can be read, and passes the kit's
+// own check.
+std::optional<std::string> musicOptionProblem(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return "no such file or directory";
+  if (fs::is_directory(status)) return "a folder, not a file";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string(std::strerror(errno));
+  // One byte beyond the largest module, so the kit's check sees one too big.
+  std::vector<uint8_t> module(platform::emulated::kMaxHscModuleBytes + 1);
+  in.read(reinterpret_cast<char*>(module.data()), static_cast<std::streamsize>(module.size()));
+  if (in.bad()) return std::string(std::strerror(errno));
+  module.resize(static_cast<std::size_t>(in.gcount()));
+  if (const auto problem = platform::emulated::hscModuleProblem(module)) {
+    return "not an HSC module (" + *problem + ")";
+  }
+  return std::nullopt;
+}
+#endif
 
 // Runs the entry; the exit code from the way it ended. `beforeMessage` runs
 // before a message is written (the terminal front end gives the screen back).
@@ -224,20 +253,30 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       return kBadOptionExitCode;
     }
     if (std::get<CommandTail>(tail).truncated) {
-      say(program, "the arguments are longer than DOS takes (126 characters); they are cut");
+      say(program, "the arguments are longer than the " + std::to_string(kMaxCommandTail) +
+                       " characters of a DOS command line; the program gets them cut after \"" +
+                       std::get<CommandTail>(tail).tail.substr(kMaxCommandTail - kTailEndShown) + "\"");
     }
+#ifdef TMA_HAVE_MUSIC_KIT
+    if (options.musicModule && !program.musicFile.empty()) {
+      if (const auto problem = musicOptionProblem(*options.musicModule)) {
+        say(program, "--music=" + options.musicModule->string() + ": " + *problem + "; it is not played");
+      }
+    }
+#endif
     pc.setCommandTail(std::get<CommandTail>(tail).tail);
 
     // The program's hints go to standard error as they come, except while
     // the terminal front end has the screen: then they wait until it has
-    // given the terminal back.
+    // given the terminal back. Their names are the program's, in code page
+    // 437; no control byte of theirs reaches the terminal.
     bool holdHints = kind == FrontendKind::Terminal;
     std::vector<std::string> heldHints;
     pc.setHintSink([&](std::string_view line) {
       if (holdHints) {
-        heldHints.emplace_back(line);
+        heldHints.push_back(utf8FromCp437(line));
       } else {
-        say(program, line);
+        say(program, utf8FromCp437(line));
       }
     });
     const auto releaseHints = [&] {

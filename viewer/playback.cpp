@@ -180,10 +180,10 @@ void playArtFile(platform::Pc& pc, const std::string& dosName, const ansi::Setti
 }
 
 void ArtPlayback::tellHost() {
-  platform::HostShowing showing;
+  platform::HostShowing showing = showing_;
   showing.screen = platform::HostShowing::Screen::ArtFile;
-  showing.place = name_;
-  if (rate_ != 0) showing.place += " at " + std::to_string(rate_) + " baud";
+  if (showing.place.empty()) showing.place = name_;
+  showing.baud = rate_;
   pc_.hostShowing(showing);
 }
 

@@ -65,6 +65,9 @@ class ArtPlayback final : public ansi::ArtFeed {
   // Draws the named file at the rate the settings give for it, or at once.
   // A playback ends with one more frame, showing the finished drawing.
   Ending drawArtFile(const std::string& name);
+  // What the host is told about the file being played (its SAUCE title and
+  // the rest); the playback adds the rate while it plays.
+  void setShowing(const platform::HostShowing& showing) { showing_ = showing; }
   // Draws the named file at `rate` bits a second (kSlowestBaud to
   // kFastestBaud).
   Ending play(const std::string& name, uint32_t rate);
@@ -95,6 +98,7 @@ class ArtPlayback final : public ansi::ArtFeed {
   const ansi::Settings& settings_;
 
   std::string name_;
+  platform::HostShowing showing_;  // what the host is told, the rate added while playing
   uint32_t rate_ = 0;
   uint64_t credit_ = 0;  // in units of 1 / kCreditPerCharacter of a character
   bool atOnce_ = false;  // Space or Enter: the rest without pacing

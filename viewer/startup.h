@@ -54,6 +54,13 @@ class ViewerStartUp {
 
  private:
   void chooseDirectoryAndMask(const std::string& argument);
+  // A line on the host's standard error when an argument that chose the
+  // directory and mask names nothing, or its directory cannot be entered.
+  void hintUnmatchedArgument(const std::string& argument, uint16_t errorBefore);
+  // Tells the host which file is shown, with its SAUCE title, author and
+  // group; a line on standard error when the file cannot be opened. Leaves
+  // `pendingIoError` as it found it.
+  platform::HostShowing tellShowingFile();
 
   platform::Pc& pc_;
   platform::DosServices& dos_;

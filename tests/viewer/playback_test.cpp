@@ -67,6 +67,12 @@ int glyphsOnScreen(EmulatedPc& pc) {
 
 // Records the glyphs of rows 1-25, the display origin, the cursor row and
 // what the host was told, frame by frame; types keys at given frames.
+// The place the title line names, with the rate while the file arrives.
+std::string placeWithRate(const platform::HostShowing& showing) {
+  if (showing.baud == 0) return showing.place;
+  return showing.place + " at " + std::to_string(showing.baud) + " baud";
+}
+
 class PlaybackHost final : public platform::emulated::Host {
  public:
   std::multimap<int, std::string> keys;
@@ -83,7 +89,7 @@ class PlaybackHost final : public platform::emulated::Host {
     origins.push_back(static_cast<int>(frame.startAddress / 80 * 16 + frame.presetRowScan));
     // The row being drawn: the cursor's, but no lower than the lowest drawn.
     cursorRows.push_back(canvas ? std::min<int>(canvas->cursorRow, std::max<int>(canvas->highestRow, 25)) : 0);
-    places.push_back(pc.showing().place);
+    places.push_back(placeWithRate(pc.showing()));
     const auto [first, last] = keys.equal_range(static_cast<int>(glyphs.size()) - 1);
     for (auto it = first; it != last; ++it) pc.typeKey(platform::emulated::keyFromName(it->second).value());
     if (static_cast<int>(glyphs.size()) > frameLimit) throw platform::emulated::MachineStop{3, "frame limit"};
@@ -100,7 +106,7 @@ PlaybackHost playFile(const std::string& art, const ansi::Settings& settings,
   host.keys = std::move(keys);
   pc.setHost(&host);
   viewer::playArtFile(pc, "ART.ANS", settings);
-  host.finalPlace = pc.showing().place;
+  host.finalPlace = placeWithRate(pc.showing());
   pc.setHost(nullptr);
   return host;
 }
