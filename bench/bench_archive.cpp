@@ -6,7 +6,8 @@
 // close) of every member of a tar.bz2 of 5,000 small members, as paging
 // through the whole pack does: each probe costs about the same whatever the
 // pack's size, the listing pass having kept the members' last bytes.
-// Target: all 5,000 probes, with the listing, under 400 ms.
+// Beside it the listing pass alone (entering the pack, one search): the
+// probes are to add under a tenth to it.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -116,8 +117,26 @@ void openMemberOf100KiB(benchmark::State& state) {
 }
 BENCHMARK(openMemberOf100KiB)->Unit(benchmark::kMillisecond);
 
-void probeEveryMemberOf5000InTarBz2(benchmark::State& state) {
+ProbePack& probePack() {
   static ProbePack folder;
+  return folder;
+}
+
+void enterTarBz2Of5000Members(benchmark::State& state) {
+  ProbePack& folder = probePack();
+  std::size_t listed = 0;
+  for (auto _ : state) {
+    DosFileSystem fs(folder.config);
+    if (fs.changeDirectory("PACK.TBZ") != 0) state.SkipWithError("cannot enter");
+    DosSearchRecord r;
+    for (uint16_t e = fs.findFirst("*.*", kAttrReadOnly, r); e == 0; e = fs.findNext(r)) ++listed;
+  }
+  benchmark::DoNotOptimize(listed);
+}
+BENCHMARK(enterTarBz2Of5000Members)->Unit(benchmark::kMillisecond);
+
+void probeEveryMemberOf5000InTarBz2(benchmark::State& state) {
+  ProbePack& folder = probePack();
   std::size_t titled = 0;
   for (auto _ : state) {
     DosFileSystem fs(folder.config);

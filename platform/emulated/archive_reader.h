@@ -27,7 +27,9 @@
 //   listing reads every member's bytes itself, in blocks, counting them and
 //   polling `stop`, rather than leaving libarchive to skip them in one call
 //   that nothing can bound. Where a member can be passed over by seeking
-//   (zip, plain tar, lha), its bytes are read only while `probeBytes` last.
+//   (zip, plain tar, lha), its bytes are read only while `probeBytes` last:
+//   none by default, since an open there costs that member alone and
+//   reading every member would make entering a large zip slow.
 // - The listing keeps what it read: each member's true size and its last
 //   kTailBytes (where a SAUCE record sits), and the whole bytes of members
 //   up to `cachedBytes` in all, so that probing the members' titles and
@@ -71,7 +73,10 @@ inline constexpr uint64_t kMostDecodedBytes = uint64_t{256} << 20;
 // the 4 bytes a member needs at least, 4 MiB holds a million, which
 // libarchive expands to about 100 MB: bounded, where 40 million are not.
 inline constexpr uint64_t kMostHeaderBytes = uint64_t{4} << 20;
-inline constexpr uint64_t kMostProbedBytes = uint64_t{64} << 20;
+// Where members are reached by seeking, the listing reads none of them.
+inline constexpr uint64_t kMostProbedBytes = 0;
+// Whole members kept per archive (at most 8 archives are kept): a pack of
+// art files of a few KiB each opens from memory; 128 MiB at worst in all.
 inline constexpr uint64_t kMostCachedBytes = uint64_t{16} << 20;
 inline constexpr std::size_t kTailBytes = 128;  // a SAUCE record
 
