@@ -228,7 +228,7 @@ TEST(TerminalScreenTest, ThePainterSendsOnlyWhatChanged) {
   }
   ModelTerminal terminal(100, 30);
   TerminalPainter painter;
-  painter.setOrigin(3, 11);
+  painter.setViewport(3, 11, kRows, kColumns);
   std::string out;
   painter.paint(picture, out);
   terminal.feed(out);
