@@ -243,9 +243,13 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
   TmuxSession session(folder.path());
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.waitForText("ready$"));
-  session.type("stty -g > " + before + "; clear");
+  // 80x24, a row short of the PC's screen: the top 24 rows show, which
+  // holds the whole browser.
+  session.tmux("resize-window -t t -x 80 -y 24");
+  session.type("stty -g > " + before + "; printf '\\033]2;before\\033\\\\'; clear");
   session.keys("Enter");
   ASSERT_TRUE(session.waitFor([](const std::string& s) { return s.find("stty") == std::string::npos; }));
+  ASSERT_EQ(session.format("pane_title"), "before");
 
   session.type(std::string(kViewer) + " --frontend=terminal");
   session.keys("Enter");
@@ -253,6 +257,12 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
   ASSERT_TRUE(session.waitForText("TALL.ANS")) << session.capture();
   EXPECT_EQ(session.format("alternate_on"), "1");
   EXPECT_EQ(session.format("cursor_flag"), "0");
+  EXPECT_TRUE(session.format("pane_title").ends_with("viewer")) << session.format("pane_title");
+  // The browser's frame closes on the 24th row.
+  EXPECT_TRUE(session.waitFor([](const std::string& s) {
+    return s.find("\u2580\u2580\u2580") != std::string::npos;
+  })) << session.capture();
+  session.tmux("resize-window -t t -x 100 -y 30");
   // 24-bit colours arrive as such.
   EXPECT_NE(session.capture().find("38;2;"), std::string::npos);
 
@@ -288,6 +298,7 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
   ASSERT_TRUE(session.waitForText("ready$")) << session.capture();
   EXPECT_EQ(session.format("alternate_on"), "0");
   EXPECT_EQ(session.format("cursor_flag"), "1");
+  EXPECT_EQ(session.format("pane_title"), "before");
   const std::string normal = TmuxSession::plain(session.capture());
   EXPECT_EQ(normal.find("TALL.ANS"), std::string::npos) << normal;
 
