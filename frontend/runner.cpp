@@ -153,6 +153,14 @@ int runEntry(const ProgramInfo& program, const Options& options, EmulatedPc& pc,
   }
 }
 
+// A run ended by a stop request (a signal; the terminal's second Ctrl-C)
+// ends with that request's code, 128 + N for signal N, whatever the front
+// end made of the stop.
+int withStopRequest(int code) {
+  const int stop = stopExitCode();
+  return stop != 0 ? stop : code;
+}
+
 // The lines the program left for the host (the viewer's closing banner), on
 // standard output once the front end has given the terminal back, since the
 // emulated screen closes with the program; on standard error when an output
@@ -286,17 +294,17 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     };
 
     if (kind == FrontendKind::Terminal) {
-      TerminalHost host;
+      TerminalHost host{std::string(program.name)};
       std::string error;
       if (!host.open(pc, error)) {
         say(program, error);
         return platform::kExitFailure;
       }
       pc.setHost(&host);
-      const int code = runEntry(program, options, pc, [&] {
+      const int code = withStopRequest(runEntry(program, options, pc, [&] {
         host.close();
         releaseHints();
-      });
+      }));
       pc.setHost(nullptr);
       host.close();
       releaseHints();
@@ -316,7 +324,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
         return platform::kExitOutputFailed;
       }
       pc.setHost(&host);
-      const int code = runEntry(program, options, pc);
+      const int code = withStopRequest(runEntry(program, options, pc));
       pc.setHost(nullptr);
       const bool written = host.finish();
       return printHostNotices(pc, withOutputs(code, written), onStandardOutput > 0);
@@ -329,7 +337,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       return platform::kExitFailure;
     }
     pc.setHost(&host);
-    const int code = runEntry(program, options, pc);
+    const int code = withStopRequest(runEntry(program, options, pc));
     pc.setHost(nullptr);
     host.close();
     return printHostNotices(pc, code);

@@ -2,6 +2,7 @@
 // each bringing the machine (machine.h) up to its time first.
 #include "platform/emulated/emulated_pc.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/emulated/machine.h"
@@ -263,6 +264,10 @@ void EmulatedPc::pressCtrlBreak() {
 }
 
 bool EmulatedPc::waitingForKey() const { return impl_->waitingForKey; }
+
+uint64_t EmulatedPc::keyboardBusyUntilNs() const {
+  return std::max(impl_->now, impl_->keyboard.lastByteNs());
+}
 
 uint64_t EmulatedPc::nowNs() const { return impl_->now; }
 

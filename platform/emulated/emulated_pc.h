@@ -228,6 +228,10 @@ class EmulatedPc final : public Pc {
   void pressCtrlBreak();
   // True while the program waits in a key read with an empty buffer.
   bool waitingForKey() const;
+  // The machine time by which the keyboard has sent every byte it was given
+  // (nowNs() when its line is idle): a front end holds further keys while
+  // this lies ahead, so that the line stays short whatever is typed.
+  uint64_t keyboardBusyUntilNs() const;
 
   // Machine time and frames.
   uint64_t nowNs() const;
