@@ -1,9 +1,12 @@
 #include "frontend/runner.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -205,12 +208,6 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       say(program, "--font-width, --size and --first-screen apply to --export only");
     }
 
-    FrontendKind kind = options.frontend;
-    if (kind == FrontendKind::Automatic) {
-      kind = sdlDisplayAvailable() ? FrontendKind::Sdl : FrontendKind::Terminal;
-    }
-    warnAboutUnusedOptions(program, options, kind);
-
     EmulatedPc pc(machineConfig(program, options, *drives, startDirectory));
     const auto tail = buildCommandTail(
         options.programArguments, cwd,
@@ -223,6 +220,31 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       say(program, "the arguments are longer than DOS takes (126 characters); they are cut");
     }
     pc.setCommandTail(std::get<CommandTail>(tail).tail);
+
+    // The front end: sdl when a window really opens; otherwise, chosen by
+    // default, the terminal when standard input and output are terminals.
+    FrontendKind kind = options.frontend;
+    std::optional<SdlHost> window;
+    if (kind == FrontendKind::Automatic || kind == FrontendKind::Sdl) {
+      std::string noWindow;
+      window.emplace(options, std::string(program.name));
+      if (!window->open(pc, noWindow)) {
+        window.reset();
+        std::string message = "cannot open a window (" + noWindow + ")";
+        const char* notTerminal = !isatty(STDIN_FILENO)    ? "standard input"
+                                  : !isatty(STDOUT_FILENO) ? "standard output"
+                                                           : nullptr;
+        if (kind == FrontendKind::Sdl || notTerminal != nullptr) {
+          if (kind != FrontendKind::Sdl) message += " and " + std::string(notTerminal) + " is not a terminal";
+          say(program, message + "; try --frontend=terminal or --frontend=headless");
+          return platform::kExitFailure;
+        }
+        kind = FrontendKind::Terminal;
+      } else {
+        kind = FrontendKind::Sdl;
+      }
+    }
+    warnAboutUnusedOptions(program, options, kind);
     installStopSignalHandlers();
 
     // The program's hints go to standard error as they come, except while
@@ -280,16 +302,10 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       return printHostNotices(pc, withOutputs(code, written), onStandardOutput > 0);
     }
 
-    SdlHost host(options, std::string(program.name));
-    std::string error;
-    if (!host.open(pc, error)) {
-      say(program, error);
-      return platform::kExitFailure;
-    }
-    pc.setHost(&host);
+    pc.setHost(&*window);
     const int code = runEntry(program, options, pc);
     pc.setHost(nullptr);
-    host.close();
+    window->close();
     return printHostNotices(pc, code);
   } catch (const std::exception& failure) {
     // Nothing the program does should come here; say what happened rather
