@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
+
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -246,12 +249,6 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     // the handlers go in before anything slow (the display, the music).
     installStopSignalHandlers();
 
-    FrontendKind kind = options.frontend;
-    if (kind == FrontendKind::Automatic) {
-      kind = sdlDisplayAvailable() ? FrontendKind::Sdl : FrontendKind::Terminal;
-    }
-    warnAboutUnusedOptions(program, options, kind);
-
     EmulatedPc pc(machineConfig(program, options, *drives, startDirectory));
     const auto tail = buildCommandTail(
         options.programArguments, cwd,
@@ -273,6 +270,31 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     }
 #endif
     pc.setCommandTail(std::get<CommandTail>(tail).tail);
+
+    // The front end: sdl when a window really opens; otherwise, chosen by
+    // default, the terminal when standard input and output are terminals.
+    FrontendKind kind = options.frontend;
+    std::optional<SdlHost> window;
+    if (kind == FrontendKind::Automatic || kind == FrontendKind::Sdl) {
+      std::string noWindow;
+      window.emplace(options, std::string(program.name));
+      if (!window->open(pc, noWindow)) {
+        window.reset();
+        std::string message = "cannot open a window (" + noWindow + ")";
+        const char* notTerminal = !isatty(STDIN_FILENO)    ? "standard input"
+                                  : !isatty(STDOUT_FILENO) ? "standard output"
+                                                           : nullptr;
+        if (kind == FrontendKind::Sdl || notTerminal != nullptr) {
+          if (kind != FrontendKind::Sdl) message += " and " + std::string(notTerminal) + " is not a terminal";
+          say(program, message + "; try --frontend=terminal or --frontend=headless");
+          return platform::kExitFailure;
+        }
+        kind = FrontendKind::Terminal;
+      } else {
+        kind = FrontendKind::Sdl;
+      }
+    }
+    warnAboutUnusedOptions(program, options, kind);
 
     // The program's hints go to standard error as they come, except while
     // the terminal front end has the screen: then they wait until it has
@@ -330,16 +352,10 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       return printHostNotices(pc, withOutputs(code, written), onStandardOutput > 0);
     }
 
-    SdlHost host(options, std::string(program.name));
-    std::string error;
-    if (!host.open(pc, error)) {
-      say(program, error);
-      return platform::kExitFailure;
-    }
-    pc.setHost(&host);
+    pc.setHost(&*window);
     const int code = withStopRequest(runEntry(program, options, pc));
     pc.setHost(nullptr);
-    host.close();
+    window->close();
     return printHostNotices(pc, code);
   } catch (const std::exception& failure) {
     // Nothing the program does should come here; say what happened rather

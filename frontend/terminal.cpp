@@ -179,9 +179,6 @@ uint64_t steadyNs(std::chrono::steady_clock::time_point t) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
 }
 
-void appendGlyphs(std::string& out, std::string_view cp437) {
-  for (const char c : cp437) appendUtf8(out, terminalGlyph(static_cast<uint8_t>(c)));
-}
 
 void signalEvent(int fd) {
   const uint64_t one = 1;
@@ -197,31 +194,6 @@ void clearEvent(int fd) {
 
 }  // namespace
 
-std::string titleFor(const platform::HostShowing& showing, std::string_view program) {
-  using Screen = platform::HostShowing::Screen;
-  std::string title;
-  if (showing.screen != Screen::Other && !showing.place.empty()) {
-    appendGlyphs(title, showing.place);
-    if (showing.screen == Screen::ArtFile) {
-      if (!showing.title.empty()) {
-        title += " - ";
-        appendGlyphs(title, showing.title);
-      }
-      if (!showing.author.empty()) {
-        title += " by ";
-        appendGlyphs(title, showing.author);
-      }
-      if (!showing.group.empty()) {
-        title += " (";
-        appendGlyphs(title, showing.group);
-        title += ")";
-      }
-    }
-    title += " - ";
-  }
-  appendGlyphs(title, program);
-  return title;
-}
 
 TerminalHost::~TerminalHost() { close(); }
 

@@ -47,15 +47,11 @@
 #include "frontend/terminal_input.h"
 #include "frontend/terminal_screen.h"
 #include "platform/emulated/emulated_pc.h"
+#include "frontend/title.h"
 #include "platform/pc.h"
 
 namespace frontend {
 
-// The terminal's title for what the program shows: the art file's name and
-// what its SAUCE record holds ("FILE.ANS - Title by Author (Group)"), or the
-// browser's DOS directory, then the program's name; each CP437 byte as its
-// glyph, so no control byte reaches the terminal.
-std::string titleFor(const platform::HostShowing& showing, std::string_view program);
 
 class TerminalHost final : public platform::emulated::Host {
  public:

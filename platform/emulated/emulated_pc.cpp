@@ -282,6 +282,9 @@ void EmulatedPc::renderAudio(std::span<int16_t> out, uint32_t sampleRate) {
   if (sampleRate == 0) return;
   impl_->musicKit->render(out, sampleRate);
   impl_->pit.mixSpeaker(out, sampleRate);
+  if (const unsigned volume = volume_; volume < 100) {
+    for (int16_t& sample : out) sample = static_cast<int16_t>(sample * static_cast<int>(volume) / 100);
+  }
 }
 
 }  // namespace platform::emulated

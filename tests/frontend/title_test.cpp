@@ -32,8 +32,8 @@ TEST(TitleTest, NamesWhatIsShownWithTheFieldsThatArePresent) {
   const Case cases[] = {
       {"all three", artFile("Title", "Author", "Group"), "FILE.ANS - Title by Author (Group) - viewer"},
       {"title only", artFile("Title", "", ""), "FILE.ANS - Title - viewer"},
-      {"author only", artFile("", "Author", ""), "FILE.ANS - by Author - viewer"},
-      {"group only", artFile("", "", "Group"), "FILE.ANS - (Group) - viewer"},
+      {"author only", artFile("", "Author", ""), "FILE.ANS by Author - viewer"},
+      {"group only", artFile("", "", "Group"), "FILE.ANS (Group) - viewer"},
       {"title and group", artFile("Title", "", "Group"), "FILE.ANS - Title (Group) - viewer"},
       {"no SAUCE", artFile("", "", ""), "FILE.ANS - viewer"},
       {"fields of blanks", artFile("   ", " ", ""), "FILE.ANS - viewer"},
@@ -43,9 +43,9 @@ TEST(TitleTest, NamesWhatIsShownWithTheFieldsThatArePresent) {
       // 7Fh the house the VGA draws there.
       {"code page 437", artFile("Caf\x82 \xB0\x7F", "", ""), "FILE.ANS - Caf\u00E9 \u2591\u2302 - viewer"},
       // No control byte reaches the title: ESC, BEL, CR, LF and NUL would end
-      // or break a terminal's title sequence.
+      // or break a terminal's title sequence; they show as the VGA's glyphs.
       {"control bytes", artFile("A\x1B]2;x\x07" "B\r\n", std::string("\0C", 2), "\x1B\\"),
-       "FILE.ANS - A]2;xB by C (\\) - viewer"},
+       "FILE.ANS - A\u2190]2;x\u2022B\u266A\u25D9 by C (\u2190\\) - viewer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

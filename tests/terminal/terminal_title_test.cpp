@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frontend/terminal.h"
+#include "frontend/title.h"
 
 namespace {
 
