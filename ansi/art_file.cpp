@@ -25,8 +25,29 @@ void ArtFileReader::renderArtFile(std::string_view name) {
   canvas_.resetHighestRow();
   canvas_.setCursor(1, 1);
 
+  drawChunks(file, canvas_.rowLimit());
+  rowsInFile = canvas_.highestRow;
+  if (countRowsBeyond && !file.endOfFile()) {
+    const uint16_t column = canvas_.cursorColumn;
+    const uint16_t row = canvas_.cursorRow;
+    const uint16_t highestRow = canvas_.highestRow;
+    const uint8_t currentAttribute = attribute.currentAttribute;
+    const AnsiInterpreter::SavedPosition saved = interpreter_.savedPosition();
+    canvas_.beginCounting();
+    drawChunks(file, canvas_.rowLimit());
+    rowsInFile = canvas_.highestRow;
+    canvas_.endCounting();
+    canvas_.setCursor(column, row);
+    canvas_.highestRow = highestRow;
+    attribute.currentAttribute = currentAttribute;
+    interpreter_.restoreSavedPosition(saved);
+  }
+  file.close();
+}
+
+void ArtFileReader::drawChunks(platform::DosServices::TextFile& file, uint32_t rowLimit) {
   std::array<char, kChunkLength> chunk{};
-  while (!file.endOfFile() && canvas_.highestRow < kCanvasRows) {
+  while (!file.endOfFile() && canvas_.highestRow < rowLimit) {
     std::size_t length = 0;
     for (;;) {
       const uint8_t c = file.readChar();
@@ -41,7 +62,6 @@ void ArtFileReader::renderArtFile(std::string_view name) {
       canvas_.startNextRow();
     }
   }
-  file.close();
 }
 
 }  // namespace ansi

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ansi/art_facts.h"
+
 namespace viewer {
 
 namespace {
@@ -25,8 +27,8 @@ std::size_t directoryPartLength(const std::string& path) {
 }  // namespace
 
 ViewerStartUp::ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader,
-                             SmoothScroller& scroller, StartValues& start)
-    : pc_(pc), dos_(dos), reader_(reader), scroller_(scroller), start_(start) {}
+                             SmoothScroller& scroller, StartValues& start, ansi::Settings settings)
+    : pc_(pc), dos_(dos), reader_(reader), scroller_(scroller), start_(start), settings_(settings) {}
 
 void ViewerStartUp::startUp() {
   start_.startDirectory = dos_.currentDirectory().substr(0, kMaxStartDirectory);
@@ -97,8 +99,28 @@ bool ViewerStartUp::driveValid(char letter) {
 }
 
 void ViewerStartUp::viewSelectedFile() {
-  reader_.renderArtFile(selectedName);
+  const ansi::DrawnArt drawn = ansi::drawDeclaredArt(pc_, reader_, selectedName, settings_);
+  platform::HostShowing showing;
+  showing.screen = platform::HostShowing::Screen::ArtFile;
+  showing.place = selectedName;
+  if (drawn.facts.sauce) {
+    showing.title = drawn.facts.sauce->title;
+    showing.author = drawn.facts.sauce->author;
+    showing.group = drawn.facts.sauce->group;
+  }
+  showing.shape = drawn.display.shape;
+  pc_.hostShowing(showing);
+  for (const std::string& hint : ansi::artFileHints(selectedName, settings_, drawn)) {
+    if (hinted_.insert(hint).second) pc_.hostHint(hint);
+  }
+
   scroller_.scrollView();
+
+  // Back to what the browser shows: blinking, 9-dot cells, the plain shape.
+  ansi::restorePlainDisplay(pc_, drawn.display);
+  platform::HostShowing back;
+  back.shape = ansi::resolveDisplay(settings_, std::nullopt).shape;
+  pc_.hostShowing(back);
 }
 
 }  // namespace viewer

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "ansi/art_file.h"
+#include "ansi/settings.h"
 #include "browser/catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -24,7 +26,7 @@ using StartValues = browser::StartValues;
 class ViewerStartUp {
  public:
   ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader,
-                SmoothScroller& scroller, StartValues& start);
+                SmoothScroller& scroller, StartValues& start, ansi::Settings settings = {});
 
   // Once per run, after the music has started. When the command line names
   // exactly one file, shows it and ends the program (exit code 0) without
@@ -38,7 +40,9 @@ class ViewerStartUp {
   void restoreAtExit();
   // True when DOS gives the drive a size above 0; 'a'-'z' count as 'A'-'Z'.
   bool driveValid(char letter);
-  // Draws the file named by `selectedName`, then scrolls it until Esc.
+  // Draws the file named by `selectedName` with the display it declares,
+  // then scrolls it until Esc and puts the plain display back. Tells the
+  // host what it shows and, once a file, why it shows cut or askew.
   void viewSelectedFile();
 
   // The file to show. A command-line argument without wildcards is kept
@@ -55,6 +59,8 @@ class ViewerStartUp {
   ansi::ArtFileReader& reader_;
   SmoothScroller& scroller_;
   StartValues& start_;
+  const ansi::Settings settings_;
+  std::set<std::string> hinted_;  // hints already given, each once a run
 };
 
 }  // namespace viewer

@@ -102,7 +102,8 @@ TEST(ExportE2eTest, ExportedPixelsMatchTheHeadlessScreenshots) {
 
     const auto image = terminal_test::readRgbPng(folder.path() / "ART.png");
     ASSERT_TRUE(image.has_value());
-    ASSERT_EQ(image->width, 720);
+    // 720 wide, or 640 for a file whose SAUCE record asks for 8-dot cells.
+    ASSERT_TRUE(image->width == 720 || image->width == 640) << image->width;
     ASSERT_GE(image->height, 400);
     std::ifstream log(folder.path() / "frames.txt");
     std::vector<std::string> lines;
@@ -117,9 +118,10 @@ TEST(ExportE2eTest, ExportedPixelsMatchTheHeadlessScreenshots) {
     ASSERT_EQ(lines[oneScreen ? 40 : 1].rfind(origin, 0), 0u) << lines[oneScreen ? 40 : 1];
     const auto screen = terminal_test::readRgbPng(folder.path() / shot);
     ASSERT_TRUE(screen.has_value());
+    ASSERT_EQ(screen->width, image->width);
     int differing = 0;
     for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 720; ++x) differing += image->at(x, y) != screen->at(x, y);
+      for (int x = 0; x < image->width; ++x) differing += image->at(x, y) != screen->at(x, y);
     }
     EXPECT_EQ(differing, 0);
   }
