@@ -372,3 +372,41 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The config file as the viewer finds it: rows = 400 takes effect, the
+// command line wins, a bad line ends the run with exit status 2 naming the
+// line, --no-config reads none.
+TEST(ConfigFileE2eTest, TheViewerReadsItUnderTheCommandLine) {
+  if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
+  TempFolder folder;
+  fs::create_directories(folder.path() / "xdg" / "textmode-art");
+  std::string tall;
+  for (int i = 1; i <= 600; ++i) tall += "row " + std::to_string(i) + "\r\n";
+  folder.write("TALL.ANS", tall);
+  const auto writeConfig = [&](const std::string& text) {
+    std::ofstream(folder.path() / "xdg" / "textmode-art" / "config") << text;
+  };
+  const auto exportHeight = [&](const std::string& options) -> int {
+    const Outcome outcome =
+        run("export XDG_CONFIG_HOME=" + quoted((folder.path() / "xdg").string()) + "; " +
+            viewerCommand(folder.path(), options + " --export=OUT.png TALL.ANS"));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    const auto image = terminal_test::readRgbPng(folder.path() / "OUT.png");
+    return image ? image->height / 16 : -1;
+  };
+  writeConfig("# rows for long files\nrows = 400\n");
+  EXPECT_EQ(exportHeight(""), 400);
+  EXPECT_EQ(exportHeight("--rows=300"), 300);
+  EXPECT_EQ(exportHeight("--no-config"), 255);
+
+  writeConfig("rows = 400\nsauce-flags = maybe\n");
+  const Outcome bad = run("export XDG_CONFIG_HOME=" + quoted((folder.path() / "xdg").string()) + "; " +
+                          viewerCommand(folder.path(), "--export=OUT.png TALL.ANS"));
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.output.find("viewer: config:2: bad value: --sauce-flags=maybe"), std::string::npos) << bad.output;
+  EXPECT_EQ(exportHeight("--no-config"), 255);
+}
+
+}  // namespace
