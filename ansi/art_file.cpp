@@ -25,8 +25,30 @@ void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
   canvas_.resetHighestRow();
   canvas_.setCursor(1, 1);
 
+  const bool stopped = !drawChunks(file, canvas_.rowLimit(), feed);
+  rowsInFile = canvas_.highestRow;
+  if (countRowsBeyond && !stopped && !file.endOfFile()) {
+    const uint16_t column = canvas_.cursorColumn;
+    const uint16_t row = canvas_.cursorRow;
+    const uint16_t highestRow = canvas_.highestRow;
+    const uint8_t currentAttribute = attribute.currentAttribute;
+    const AnsiInterpreter::SavedPosition saved = interpreter_.savedPosition();
+    canvas_.beginCounting();
+    drawChunks(file, canvas_.rowLimit(), nullptr);
+    rowsInFile = canvas_.highestRow;
+    canvas_.endCounting();
+    canvas_.setCursor(column, row);
+    canvas_.highestRow = highestRow;
+    attribute.currentAttribute = currentAttribute;
+    interpreter_.restoreSavedPosition(saved);
+  }
+  file.close();
+}
+
+bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, uint32_t rowLimit,
+                               ArtFeed* feed) {
   std::array<char, kChunkLength> chunk{};
-  while (!file.endOfFile() && canvas_.highestRow < kCanvasRows) {
+  while (!file.endOfFile() && canvas_.highestRow < rowLimit) {
     const std::size_t chunkStart = file.charactersRead();
     std::size_t length = 0;
     for (;;) {
@@ -40,16 +62,16 @@ void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
     if (feed == nullptr) {
       interpreter_.feedText(text);
     } else if (!feed->feed(interpreter_, text, file.charactersRead() - chunkStart)) {
-      break;
+      return false;
     }
     if (file.endOfLine() && !file.endOfFile()) {
       const std::size_t lineStart = file.charactersRead();
       file.skipLine();
-      if (feed != nullptr && !feed->lineEnd(file.charactersRead() - lineStart)) break;
+      if (feed != nullptr && !feed->lineEnd(file.charactersRead() - lineStart)) return false;
       canvas_.startNextRow();
     }
   }
-  file.close();
+  return true;
 }
 
 }  // namespace ansi

@@ -6,7 +6,13 @@
 // interpreter. At a CR line end the reader itself moves the cursor to column
 // 1 of the next row, so the interpreter never sees that CR LF. Form feeds are
 // dropped, the first Ctrl-Z (1Ah) ends the file, and reading stops at the
-// first chunk boundary at which 255 rows have been reached.
+// first chunk boundary at which the canvas's last row (255 unless the
+// settings give another) has been reached.
+//
+// Asked to (`countRowsBeyond`), the reader goes on through a file that the
+// canvas cut, with the canvas counting and storing nothing, only to learn
+// how many rows the whole file has; the canvas, the cursor, the attribute
+// and the saved position are then put back as the cut left them.
 //
 // Every file starts with the interpreter in its ground state, so a sequence
 // left open at the end of one file cannot swallow the start of the next; the
@@ -50,7 +56,19 @@ class ArtFileReader {
   // With a `feed`, the chunks go through it.
   void renderArtFile(std::string_view name, ArtFeed* feed = nullptr);
 
+  TextCanvas& canvas() { return canvas_; }
+  platform::DosServices& dos() { return dos_; }
+
+  bool countRowsBeyond = false;
+  // After renderArtFile: the rows the whole file reaches, `highestRow` when
+  // it was not cut or counting was not asked for.
+  uint32_t rowsInFile = 0;
+
  private:
+  // Draws chunks until the end of the file or the row limit; false when the
+  // feed stopped the reading.
+  bool drawChunks(platform::DosServices::TextFile& file, uint32_t rowLimit, ArtFeed* feed);
+
   platform::DosServices& dos_;
   TextCanvas& canvas_;
   AnsiInterpreter& interpreter_;

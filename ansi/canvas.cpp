@@ -22,14 +22,27 @@ constexpr uint16_t kBellMs = 75;
 
 TextCanvas::TextCanvas(platform::Pc& pc, platform::Console& console)
     : console_(console), attribute_(console.attribute), cells_(pc.textMemory().data()) {
-  // 255 rows of 160 bytes lie well inside the adapter's 128 KiB of text
-  // memory, so the canvas never needs a bounds check beyond its own.
-  static_assert(kCanvasRows * kRowBytes <= platform::kTextMemoryBytes);
+  // The tallest canvas lies inside the adapter's 128 KiB of text memory, so
+  // the canvas never needs a bounds check beyond its own.
+  static_assert(std::size_t{kMaxCanvasRows} * kRowBytes <= platform::kTextMemoryBytes);
 }
+
+void TextCanvas::setRowLimit(uint16_t rows) {
+  limit_ = std::clamp<uint16_t>(rows, kScreenRows, kMaxCanvasRows);
+  storeRows_ = countRows_ = limit_;
+}
+
+void TextCanvas::beginCounting() {
+  storeRows_ = 0;
+  countRows_ = UINT16_MAX;
+}
+
+void TextCanvas::endCounting() { storeRows_ = countRows_ = limit_; }
 
 void TextCanvas::controlChar(uint8_t c) {
   switch (c) {
     case kBell:
+      if (counting()) break;
       console_.sound(kBellHz);
       console_.waitMilliseconds(kBellMs);
       console_.noSound();
@@ -48,6 +61,7 @@ void TextCanvas::controlChar(uint8_t c) {
     case kLineFeed:
       attribute_.setBackground(0);
       ++cursorRow;
+      if (lineFeedReturns) cursorColumn = 1;
       break;
     case kVerticalTab:
       setCursor(1, 1);
@@ -84,7 +98,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
   uint16_t highest = highestRow;
   uint8_t attribute = attribute_.currentAttribute;
   while (at < end) {
-    if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= kCanvasRows) {
+    if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= storeRows_) {
       uint8_t* const rowStart = cells_ + static_cast<std::size_t>(row - 1) * kRowBytes;
       uint8_t* cell = rowStart + static_cast<std::size_t>(column - 1) * 2;
       uint8_t* const rowEnd = rowStart + kRowBytes;
@@ -137,7 +151,7 @@ void TextCanvas::blankCell() {
 }
 
 void TextCanvas::eraseToLineEnd() {
-  if (cursorRow < 1 || cursorRow > kCanvasRows) return;
+  if (cursorRow < 1 || cursorRow > storeRows_) return;
   const uint16_t first = cursorColumn < 1 ? 1 : cursorColumn;
   for (uint16_t column = first; column <= kCanvasColumns; ++column) {
     uint8_t* cell = cells_ + static_cast<std::size_t>(cursorRow - 1) * kRowBytes +
@@ -148,7 +162,7 @@ void TextCanvas::eraseToLineEnd() {
 }
 
 void TextCanvas::clearScreen() {
-  console_.clearWindow();
+  if (!counting()) console_.clearWindow();
   setCursor(1, 1);
 }
 

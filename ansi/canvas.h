@@ -1,5 +1,7 @@
-// The text canvas: a virtual text screen of 80 columns by up to 255 rows,
-// kept in the colour text memory itself, laid out as the adapter scans it.
+// The text canvas: a virtual text screen of 80 columns by up to 255 rows (or
+// as many as the settings give, up to the 819 that the adapter's 64 Ki cells
+// hold), kept in the colour text memory itself, laid out as the adapter
+// scans it.
 //
 // Row r, column c (both from 1) is the cell at byte (r - 1) * 160 +
 // (c - 1) * 2. Rows 1-25 are the visible screen while the display origin is
@@ -10,8 +12,13 @@
 //
 // The canvas owns the drawing cursor and `highestRow`; it draws with the
 // console's `currentAttribute`. The cursor arithmetic is unsigned 16-bit and
-// the cursor may stand outside the canvas (past row 255 at the end of a long
-// file): nothing is then stored, and `highestRow` never goes beyond 255.
+// the cursor may stand outside the canvas (past its last row at the end of a
+// long file): nothing is then stored, and `highestRow` never goes beyond the
+// last row.
+//
+// Counting: the art file reader may go on through a file that is taller than
+// the canvas only to learn how tall it is. Then nothing is stored, sounded or
+// cleared, and `highestRow` counts on up to 65,535.
 #pragma once
 
 #include <cstddef>
@@ -28,13 +35,16 @@ inline constexpr uint16_t kCanvasColumns = 80;
 inline constexpr uint16_t kCanvasRows = 255;
 inline constexpr uint16_t kScreenRows = 25;
 inline constexpr std::size_t kRowBytes = 160;
+// The most rows of 80 columns that the text memory holds: 65,535 cells.
+inline constexpr uint16_t kMaxCanvasRows = (platform::kTextMemoryBytes / 2 - 1) / kCanvasColumns;
+static_assert(kMaxCanvasRows == 819);
 
 class TextCanvas {
  public:
   TextCanvas(platform::Pc& pc, platform::Console& console);
 
   // Stores the position as it is; the cells and `highestRow` stay.
-  void setCursor(uint8_t column, uint8_t row) {
+  void setCursor(uint16_t column, uint16_t row) {
     cursorColumn = column;
     cursorRow = row;
   }
@@ -70,6 +80,19 @@ class TextCanvas {
 
   platform::ColourAttribute& attribute() { return attribute_; }
 
+  // The canvas's height: 25 up to kMaxCanvasRows (clamped); kCanvasRows at
+  // first.
+  void setRowLimit(uint16_t rows);
+  // The last row the cursor commands and `highestRow` reach.
+  uint16_t rowLimit() const { return countRows_; }
+  // Counting a file beyond the canvas (see above), and back.
+  void beginCounting();
+  void endCounting();
+  bool counting() const { return storeRows_ == 0; }
+
+  // LF also returns to column 1, for files whose line ends are bare LFs.
+  bool lineFeedReturns = false;
+
   uint16_t cursorColumn = 0;
   uint16_t cursorRow = 0;
   // The highest row the cursor has stood on after a character, at most 255.
@@ -78,7 +101,7 @@ class TextCanvas {
  private:
   bool inside() const {
     return cursorColumn >= 1 && cursorColumn <= kCanvasColumns && cursorRow >= 1 &&
-           cursorRow <= kCanvasRows;
+           cursorRow <= storeRows_;
   }
   std::size_t offset() const {
     return static_cast<std::size_t>(cursorRow - 1) * kRowBytes +
@@ -98,8 +121,8 @@ class TextCanvas {
   void noteRow() { highestRow = countedRow(highestRow, cursorRow); }
   // `highest` once the cursor stands on `row` after a character: rows past
   // the canvas count as its last.
-  static uint16_t countedRow(uint16_t highest, uint16_t row) {
-    return row > highest ? (row > kCanvasRows ? kCanvasRows : row) : highest;
+  uint16_t countedRow(uint16_t highest, uint16_t row) const {
+    return row > highest ? (row > countRows_ ? countRows_ : row) : highest;
   }
   void controlChar(uint8_t c);
   void blankCell();
@@ -107,6 +130,9 @@ class TextCanvas {
   platform::Console& console_;
   platform::ColourAttribute& attribute_;
   uint8_t* cells_;
+  uint16_t storeRows_ = kCanvasRows;  // rows that take cells; 0 while counting
+  uint16_t countRows_ = kCanvasRows;  // the last row that counts
+  uint16_t limit_ = kCanvasRows;      // the canvas's height, kept while counting
 };
 
 }  // namespace ansi

@@ -8,8 +8,8 @@ namespace {
 
 constexpr int32_t kMaxParameterValue = 32767;
 
-uint8_t clampTo(int32_t value, int32_t low, int32_t high) {
-  return static_cast<uint8_t>(std::clamp(value, low, high));
+uint16_t clampTo(int32_t value, int32_t low, int32_t high) {
+  return static_cast<uint16_t>(std::clamp(value, low, high));
 }
 
 }  // namespace
@@ -122,16 +122,16 @@ void AnsiInterpreter::runCommand(uint8_t final) {
   const int32_t row = canvas_.cursorRow;
   switch (final) {
     case 'A':
-      canvas_.setCursor(clampTo(column, 1, kCanvasColumns), clampTo(row - countParameter(), 1, kCanvasRows));
+      canvas_.setCursor(clampTo(column, 1, kCanvasColumns), clampTo(row - countParameter(), 1, canvas_.rowLimit()));
       break;
     case 'B':
       canvas_.setCursor(clampTo(column, 1, kCanvasColumns), clampTo(row + countParameter(), 1, kScreenRows));
       break;
     case 'C':
-      canvas_.setCursor(clampTo(column + countParameter(), 1, kCanvasColumns), clampTo(row, 1, kCanvasRows));
+      canvas_.setCursor(clampTo(column + countParameter(), 1, kCanvasColumns), clampTo(row, 1, canvas_.rowLimit()));
       break;
     case 'D':
-      canvas_.setCursor(clampTo(column - countParameter(), 1, kCanvasColumns), clampTo(row, 1, kCanvasRows));
+      canvas_.setCursor(clampTo(column - countParameter(), 1, kCanvasColumns), clampTo(row, 1, canvas_.rowLimit()));
       break;
     case 'H':
     case 'f': {
@@ -152,9 +152,16 @@ void AnsiInterpreter::runCommand(uint8_t final) {
     case 's':
       savedColumn = static_cast<uint8_t>(canvas_.cursorColumn);
       savedRow = static_cast<uint8_t>(canvas_.cursorRow);
+      savedRowOnTallCanvas_ = canvas_.cursorRow;
       break;
     case 'u':
       // Before any save the position is (0, 0), outside the canvas: go home.
+      // A canvas taller than 255 rows keeps the whole row; the plain one its
+      // low 8 bits.
+      if (canvas_.rowLimit() > kCanvasRows && savedColumn != 0) {
+        canvas_.setCursor(savedColumn, clampTo(savedRowOnTallCanvas_, 1, canvas_.rowLimit()));
+        break;
+      }
       canvas_.setCursor(savedColumn == 0 ? 1 : savedColumn, savedRow == 0 ? 1 : savedRow);
       break;
     default:

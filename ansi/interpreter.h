@@ -54,6 +54,19 @@ class AnsiInterpreter {
     return {parameters_.data() + parameterBegin_, parameterEnd_ - parameterBegin_};
   }
 
+  // The position ESC[s stored, for a caller that must put it back.
+  struct SavedPosition {
+    uint8_t column = 0;
+    uint8_t row = 0;
+    uint16_t tallRow = 0;
+  };
+  SavedPosition savedPosition() const { return {savedColumn, savedRow, savedRowOnTallCanvas_}; }
+  void restoreSavedPosition(const SavedPosition& saved) {
+    savedColumn = saved.column;
+    savedRow = saved.row;
+    savedRowOnTallCanvas_ = saved.tallRow;
+  }
+
   ParserState parserState = ParserState::Ground;
   // The position stored by ESC[s; column 0, row 0 until the first save.
   uint8_t savedColumn = 0;
@@ -73,6 +86,7 @@ class AnsiInterpreter {
   std::array<char, kMaxParameterText> parameters_{};
   std::size_t parameterBegin_ = 0;
   std::size_t parameterEnd_ = 0;
+  uint16_t savedRowOnTallCanvas_ = 0;  // the whole row of the last ESC[s
 };
 
 }  // namespace ansi

@@ -48,6 +48,11 @@ struct Settings {
 };
 
 inline constexpr uint32_t kAllRows = 65535;
+// The tallest canvas --rows gives: the 819 rows of 80 columns that the text
+// memory's 65,535 cells hold.
+inline constexpr uint32_t kMaxRowLimit = 819;
+// --rows: from one screen up.
+inline constexpr uint32_t kMinRowLimit = 25;
 inline constexpr uint32_t kAnsimationBaud = 14400;
 
 }  // namespace ansi

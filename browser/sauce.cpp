@@ -6,18 +6,7 @@
 
 namespace browser {
 
-namespace {
-
-constexpr std::size_t kSauceRecordBytes = 128;
-constexpr std::string_view kSauceId = "SAUCE";
-
-}  // namespace
-
-bool carriesSauceId(std::span<const uint8_t> record) {
-  return record.size() >= kSauceId.size() &&
-         std::equal(kSauceId.begin(), kSauceId.end(), record.begin(),
-                    [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; });
-}
+using ansi::kSauceRecordBytes;
 
 void probeSauce(platform::DosServices& dos, CatalogueEntry& entry) {
   // Marked first, so that a file that fails is not tried again until the

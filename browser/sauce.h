@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "ansi/sauce_record.h"
 #include "browser/catalogue.h"
 #include "platform/dos.h"
 
@@ -21,7 +22,7 @@ inline constexpr std::size_t kSauceGroupLength = 20;
 inline constexpr std::size_t kSauceRecordLength = 128;
 
 // True when the record begins with the five characters "SAUCE", upper case.
-bool carriesSauceId(std::span<const uint8_t> record);
+using ansi::carriesSauceId;
 
 // For a PlainFile entry not yet probed, in the directory that the catalogue
 // lists: marks it probed, opens the file read-only and, when it is longer

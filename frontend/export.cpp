@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "ansi/art_facts.h"
 #include "ansi/art_file.h"
 #include "ansi/canvas.h"
 #include "ansi/interpreter.h"
@@ -33,7 +34,7 @@ using platform::emulated::EmulatedPcConfig;
 
 constexpr int kScanLines = 16;
 constexpr int kMinimumRows = ansi::kScreenRows;
-constexpr int kMaximumRows = ansi::kCanvasRows;
+constexpr int kMaximumRows = ansi::kMaxCanvasRows;
 
 // The image as a PNG file under `png`; false with the message in `error`.
 bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSettings& settings,
@@ -247,7 +248,7 @@ bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const st
 }
 
 bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image,
-                 std::string& error) {
+                 std::string& error, std::vector<std::string>* hints) {
   if (!checkReadable(file, error)) return false;
   EmulatedPc pc(machineFor(settings));
   const std::optional<std::string> name = dosNameFor(pc, file, settings, error);
@@ -258,8 +259,9 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   auto& [console, dos, canvas, interpreter, reader] = renderer;
   const std::span<uint8_t> memory = pc.textMemory();
   std::fill(memory.begin(), memory.end(), uint8_t{0});
+  ansi::DrawnArt drawn;
   try {
-    reader.renderArtFile(dosName);
+    drawn = ansi::drawDeclaredArt(pc, reader, dosName, settings.art);
   } catch (const platform::ProgramExit&) {
     // Nothing the reader does ends the program; drawn is drawn.
   }
@@ -267,17 +269,24 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
     error = "cannot read " + file.string() + " (DOS error " + std::to_string(dos.pendingIoError) + ")";
     return false;
   }
+  if (hints != nullptr) *hints = ansi::artFileHints(file.string(), settings.art, drawn);
 
+  // The whole canvas from its first row, under the registers the drawing
+  // left: blink enable and the character width as the file declared them.
+  platform::emulated::ScannedFrame frame = pc.currentRegisters();
+  frame.startAddress = 0;
+  frame.presetRowScan = 0;
+  if (settings.cellWidth == 8 || settings.cellWidth == 9) frame.nineDotCharacters = settings.cellWidth == 9;
   const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
-  drawCanvasImage(memory, rows, pc.dac(), settings.cellWidth, image);
+  drawCanvasImage(memory, rows, frame, image);
   return true;
 }
 
 bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings,
-                   std::string& error, ExportFailure* outcome) {
+                   std::string& error, ExportFailure* outcome, std::vector<std::string>* hints) {
   ArtImage image;
   if (outcome != nullptr) *outcome = ExportFailure::Input;
-  if (!drawArtFile(file, settings, image, error)) return false;
+  if (!drawArtFile(file, settings, image, error, hints)) return false;
   if (outcome != nullptr) *outcome = ExportFailure::Output;
   if (!writeArtImage(image, png, settings, error)) return false;
   if (outcome != nullptr) *outcome = ExportFailure::None;
@@ -338,10 +347,10 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   } else {
     images.push_back(exportPathFor(files[0], target));
   }
-  settings.cellWidth = static_cast<int>(options.fontWidth);
+  settings.cellWidth = static_cast<int>(options.fontWidth.value_or(0));
+  settings.art = options.art;
   settings.firstScreen = options.firstScreen;
   settings.longSide = static_cast<int>(options.exportSize.value_or(0));
-  settings.art = options.art;
   settings.framesFolder = options.framesFolder;
   // The frames of each file under the name its image would have in a folder.
   std::vector<std::string> frameStems;
@@ -361,10 +370,11 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   // order of the arguments.
   std::vector<std::string> errors(files.size());
   std::vector<ExportFailure> failures(files.size(), ExportFailure::None);
+  std::vector<std::vector<std::string>> hints(files.size());
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-      bool done = exportArtFile(files[i], images[i], settings, errors[i], &failures[i]);
+      bool done = exportArtFile(files[i], images[i], settings, errors[i], &failures[i], &hints[i]);
       if (done && !frameStems.empty()) {
         done = exportPlaybackFrames(files[i], *settings.framesFolder, frameStems[i], settings, errors[i],
                                     &failures[i]);
@@ -380,6 +390,7 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   for (std::thread& thread : threads) thread.join();
   int code = platform::kExitNormal;
   for (std::size_t i = 0; i < files.size(); ++i) {
+    for (const std::string& hint : hints[i]) say(hint);
     if (errors[i].empty()) continue;
     say(errors[i]);
     if (failures[i] == ExportFailure::Output) {

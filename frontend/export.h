@@ -1,12 +1,14 @@
 // Art files to PNG images without running the program: each file is drawn
 // into the canvas exactly as the viewer draws it (the same canvas,
 // interpreter and reader on a fresh emulated PC, the file named to DOS the
-// way the viewer's command line names it), and the drawn rows (1 to the
-// highest row reached, at least 25) become one palette image of 16 colours:
-// 720 pixels wide with the VGA's ninth dot column, or 640 with 8-dot cells,
-// 16 lines a row, in the blink-on phase (attribute bit 7 shows the
-// foreground over background colours 0-7), all through the text scan-out.
-// No window, no sound, no keys.
+// way the viewer's command line names it, the adapter set up for what the
+// file declares by the same settings), and the drawn rows (1 to the highest
+// row reached, at least 25) become one palette image of 16 colours under the
+// registers the machine then holds: 720 pixels wide with the VGA's ninth dot
+// column, or 640 with 8-dot cells (declared, or --font-width=8), 16 lines a
+// row, in the blink-on phase (attribute bit 7 shows the foreground over
+// background colours 0-7, or a bright background for iCE colours), all
+// through the text scan-out. No window, no sound, no keys.
 #pragma once
 
 #include <array>
@@ -62,7 +64,8 @@ struct ExportSettings {
   std::map<char, std::filesystem::path> drives;  // absolute host folders, C: included
   std::filesystem::path currentDirectory;        // where relative names start
   bool archives = true;
-  int cellWidth = 9;
+  int cellWidth = 0;         // 9 or 8 dots a cell whatever the file declares; 0: as it declares
+  ansi::Settings art{};      // the rows, line ends and SAUCE flags, as the viewer takes them
   int compressionLevel = 1;  // zlib's; fast, for thumbnails of whole collections
   bool firstScreen = false;  // rows 1-25 only, not every row the art reaches
   int longSide = 0;          // above 0: the image scaled to an RGB one this long (--size)
@@ -73,7 +76,6 @@ struct ExportSettings {
   // FOLDER/<stem>.NNNNN.png, played with `art`'s rate.
   std::optional<std::filesystem::path> framesFolder = {};
   ArtPlayer playArt = {};
-  ansi::Settings art = {};
 };
 
 enum class ExportFailure { None, Input, Output };
@@ -88,8 +90,10 @@ bool exportPlaybackFrames(const std::filesystem::path& file, const std::filesyst
 
 // Draws `file` into `image` (the palette picture, unscaled); false with a
 // message in `error` when the file cannot be read.
+// The hints of the drawing (a file taller than the canvas, LF line ends)
+// go to `hints` when given.
 bool drawArtFile(const std::filesystem::path& file, const ExportSettings& settings,
-                 ArtImage& image, std::string& error);
+                 ArtImage& image, std::string& error, std::vector<std::string>* hints = nullptr);
 
 // Draws `file` and writes its image to `png` (through an OutputFile), scaled
 // when the settings ask; false with a message in `error` when the file cannot
@@ -97,7 +101,7 @@ bool drawArtFile(const std::filesystem::path& file, const ExportSettings& settin
 // which.
 bool exportArtFile(const std::filesystem::path& file, const std::filesystem::path& png,
                    const ExportSettings& settings, std::string& error,
-                   ExportFailure* outcome = nullptr);
+                   ExportFailure* outcome = nullptr, std::vector<std::string>* hints = nullptr);
 
 // Where the image of `file` goes for --export=`target`: a target that ends
 // in "/" or names a folder gets TARGET/<file name>.png.

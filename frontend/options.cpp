@@ -20,6 +20,13 @@ OptionError badValue(std::string_view argument, std::string_view why) {
   return OptionError{"bad option " + std::string(argument) + ": " + std::string(why)};
 }
 
+// --rows: the canvas's height in rows.
+std::optional<uint32_t> parseRowLimit(std::string_view value) {
+  const auto rows = parseUnsigned<uint32_t>(value);
+  if (!rows || *rows < ansi::kMinRowLimit || *rows > ansi::kMaxRowLimit) return std::nullopt;
+  return rows;
+}
+
 // "FRAME:FILE".
 std::optional<FrameFile> parseFrameFile(std::string_view value) {
   const std::size_t colon = value.find(':');
@@ -84,7 +91,8 @@ constexpr OptionEntry kOptionEntries[] = {
      "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png; a second ART.ANS to "
      "DIR/ART.ANS-2.png, and on); --export=- writes the image to standard output", "show the art"},
     {"--font-width", "8|9", OptionGroup::Rendering, kViewerOptions,
-     "--export: 9-dot cells (720 wide, as the VGA shows them) or 8-dot cells (640 wide)", "9"},
+     "--export: 9-dot cells (720 wide, as the VGA shows them) or 8-dot cells (640 wide), "
+     "whatever the file declares", "as its SAUCE record declares, else 9"},
     {"--size", "N", OptionGroup::Rendering, kViewerOptions,
      "--export: scale the picture smoothly to an RGB image whose longer side is N pixels "
      "(thumbnails)", "the exact picture, one pixel a dot"},
@@ -99,6 +107,20 @@ constexpr OptionEntry kOptionEntries[] = {
      "--export: also write one PNG for every frame shown while the file plays at the --baud rate "
      "(ART.ANS to DIR/ART.ANS.00000.png and on), for animated previews; a file drawn at once "
      "gives one frame", "none"},
+    {"--rows", "N", OptionGroup::Rendering, kViewerOptions,
+     "the canvas's height: files taller than N rows are cut, with a word on standard error; "
+     "25 to 819 (the text memory's 65,535 cells)", "255"},
+    {"--line-ends", "dos|auto", OptionGroup::Rendering, kViewerOptions,
+     "dos: LF moves down and keeps its column, CR returns; auto: in a file whose lines end in "
+     "LF alone (more bare LFs than CR LFs) LF also returns to column 1", "dos"},
+    {"--sauce-flags", "on|off", OptionGroup::Rendering, kViewerOptions,
+     "on: what a character file's SAUCE record declares counts: iCE colours (16 steady "
+     "backgrounds, no blink), 8-dot letter spacing (640x400 at 70 Hz), its aspect; off: every "
+     "file blinks and has 9-dot cells", "on"},
+    {"--aspect", "4:3|square", OptionGroup::Rendering, kViewerOptions,
+     "sdl: the picture stretched to a monitor's 4:3, or square pixels, whatever the file's "
+     "SAUCE aspect flag says (screenshots and exports stay one pixel a dot)",
+     "the SAUCE flag, else 4:3"},
     {"--music", "FILE", OptionGroup::Sound, kViewerOptions,
      "the music module played when the current directory has no zelmuk.hsc; --music= plays "
      "none", "the installed zelmuk.hsc"},
@@ -122,6 +144,10 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--max-frames", "N", OptionGroup::Headless, kAllOptions,
      "stop with exit code 3 after N frames, or when the program waits for a key the script "
      "does not hold", "200000"},
+    {"--no-config", "", OptionGroup::Other, kAllOptions,
+     "read no config file ($XDG_CONFIG_HOME/textmode-art/config, else "
+     "~/.config/textmode-art/config: lines \"name = value\" or \"name\" for any long option, "
+     "# comments; the command line wins)", "read it when it is there"},
     {"--help", "", OptionGroup::Other, kAllOptions, "show this help and exit", ""},
     {"--version", "", OptionGroup::Other, kAllOptions, "show the program's version and exit", ""},
 };
@@ -162,9 +188,163 @@ void wrap(std::string& out, std::string_view text, std::size_t start, std::size_
 
 }  // namespace
 
+namespace {
+
+// One "--name[=value]" into `options`; an error names what is wrong. A
+// config file line may name an option of the other program only: it is
+// passed over.
+std::optional<OptionError> applyOption(Options& options, std::string_view argument, unsigned programs,
+                                       bool fromConfig) {
+  const std::size_t equals = argument.find('=');
+  const std::string_view name = argument.substr(0, equals);
+  const bool hasValue = equals != std::string_view::npos;
+  const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view{};
+
+  // An option of the other program.
+  if (const OptionEntry* entry = findOption(name); entry && (entry->programs & programs) == 0) {
+    if (fromConfig) return std::nullopt;  // the config file serves both programs
+    return OptionError{std::string(name) + " is an option of " +
+                       (entry->programs == kViewerOptions ? "the viewer" : "logoshow") +
+                       " only"};
+  }
+  if (name == "--first-screen") {
+    if (hasValue) return badValue(argument, "takes no value");
+    options.firstScreen = true;
+    return std::nullopt;
+  }
+  if (name == "--size") {
+    // Thumbnails are 128 to 1024 pixels; 4096 is room enough for a poster.
+    const auto size = hasValue ? parseUnsigned<unsigned>(value) : std::nullopt;
+    if (!size || *size < 1 || *size > 4096) return badValue(argument, "expected 1 to 4096 pixels");
+    options.exportSize = *size;
+    return std::nullopt;
+  }
+
+  // Options without a value.
+  if (name == "--help" || name == "--version" || name == "--no-archives" ||
+      name == "--fullscreen" || name == "--border" || name == "--no-border" || name == "--no-config") {
+    if (hasValue) return badValue(argument, "takes no value");
+    if (name == "--no-config" && fromConfig) return OptionError{"no-config belongs on the command line"};
+    if (name == "--help") options.help = true;
+    if (name == "--version") options.version = true;
+    if (name == "--no-archives") options.archives = false;
+    if (name == "--fullscreen") options.fullscreen = true;
+    if (name == "--border" || name == "--no-border") options.border = name == "--border";
+    return std::nullopt;
+  }
+
+  const bool known = name == "--frontend" || name == "--keys" || name == "--shot" ||
+                     name == "--dump" || name == "--frame-log" || name == "--wav" ||
+                     name == "--max-frames" || name == "--drive" || name == "--scale" ||
+                     name == "--port-cost" || name == "--export" || name == "--font-width" ||
+                     name == "--pacing-log" || name == "--music" || name == "--rows" ||
+                     name == "--line-ends" || name == "--sauce-flags" || name == "--aspect" ||
+                     name == "--baud" || name == "--frames";
+  if (!known) return OptionError{"unknown option " + std::string(argument)};
+  if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
+  if (name == "--music") {
+    options.musicModule = std::filesystem::path(std::string(value));
+    return std::nullopt;
+  }
+
+  if (name == "--frontend") {
+    if (value == "sdl") {
+      options.frontend = FrontendKind::Sdl;
+    } else if (value == "terminal") {
+      options.frontend = FrontendKind::Terminal;
+    } else if (value == "headless") {
+      options.frontend = FrontendKind::Headless;
+    } else {
+      return badValue(argument, "expected sdl, terminal or headless");
+    }
+  } else if (name == "--keys") {
+    auto parsed = parseKeyScript(value);
+    if (auto* error = std::get_if<KeyScriptError>(&parsed)) {
+      return badValue(argument, error->message);
+    }
+    options.keyScript = std::string(value);
+    options.keys = std::move(std::get<std::vector<ScriptedKey>>(parsed));
+  } else if (name == "--shot" || name == "--dump") {
+    const auto frameFile = parseFrameFile(value);
+    if (!frameFile) return badValue(argument, "expected FRAME:FILE");
+    (name == "--shot" ? options.shots : options.dumps).push_back(*frameFile);
+  } else if (name == "--frame-log" || name == "--wav") {
+    if (value.empty()) return badValue(argument, "needs a file name");
+    (name == "--wav" ? options.wav : options.frameLog) = std::filesystem::path(std::string(value));
+  } else if (name == "--pacing-log") {
+    if (value.empty()) return badValue(argument, "needs a file name");
+    options.pacingLog = std::filesystem::path(std::string(value));
+  } else if (name == "--max-frames") {
+    const auto count = parseUnsigned<uint64_t>(value);
+    if (!count || *count == 0) return badValue(argument, "expected a frame count of 1 or more");
+    options.maxFrames = *count;
+  } else if (name == "--drive") {
+    // X:PATH, X from C to Z (A: and B: are floppy drives that are never ready).
+    if (value.size() < 3 || value[1] != ':' ||
+        !std::isalpha(static_cast<unsigned char>(value[0]))) {
+      return badValue(argument, "expected X:PATH");
+    }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+    if (letter < 'C' || letter > 'Z') return badValue(argument, "drive letter must be C to Z");
+    options.drives[letter] = std::filesystem::path(std::string(value.substr(2)));
+  } else if (name == "--scale") {
+    const auto scale = parseUnsigned<unsigned>(value);
+    if (!scale || *scale < 1 || *scale > 16) return badValue(argument, "expected 1 to 16");
+    options.scale = *scale;
+  } else if (name == "--export") {
+    if (value.empty()) return badValue(argument, "needs an image file or a folder ending in /");
+    options.exportTarget = std::string(value);
+  } else if (name == "--baud") {
+    if (value == "off" || value == "auto") {
+      options.art.baud.mode = value == "off" ? ansi::Baud::Mode::Off : ansi::Baud::Mode::Auto;
+    } else {
+      const auto rate = parseUnsigned<uint32_t>(value);
+      if (!rate || *rate < 300 || *rate > 115200) {
+        return badValue(argument, "expected off, auto or 300 to 115200 bits a second");
+      }
+      options.art.baud = {ansi::Baud::Mode::Rate, *rate};
+    }
+  } else if (name == "--frames") {
+    if (!value.ends_with('/')) return badValue(argument, "expected a folder ending in /");
+    options.framesFolder = std::filesystem::path(std::string(value));
+  } else if (name == "--rows") {
+    const auto rows = parseRowLimit(value);
+    if (!rows) {
+      return badValue(argument, "expected " + std::to_string(ansi::kMinRowLimit) + " to " +
+                                    std::to_string(ansi::kMaxRowLimit) + " rows");
+    }
+    options.art.rowLimit = *rows;
+  } else if (name == "--line-ends") {
+    if (value != "dos" && value != "auto") return badValue(argument, "expected dos or auto");
+    options.art.lineEnds = value == "auto" ? ansi::LineEnds::Auto : ansi::LineEnds::Dos;
+  } else if (name == "--sauce-flags") {
+    if (value != "on" && value != "off") return badValue(argument, "expected on or off");
+    options.art.sauceFlags = value == "on";
+  } else if (name == "--aspect") {
+    if (value != "4:3" && value != "square") return badValue(argument, "expected 4:3 or square");
+    options.art.aspect = value == "square" ? ansi::Aspect::Square : ansi::Aspect::Legacy;
+  } else if (name == "--font-width") {
+    const auto width = parseUnsigned<unsigned>(value);
+    if (!width || (*width != 8 && *width != 9)) return badValue(argument, "expected 8 or 9");
+    options.fontWidth = *width;
+  } else if (name == "--port-cost") {
+    // A cost of 0 would let a loop on the status port stand still in time.
+    const auto cost = parseUnsigned<uint32_t>(value);
+    if (!cost || *cost == 0) return badValue(argument, "expected nanoseconds, 1 or more");
+    options.portCostNs = *cost;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::variant<Options, OptionError> parseOptions(std::span<const std::string_view> arguments,
                                                 unsigned programs) {
-  Options options;
+  return parseOptions(Options{}, arguments, programs);
+}
+
+std::variant<Options, OptionError> parseOptions(Options options, std::span<const std::string_view> arguments,
+                                                unsigned programs) {
   bool optionsEnded = false;
   for (const std::string_view argument : arguments) {
     if (optionsEnded || !argument.starts_with("--")) {
@@ -175,127 +355,72 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
       optionsEnded = true;
       continue;
     }
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
-    const bool hasValue = equals != std::string_view::npos;
-    const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view{};
+    if (auto error = applyOption(options, argument, programs, false)) return *error;
+  }
+  return options;
+}
 
-    // An option of the other program.
-    if (const OptionEntry* entry = findOption(name); entry && (entry->programs & programs) == 0) {
-      return OptionError{std::string(name) + " is an option of " +
-                         (entry->programs == kViewerOptions ? "the viewer" : "logoshow") +
-                         " only"};
-    }
-    if (name == "--first-screen") {
-      if (hasValue) return badValue(argument, "takes no value");
-      options.firstScreen = true;
-      continue;
-    }
-    if (name == "--size") {
-      // Thumbnails are 128 to 1024 pixels; 4096 is room enough for a poster.
-      const auto size = hasValue ? parseUnsigned<unsigned>(value) : std::nullopt;
-      if (!size || *size < 1 || *size > 4096) return badValue(argument, "expected 1 to 4096 pixels");
-      options.exportSize = *size;
-      continue;
-    }
+bool skipsConfig(std::span<const std::string_view> arguments) {
+  for (const std::string_view argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--no-config") return true;
+  }
+  return false;
+}
 
-    // Options without a value.
-    if (name == "--help" || name == "--version" || name == "--no-archives" ||
-        name == "--fullscreen" || name == "--border" || name == "--no-border") {
-      if (hasValue) return badValue(argument, "takes no value");
-      if (name == "--help") options.help = true;
-      if (name == "--version") options.version = true;
-      if (name == "--no-archives") options.archives = false;
-      if (name == "--fullscreen") options.fullscreen = true;
-      if (name == "--border" || name == "--no-border") options.border = name == "--border";
-      continue;
-    }
+std::optional<std::filesystem::path> configFilePath(const char* xdgConfigHome, const char* home) {
+  // The base directory specification: a relative XDG_CONFIG_HOME is invalid
+  // and ignored.
+  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
+    return std::filesystem::path(xdgConfigHome) / "textmode-art" / "config";
+  }
+  if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / ".config" / "textmode-art" / "config";
+  return std::nullopt;
+}
 
-    const bool known = name == "--frontend" || name == "--keys" || name == "--shot" ||
-                       name == "--dump" || name == "--frame-log" || name == "--wav" ||
-                       name == "--max-frames" || name == "--drive" || name == "--scale" ||
-                       name == "--port-cost" || name == "--export" || name == "--font-width" ||
-                       name == "--pacing-log" || name == "--music" || name == "--baud" ||
-                       name == "--frames";
-    if (!known) return OptionError{"unknown option " + std::string(argument)};
-    if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
-    if (name == "--music") {
-      options.musicModule = std::filesystem::path(std::string(value));
-      continue;
+std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned programs) {
+  Options options;
+  std::size_t lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const auto trim = [](std::string_view part) {
+      const std::size_t first = part.find_first_not_of(" \t\r");
+      if (first == std::string_view::npos) return std::string_view{};
+      return part.substr(first, part.find_last_not_of(" \t\r") - first + 1);
+    };
+    line = trim(line);
+    if (line.empty() || line.front() == '#') continue;
+    const auto failure = [lineNumber](const std::string& what) {
+      return OptionError{"config:" + std::to_string(lineNumber) + ": " + what};
+    };
+    const std::size_t equals = line.find('=');
+    const std::string_view name = trim(line.substr(0, equals));
+    if (name.empty() || name.starts_with("-") || name.find_first_of(" \t") != std::string_view::npos) {
+      return failure("expected \"name = value\" or \"name\", not \"" + std::string(line) + "\"");
     }
-
-    if (name == "--frontend") {
-      if (value == "sdl") {
-        options.frontend = FrontendKind::Sdl;
-      } else if (value == "terminal") {
-        options.frontend = FrontendKind::Terminal;
-      } else if (value == "headless") {
-        options.frontend = FrontendKind::Headless;
-      } else {
-        return badValue(argument, "expected sdl, terminal or headless");
-      }
-    } else if (name == "--keys") {
-      auto parsed = parseKeyScript(value);
-      if (auto* error = std::get_if<KeyScriptError>(&parsed)) {
-        return badValue(argument, error->message);
-      }
-      options.keyScript = std::string(value);
-      options.keys = std::move(std::get<std::vector<ScriptedKey>>(parsed));
-    } else if (name == "--shot" || name == "--dump") {
-      const auto frameFile = parseFrameFile(value);
-      if (!frameFile) return badValue(argument, "expected FRAME:FILE");
-      (name == "--shot" ? options.shots : options.dumps).push_back(*frameFile);
-    } else if (name == "--frame-log" || name == "--wav") {
-      if (value.empty()) return badValue(argument, "needs a file name");
-      (name == "--wav" ? options.wav : options.frameLog) = std::filesystem::path(std::string(value));
-    } else if (name == "--pacing-log") {
-      if (value.empty()) return badValue(argument, "needs a file name");
-      options.pacingLog = std::filesystem::path(std::string(value));
-    } else if (name == "--max-frames") {
-      const auto count = parseUnsigned<uint64_t>(value);
-      if (!count || *count == 0) return badValue(argument, "expected a frame count of 1 or more");
-      options.maxFrames = *count;
-    } else if (name == "--drive") {
-      // X:PATH, X from C to Z (A: and B: are floppy drives that are never ready).
-      if (value.size() < 3 || value[1] != ':' ||
-          !std::isalpha(static_cast<unsigned char>(value[0]))) {
-        return badValue(argument, "expected X:PATH");
-      }
-      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
-      if (letter < 'C' || letter > 'Z') return badValue(argument, "drive letter must be C to Z");
-      options.drives[letter] = std::filesystem::path(std::string(value.substr(2)));
-    } else if (name == "--scale") {
-      const auto scale = parseUnsigned<unsigned>(value);
-      if (!scale || *scale < 1 || *scale > 16) return badValue(argument, "expected 1 to 16");
-      options.scale = *scale;
-    } else if (name == "--export") {
-      if (value.empty()) return badValue(argument, "needs an image file or a folder ending in /");
-      options.exportTarget = std::string(value);
-    } else if (name == "--baud") {
-      if (value == "off" || value == "auto") {
-        options.art.baud.mode = value == "off" ? ansi::Baud::Mode::Off : ansi::Baud::Mode::Auto;
-      } else {
-        const auto rate = parseUnsigned<uint32_t>(value);
-        if (!rate || *rate < 300 || *rate > 115200) {
-          return badValue(argument, "expected off, auto or 300 to 115200 bits a second");
-        }
-        options.art.baud = {ansi::Baud::Mode::Rate, *rate};
-      }
-    } else if (name == "--frames") {
-      if (!value.ends_with('/')) return badValue(argument, "expected a folder ending in /");
-      options.framesFolder = std::filesystem::path(std::string(value));
-    } else if (name == "--font-width") {
-      const auto width = parseUnsigned<unsigned>(value);
-      if (!width || (*width != 8 && *width != 9)) return badValue(argument, "expected 8 or 9");
-      options.fontWidth = *width;
-    } else if (name == "--port-cost") {
-      // A cost of 0 would let a loop on the status port stand still in time.
-      const auto cost = parseUnsigned<uint32_t>(value);
-      if (!cost || *cost == 0) return badValue(argument, "expected nanoseconds, 1 or more");
-      options.portCostNs = *cost;
+    if (findOption("--" + std::string(name)) == nullptr) return failure("unknown option " + std::string(name));
+    std::string argument = "--" + std::string(name);
+    if (equals != std::string_view::npos) argument += "=" + std::string(trim(line.substr(equals + 1)));
+    if (auto error = applyOption(options, argument, programs, true)) {
+      std::string what = error->message;
+      // The option as the file names it, not as the command line would.
+      if (what.starts_with("bad option ")) what = "bad value: " + what.substr(11);
+      return failure(what);
     }
   }
   return options;
+}
+
+std::variant<Options, OptionError> parseOptionsWithConfig(std::span<const std::string_view> arguments,
+                                                          unsigned programs,
+                                                          const std::optional<std::string>& configText) {
+  if (!configText) return parseOptions(arguments, programs);
+  auto fromConfig = parseConfig(*configText, programs);
+  if (const auto* error = std::get_if<OptionError>(&fromConfig)) return *error;
+  return parseOptions(std::move(std::get<Options>(fromConfig)), arguments, programs);
 }
 
 std::string optionsHelp(unsigned programs) {

@@ -53,7 +53,7 @@ struct Options {
   // directory has none; empty for none at all.
   std::optional<std::filesystem::path> musicModule;
   std::optional<std::string> exportTarget;  // --export: image file, or folder ending in "/"
-  unsigned fontWidth = 9;                   // --font-width: dots a cell in exported images
+  std::optional<unsigned> fontWidth;        // --font-width: dots a cell in exported images
   std::optional<unsigned> exportSize;       // --size: the exported image's longer side, scaled
   bool firstScreen = false;                 // --first-screen: export rows 1-25 only
   // --frames=DIR/: with --export, one PNG a frame shown while a file plays.
@@ -80,6 +80,26 @@ inline constexpr unsigned kAllOptions = kViewerOptions | kLogoshowOptions;
 // of the `programs` takes is an error.
 std::variant<Options, OptionError> parseOptions(std::span<const std::string_view> arguments,
                                                 unsigned programs = kAllOptions);
+// The same on top of `options` (what a config file gave): the command line
+// wins.
+std::variant<Options, OptionError> parseOptions(Options options, std::span<const std::string_view> arguments,
+                                                unsigned programs);
+
+// The config file: lines "name = value" or "name" (a flag), any long option
+// without its dashes, "#" comments and blank lines passed over. An option of
+// the other program only is passed over too, so one file serves both. An
+// error reads "config:LINE: what is wrong".
+std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned programs);
+// Options from the config file's text (when there is one), then the command
+// line over them.
+std::variant<Options, OptionError> parseOptionsWithConfig(std::span<const std::string_view> arguments,
+                                                          unsigned programs,
+                                                          const std::optional<std::string>& configText);
+// True when --no-config comes before the options end.
+bool skipsConfig(std::span<const std::string_view> arguments);
+// $XDG_CONFIG_HOME/textmode-art/config (when it is an absolute path), else
+// $HOME/.config/textmode-art/config; nothing without either.
+std::optional<std::filesystem::path> configFilePath(const char* xdgConfigHome, const char* home);
 
 // The option list that --help prints for `programs`: the options they take,
 // in groups, each with its default.

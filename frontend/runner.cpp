@@ -1,10 +1,13 @@
 #include "frontend/runner.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
 #include <exception>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -197,9 +200,31 @@ void sayLines(const ProgramInfo& program, std::string_view lines) {
 int runProgram(const ProgramInfo& program, int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  auto parsed = parseOptions(arguments, program.options);
+  // The config file, unless the command line says --no-config; a missing
+  // one is no error, an unreadable one is.
+  std::optional<std::string> configText;
+  std::optional<fs::path> configPath;
+  if (!skipsConfig(arguments)) configPath = configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (configPath) {
+    std::error_code statusError;
+    const fs::file_status status = fs::status(*configPath, statusError);
+    if (fs::exists(status)) {
+      // Only a plain file is opened: a FIFO there would never end.
+      std::ifstream in;
+      if (fs::is_regular_file(status)) in.open(*configPath, std::ios::binary);
+      std::ostringstream text;
+      if (in.is_open()) text << in.rdbuf();
+      if (!in.is_open() || in.bad()) {
+        say(program, "config: cannot read " + configPath->string());
+        return kBadOptionExitCode;
+      }
+      configText = text.str();
+    }
+  }
+  auto parsed = parseOptionsWithConfig(arguments, program.options, configText);
   if (const auto* error = std::get_if<OptionError>(&parsed)) {
-    say(program, error->message);
+    const bool fromConfig = configPath && error->message.starts_with("config:");
+    say(program, fromConfig ? error->message + " (" + configPath->string() + ")" : error->message);
     std::cerr << "Try '" << program.name << " --help'.\n";
     return kBadOptionExitCode;
   }
@@ -237,11 +262,11 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
         say(program, "--export applies to the viewer only");
         return kBadOptionExitCode;
       }
-      ExportSettings exportSettings{*drives, cwd, options.archives, static_cast<int>(options.fontWidth)};
+      ExportSettings exportSettings{*drives, cwd, options.archives};
       exportSettings.playArt = program.playArt;
       return runExport(program.name, options, std::move(exportSettings));
     }
-    if (options.fontWidth != 9 || options.exportSize || options.firstScreen || options.framesFolder) {
+    if (options.fontWidth || options.exportSize || options.firstScreen || options.framesFolder) {
       say(program, "--font-width, --size, --first-screen and --frames apply to --export only");
     }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "frontend/headless.h"
+#include "frontend/picture_shape.h"
 #include "frontend/recording.h"
 #include "frontend/sdl_display.h"
 #include "frontend/sdl_keys.h"
@@ -26,18 +27,19 @@ using platform::emulated::FrameImage;
 using platform::emulated::MachineStop;
 using platform::emulated::ScannedFrame;
 
-// The window's shape: the 400 lines of the text area at the monitor's 4:3
-// (720x540 for 720x400, whatever the dots a line), the border in the same
-// proportion around it (738x560 for mode 3 with its border).
-struct PictureShape {
-  int width = 0, height = 0;  // in square pixels at scale 1
-};
-PictureShape shapeOf(int pictureWidth, int pictureHeight, int textWidth) {
-  constexpr int kTextShapeWidth = 720, kTextShapeHeight = 540;
-  return PictureShape{kTextShapeWidth * pictureWidth / textWidth,
-                      kTextShapeHeight * pictureHeight / platform::emulated::kScanLines};
+// The window's shape (picture_shape.h): --aspect, else what the program says
+// it shows (a file's SAUCE aspect flag), else 4:3.
+platform::HostShowing::Shape chosenShape(const Options& options, const EmulatedPc& pc) {
+  switch (options.art.aspect) {
+    case ansi::Aspect::Legacy: return platform::HostShowing::Shape::Legacy;
+    case ansi::Aspect::Square: return platform::HostShowing::Shape::Square;
+    case ansi::Aspect::FromSauce: break;
+  }
+  return pc.showing().shape;
 }
-PictureShape shapeOf(const FrameImage& image) { return shapeOf(image.width, image.height, image.textWidth); }
+PictureShape shapeOf(const FrameImage& image, platform::HostShowing::Shape shape) {
+  return pictureShape(image.width, image.height, image.textWidth, shape);
+}
 // How long a program has to end after Ctrl-Break before it is stopped.
 constexpr auto kStopGrace = std::chrono::seconds(5);
 
@@ -141,8 +143,10 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   // Sized for mode 3's picture, before the first frame is there.
   const platform::emulated::BorderSize border =
       border_ ? platform::emulated::borderSize(9) : platform::emulated::BorderSize{};
-  const PictureShape shape = shapeOf(FrameImage::kWidth + border.left + border.right,
-                                     FrameImage::kHeight + border.top + border.bottom, FrameImage::kWidth);
+  shape_ = chosenShape(options_, pc);
+  const PictureShape shape = pictureShape(FrameImage::kWidth + border.left + border.right,
+                                          FrameImage::kHeight + border.top + border.bottom,
+                                          FrameImage::kWidth, shape_);
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              shape.width * scale, shape.height * scale, flags);
   if (window_ == nullptr) {
@@ -223,6 +227,11 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
   // The picture is made ready before the wait for its moment, so that only
   // the present itself falls after it: steadier intervals between frames.
   capturePictureState(frame, pc.textMemory(), current_);
+  if (const auto shape = chosenShape(options_, pc); shape != shape_) {
+    shape_ = shape;
+    needsPresent_ = anythingShown_;
+    scaledIsStale_ = true;
+  }
   if (!anythingShown_ || current_ != shown_) {
     platform::emulated::composeFrame(current_.scan, image_, border_);
     // Scaled on the processor, the picture goes straight to the window's
@@ -387,7 +396,7 @@ std::optional<SDL_Rect> SdlHost::targetRect() {
     return std::nullopt;
   }
   // The largest rectangle of the picture's shape that fits, centred.
-  const PictureShape shape = shapeOf(image_);
+  const PictureShape shape = shapeOf(image_, shape_);
   SDL_Rect target{0, 0, outputWidth, outputWidth * shape.height / shape.width};
   if (target.h > outputHeight) {
     target.h = outputHeight;

@@ -110,6 +110,7 @@ class SdlHost final : public platform::emulated::Host {
   PictureState current_;
   bool anythingShown_ = false;
   bool needsPresent_ = false;
+  platform::HostShowing::Shape shape_ = platform::HostShowing::Shape::Legacy;  // the window's
 
   // --pacing-log: a line per present, its steady-clock time in nanoseconds
   // and the machine frame shown.

@@ -1,6 +1,7 @@
 #include "viewer/playback.h"
 
 #include "ansi/renderer.h"
+#include "ansi/sauce_record.h"
 
 #include <algorithm>
 #include <array>
@@ -23,15 +24,6 @@ constexpr uint32_t kScanlinesPerRow = 16;
 constexpr uint64_t kCreditPerBaudFrame = 4041;
 constexpr uint64_t kCreditPerCharacter = 2832200;
 
-// --- Local SAUCE check. -----------------------------------------------
-// Reads only the record's DataType and FileType; to be replaced by the
-// shared SAUCE record parse once it is in place.
-constexpr std::size_t kSauceRecordBytes = 128;
-constexpr std::size_t kSauceDataTypeOffset = 94;
-constexpr std::size_t kSauceFileTypeOffset = 95;
-constexpr uint8_t kSauceDataTypeCharacter = 1;
-constexpr uint8_t kSauceFileTypeAnsimation = 2;
-// ---------------------------------------------------------------------
 
 }  // namespace
 
@@ -40,17 +32,16 @@ bool sauceSaysAnsimation(platform::Pc& pc, std::string_view dosName) {
   // pending for the drawing that follows.
   uint16_t handle = 0;
   if (pc.dosOpen(dosName, platform::kOpenRead, handle) != 0) return false;
-  std::array<uint8_t, kSauceRecordBytes> record{};
+  std::array<uint8_t, ansi::kSauceRecordBytes> record{};
   uint32_t position = 0;
   uint16_t count = 0;
-  const bool read =
-      pc.dosSeek(handle, platform::kSeekFromEnd, -static_cast<int32_t>(kSauceRecordBytes), position) == 0 &&
-      pc.dosRead(handle, record, count) == 0 && count == record.size();
+  const bool read = pc.dosSeek(handle, platform::kSeekFromEnd,
+                               -static_cast<int32_t>(ansi::kSauceRecordBytes), position) == 0 &&
+                    pc.dosRead(handle, record, count) == 0 && count == record.size();
   pc.dosClose(handle);
-  constexpr std::string_view kSauceId = "SAUCE";
-  return read && std::equal(kSauceId.begin(), kSauceId.end(), record.begin()) &&
-         record[kSauceDataTypeOffset] == kSauceDataTypeCharacter &&
-         record[kSauceFileTypeOffset] == kSauceFileTypeAnsimation;
+  if (!read) return false;
+  const std::optional<ansi::SauceRecord> sauce = ansi::parseSauceRecord(record);
+  return sauce && sauce->isAnsimation();
 }
 
 std::optional<uint32_t> playbackRate(const ansi::Settings& settings, bool fileIsAnsimation) {
@@ -88,13 +79,21 @@ ArtPlayback::Ending ArtPlayback::drawArtFile(const std::string& name) {
 }
 
 ArtPlayback::Ending ArtPlayback::play(const std::string& name, uint32_t rate) {
+  reader_.renderArtFile(name, &begin(name, rate));
+  return finish();
+}
+
+ansi::ArtFeed& ArtPlayback::begin(const std::string& name, uint32_t rate) {
   name_ = name;
   rate_ = std::clamp(rate, kSlowestBaud, kFastestBaud);
   credit_ = rate_ * kCreditPerBaudFrame;  // the first frame's share
   atOnce_ = false;
   stopped_ = false;
   tellHost();
-  reader_.renderArtFile(name, this);
+  return *this;
+}
+
+ArtPlayback::Ending ArtPlayback::finish() {
   if (!stopped_) scroller_.setDisplayOrigin(followingOrigin());
   rate_ = 0;
   tellHost();

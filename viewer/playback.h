@@ -71,6 +71,11 @@ class ArtPlayback final : public ansi::ArtFeed {
   // Draws the named file at `rate` bits a second (kSlowestBaud to
   // kFastestBaud).
   Ending play(const std::string& name, uint32_t rate);
+  // The same in two steps, for a drawing that someone else starts: begin
+  // gives the feed to draw the file through, finish shows the last frame and
+  // says how the playback ended.
+  ansi::ArtFeed& begin(const std::string& name, uint32_t rate);
+  Ending finish();
 
   // The display origin (a scanline) that keeps the row being drawn on
   // screen: 0 while it lies in rows 1-25, else the origin that puts it on

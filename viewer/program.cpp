@@ -26,7 +26,7 @@ void runViewer(platform::Pc& pc, const ansi::Settings& settings) {
   auto& [console, dos, canvas, interpreter, reader] = renderer;
   SmoothScroller scroller(pc, console, canvas);
   StartValues start;
-  ViewerStartUp control(pc, dos, reader, scroller, start);
+  ViewerStartUp control(pc, dos, reader, scroller, start, settings);
   ArtPlayback playback(pc, console, canvas, scroller, reader, settings);
   control.setPlayback(&playback);
 

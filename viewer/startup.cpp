@@ -7,6 +7,8 @@
 #include "browser/sauce.h"
 #include "platform/dos_error_text.h"
 
+#include "ansi/art_facts.h"
+
 namespace viewer {
 
 namespace {
@@ -30,8 +32,8 @@ std::size_t directoryPartLength(const std::string& path) {
 }  // namespace
 
 ViewerStartUp::ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader,
-                             SmoothScroller& scroller, StartValues& start)
-    : pc_(pc), dos_(dos), reader_(reader), scroller_(scroller), start_(start) {}
+                             SmoothScroller& scroller, StartValues& start, ansi::Settings settings)
+    : pc_(pc), dos_(dos), reader_(reader), scroller_(scroller), start_(start), settings_(settings) {}
 
 void ViewerStartUp::startUp() {
   start_.startDirectory = dos_.currentDirectory().substr(0, kMaxStartDirectory);
@@ -126,25 +128,10 @@ bool ViewerStartUp::driveValid(char letter) {
   return dos_.diskSize(static_cast<uint8_t>(drive)) > 0;
 }
 
-namespace {
-
-// A SAUCE text field without the blanks and zero bytes that fill it out;
-// its bytes stay code page 437.
-std::string sauceField(std::span<const uint8_t> record, std::size_t offset, std::size_t length) {
-  std::string text(record.begin() + static_cast<std::ptrdiff_t>(offset),
-                   record.begin() + static_cast<std::ptrdiff_t>(offset + length));
-  text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);
-  return text;
-}
-
-}  // namespace
-
-platform::HostShowing ViewerStartUp::tellShowingFile() {
-  platform::HostShowing showing;
-  showing.screen = platform::HostShowing::Screen::ArtFile;
-  showing.place = selectedName.substr(directoryPartLength(selectedName));
-
-  // An error left pending from before belongs to whoever reads it next.
+// Tells the user when the named file cannot be opened at all (the view then
+// shows an empty canvas, as DOS would draw nothing); `pendingIoError` stays
+// as it was.
+void ViewerStartUp::hintIfUnopenable() {
   const uint16_t pending = dos_.pendingIoError;
   dos_.pendingIoError = 0;
   platform::DosServices::ByteFile file(dos_);
@@ -152,33 +139,48 @@ platform::HostShowing ViewerStartUp::tellShowingFile() {
   if (const uint16_t error = dos_.pendingIoError; error != 0) {
     pc_.hostHint(selectedName + ": " + platform::dosErrorText(error));
   } else {
-    const int32_t size = file.fileSize();
-    if (size > static_cast<int32_t>(browser::kSauceRecordLength)) {
-      std::array<uint8_t, browser::kSauceRecordLength> record{};
-      file.seek(static_cast<uint32_t>(size - static_cast<int32_t>(browser::kSauceRecordLength)));
-      if (file.read(record) == record.size() && browser::carriesSauceId(record)) {
-        showing.title = sauceField(record, browser::kSauceTitleOffset, browser::kSauceTitleLength);
-        showing.author = sauceField(record, browser::kSauceAuthorOffset, browser::kSauceAuthorLength);
-        showing.group = sauceField(record, browser::kSauceGroupOffset, browser::kSauceGroupLength);
-      }
-    }
     file.close();
   }
   dos_.pendingIoError = pending;
-  pc_.hostShowing(showing);
-  return showing;
 }
 
 void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
-  const platform::HostShowing showing = tellShowingFile();
-  if (playback_ != nullptr) playback_->setShowing(showing);
-  if (playback_ == nullptr) {
-    reader_.renderArtFile(selectedName);
-  } else if (playback_->drawArtFile(selectedName) == ArtPlayback::Ending::Stopped && chosenInBrowser) {
-    scroller_.setDisplayOrigin(0);
-    return;
+  hintIfUnopenable();
+  // Once the file's declarations are known and the adapter is set up for
+  // them: tell the host what is shown, and play the file when the settings
+  // say it arrives at a modem's speed.
+  std::optional<uint32_t> rate;
+  const ansi::DrawnArt drawn = ansi::drawDeclaredArt(
+      pc_, reader_, selectedName, settings_, [&](const ansi::DrawnArt& declared) -> ansi::ArtFeed* {
+        platform::HostShowing showing;
+        showing.screen = platform::HostShowing::Screen::ArtFile;
+        showing.place = selectedName;
+        if (declared.facts.sauce) {
+          showing.title = declared.facts.sauce->title;
+          showing.author = declared.facts.sauce->author;
+          showing.group = declared.facts.sauce->group;
+        }
+        showing.shape = declared.display.shape;
+        pc_.hostShowing(showing);
+        if (playback_ == nullptr) return nullptr;
+        rate = playbackRate(settings_, declared.facts.sauce && declared.facts.sauce->isAnsimation());
+        if (!rate) return nullptr;
+        playback_->setShowing(showing);
+        return &playback_->begin(selectedName, *rate);
+      });
+  for (const std::string& hint : ansi::artFileHints(selectedName, settings_, drawn)) {
+    if (hinted_.insert(hint).second) pc_.hostHint(hint);
   }
-  scroller_.scrollView();
+  const bool stopped = rate && playback_->finish() == ArtPlayback::Ending::Stopped;
+  if (stopped && chosenInBrowser) {
+    scroller_.setDisplayOrigin(0);
+  } else {
+    scroller_.scrollView();
+  }
+
+  // Back to what the browser shows: blinking, 9-dot cells. The browser
+  // tells the host it shows again, in the plain shape.
+  ansi::restorePlainDisplay(pc_, drawn.display);
 }
 
 }  // namespace viewer

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "ansi/art_file.h"
+#include "ansi/settings.h"
 #include "browser/catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -25,7 +27,7 @@ using StartValues = browser::StartValues;
 class ViewerStartUp {
  public:
   ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader,
-                SmoothScroller& scroller, StartValues& start);
+                SmoothScroller& scroller, StartValues& start, ansi::Settings settings = {});
 
   // Once per run, after the music has started. When the command line names
   // exactly one file, shows it and ends the program (exit code 0) without
@@ -39,9 +41,11 @@ class ViewerStartUp {
   void restoreAtExit();
   // True when DOS gives the drive a size above 0; 'a'-'z' count as 'A'-'Z'.
   bool driveValid(char letter);
-  // Draws the file named by `selectedName`, then scrolls it until Esc. With
-  // a playback set, the file is drawn through it (at a modem's speed when
-  // the settings say so); Esc during the playback of a file chosen in the
+  // Draws the file named by `selectedName` with the display it declares,
+  // then scrolls it until Esc and puts the plain display back. Tells the
+  // host what it shows and, once a file, why it shows cut or askew. With a
+  // playback set, a file that the settings say arrives at a modem's speed is
+  // drawn through it; Esc during the playback of a file chosen in the
   // browser goes straight back to it.
   void viewSelectedFile(bool chosenInBrowser = false);
   void setPlayback(ArtPlayback* playback) { playback_ = playback; }
@@ -60,7 +64,7 @@ class ViewerStartUp {
   // Tells the host which file is shown, with its SAUCE title, author and
   // group; a line on standard error when the file cannot be opened. Leaves
   // `pendingIoError` as it found it.
-  platform::HostShowing tellShowingFile();
+  void hintIfUnopenable();
 
   platform::Pc& pc_;
   platform::DosServices& dos_;
@@ -68,6 +72,8 @@ class ViewerStartUp {
   SmoothScroller& scroller_;
   StartValues& start_;
   ArtPlayback* playback_ = nullptr;
+  const ansi::Settings settings_;
+  std::set<std::string> hinted_;  // hints already given, each once a run
 };
 
 }  // namespace viewer

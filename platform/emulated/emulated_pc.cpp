@@ -277,6 +277,15 @@ const std::array<std::array<uint8_t, 3>, 256>& EmulatedPc::dac() const {
   return impl_->dac.entries();
 }
 
+ScannedFrame EmulatedPc::currentRegisters() const {
+  const Impl& m = *impl_;
+  ScannedFrame frame;
+  latchFrameRegisters(frame, frameNumber(), m.crtc, m.attribute, m.sequencer, m.dac);
+  frame.blinkPhaseOn = true;
+  frame.cursorVisible = false;
+  return frame;
+}
+
 void EmulatedPc::renderAudio(std::span<int16_t> out, uint32_t sampleRate) {
   std::fill(out.begin(), out.end(), int16_t{0});
   if (sampleRate == 0) return;

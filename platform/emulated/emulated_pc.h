@@ -243,6 +243,11 @@ class EmulatedPc final : public Pc {
   // The 16-bit DAC entries as 6-bit values and the speaker's state, for the
   // composer and the audio output.
   const std::array<std::array<uint8_t, 3>, 256>& dac() const;
+  // The registers as a frame that began now would take them (the start
+  // address the last one latched), in the blink-on phase, without the
+  // cursor: for the export, which shows a drawing the way the program set
+  // the adapter up for it.
+  ScannedFrame currentRegisters() const;
 
   // Audio: the music kit and the speaker mixed, mono 16-bit. Thread-safe
   // against the machine's thread.

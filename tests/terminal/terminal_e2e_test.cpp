@@ -102,7 +102,8 @@ TEST(ExportE2eTest, ExportedPixelsMatchTheHeadlessScreenshots) {
 
     const auto image = terminal_test::readRgbPng(folder.path() / "ART.png");
     ASSERT_TRUE(image.has_value());
-    ASSERT_EQ(image->width, 720);
+    // 720 wide, or 640 for a file whose SAUCE record asks for 8-dot cells.
+    ASSERT_TRUE(image->width == 720 || image->width == 640) << image->width;
     ASSERT_GE(image->height, 400);
     std::ifstream log(folder.path() / "frames.txt");
     std::vector<std::string> lines;
@@ -117,9 +118,10 @@ TEST(ExportE2eTest, ExportedPixelsMatchTheHeadlessScreenshots) {
     ASSERT_EQ(lines[oneScreen ? 40 : 1].rfind(origin, 0), 0u) << lines[oneScreen ? 40 : 1];
     const auto screen = terminal_test::readRgbPng(folder.path() / shot);
     ASSERT_TRUE(screen.has_value());
+    ASSERT_EQ(screen->width, image->width);
     int differing = 0;
     for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 720; ++x) differing += image->at(x, y) != screen->at(x, y);
+      for (int x = 0; x < image->width; ++x) differing += image->at(x, y) != screen->at(x, y);
     }
     EXPECT_EQ(differing, 0);
   }
@@ -391,6 +393,44 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
   EXPECT_TRUE(session.waitForText("code=1")) << session.capture();
   EXPECT_NE(TmuxSession::plain(session.capture()).find("least 40x12"), std::string::npos)
       << session.capture();
+}
+
+}  // namespace
+
+namespace {
+
+// The config file as the viewer finds it: rows = 400 takes effect, the
+// command line wins, a bad line ends the run with exit status 2 naming the
+// line, --no-config reads none.
+TEST(ConfigFileE2eTest, TheViewerReadsItUnderTheCommandLine) {
+  if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
+  TempFolder folder;
+  fs::create_directories(folder.path() / "xdg" / "textmode-art");
+  std::string tall;
+  for (int i = 1; i <= 600; ++i) tall += "row " + std::to_string(i) + "\r\n";
+  folder.write("TALL.ANS", tall);
+  const auto writeConfig = [&](const std::string& text) {
+    std::ofstream(folder.path() / "xdg" / "textmode-art" / "config") << text;
+  };
+  const auto exportHeight = [&](const std::string& options) -> int {
+    const Outcome outcome =
+        run("export XDG_CONFIG_HOME=" + quoted((folder.path() / "xdg").string()) + "; " +
+            viewerCommand(folder.path(), options + " --export=OUT.png TALL.ANS"));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    const auto image = terminal_test::readRgbPng(folder.path() / "OUT.png");
+    return image ? image->height / 16 : -1;
+  };
+  writeConfig("# rows for long files\nrows = 400\n");
+  EXPECT_EQ(exportHeight(""), 400);
+  EXPECT_EQ(exportHeight("--rows=300"), 300);
+  EXPECT_EQ(exportHeight("--no-config"), 255);
+
+  writeConfig("rows = 400\nsauce-flags = maybe\n");
+  const Outcome bad = run("export XDG_CONFIG_HOME=" + quoted((folder.path() / "xdg").string()) + "; " +
+                          viewerCommand(folder.path(), "--export=OUT.png TALL.ANS"));
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.output.find("viewer: config:2: bad value: --sauce-flags=maybe"), std::string::npos) << bad.output;
+  EXPECT_EQ(exportHeight("--no-config"), 255);
 }
 
 }  // namespace

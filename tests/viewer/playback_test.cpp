@@ -278,7 +278,7 @@ struct ViewRig {
   explicit ViewRig(const ansi::Settings& settingsGiven)
       : settings(settingsGiven),
         playback(scroll.art.pc, scroll.art.console, scroll.art.canvas, scroll.scroller, scroll.art.reader, settings),
-        control(scroll.art.pc, scroll.art.dos, scroll.art.reader, scroll.scroller, start) {
+        control(scroll.art.pc, scroll.art.dos, scroll.art.reader, scroll.scroller, start, settings) {
     control.setPlayback(&playback);
     scroll.art.pc.setHost(&host);
     host.canvas = &scroll.art.canvas;

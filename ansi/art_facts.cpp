@@ -1,0 +1,116 @@
+#include "ansi/art_facts.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ansi {
+
+namespace {
+
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kCtrlZ = 0x1A;
+constexpr std::size_t kExamineChunk = 16384;
+
+}  // namespace
+
+void LineEndCounter::add(std::span<const uint8_t> bytes) {
+  for (const uint8_t c : bytes) {
+    if (ended_) return;
+    if (c == kCtrlZ) {
+      ended_ = true;
+    } else if (c == kLineFeed) {
+      ++(afterCr_ ? crLineFeeds_ : bareLineFeeds_);
+    }
+    afterCr_ = c == kCarriageReturn;
+  }
+}
+
+ArtFileFacts examineArtBytes(std::span<const uint8_t> file) {
+  ArtFileFacts facts;
+  LineEndCounter counter;
+  counter.add(file);
+  counter.addTo(facts);
+  facts.sauce = sauceRecordOfFile(file);
+  return facts;
+}
+
+ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name) {
+  ArtFileFacts facts;
+  if (dos.pendingIoError != 0) return facts;
+  platform::DosServices::ByteFile file(dos);
+  file.open(name, platform::kOpenRead);
+  if (dos.pendingIoError == 0) {
+    const int32_t size = file.fileSize();
+    LineEndCounter counter;
+    // The last 128 bytes read, for the record at the end.
+    std::array<uint8_t, kSauceRecordBytes> tail{};
+    std::size_t tailLength = 0;
+    std::vector<uint8_t> chunk(kExamineChunk);
+    for (int32_t left = size; left > 0 && dos.pendingIoError == 0;) {
+      const auto want = static_cast<std::size_t>(std::min<int32_t>(left, kExamineChunk));
+      const std::size_t got = file.read(std::span<uint8_t>(chunk.data(), want));
+      if (got == 0) break;
+      left -= static_cast<int32_t>(got);
+      const std::span<const uint8_t> bytes(chunk.data(), got);
+      counter.add(bytes);
+      if (got >= tail.size()) {
+        std::copy(bytes.end() - static_cast<std::ptrdiff_t>(tail.size()), bytes.end(), tail.begin());
+        tailLength = tail.size();
+      } else {
+        const std::size_t keep = std::min(tailLength, tail.size() - got);
+        std::copy(tail.begin() + static_cast<std::ptrdiff_t>(tailLength - keep),
+                  tail.begin() + static_cast<std::ptrdiff_t>(tailLength), tail.begin());
+        std::copy(bytes.begin(), bytes.end(), tail.begin() + static_cast<std::ptrdiff_t>(keep));
+        tailLength = keep + got;
+      }
+    }
+    counter.addTo(facts);
+    if (dos.pendingIoError == 0 && size > static_cast<int32_t>(kSauceRecordBytes) &&
+        tailLength == tail.size()) {
+      facts.sauce = parseSauceRecord(tail);
+    }
+  }
+  if (file.isOpen()) file.close();
+  // Whatever failed here fails again, and is reported, when the file is drawn.
+  dos.pendingIoError = 0;
+  return facts;
+}
+
+DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_view name,
+                         const Settings& settings, const BeforeDrawing& beforeDrawing) {
+  DrawnArt drawn;
+  TextCanvas& canvas = reader.canvas();
+  drawn.facts = examineArtFile(reader.dos(), name);
+  drawn.display = resolveDisplay(settings, drawn.facts.sauce);
+  showDeclaredDisplay(pc, drawn.display);
+  canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxCanvasRows)));
+  canvas.lineFeedReturns = settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
+  reader.countRowsBeyond = true;
+  ArtFeed* feed = beforeDrawing ? beforeDrawing(drawn) : nullptr;
+  reader.renderArtFile(name, feed);
+  drawn.rowsInFile = reader.rowsInFile;
+  drawn.rowsShown = canvas.highestRow;
+  return drawn;
+}
+
+std::vector<std::string> artFileHints(std::string_view name, const Settings& settings,
+                                      const DrawnArt& drawn) {
+  std::vector<std::string> hints;
+  const std::string file(name);
+  if (drawn.rowsInFile > drawn.rowsShown) {
+    std::string hint = file + ": " + std::to_string(drawn.rowsInFile) + " rows, showing " +
+                       std::to_string(drawn.rowsShown);
+    if (drawn.rowsShown < kMaxRowLimit) {
+      hint += " (--rows=" + std::to_string(kMaxRowLimit) + " shows more)";
+    }
+    hints.push_back(hint);
+  }
+  if (settings.lineEnds == LineEnds::Dos && drawn.facts.lineFeedsOnly()) {
+    hints.push_back(file + ": its lines end in LF alone (saved on Unix); --line-ends=auto " +
+                    "starts each at column 1");
+  }
+  return hints;
+}
+
+}  // namespace ansi

@@ -1,0 +1,83 @@
+// What an art file says about itself before it is drawn, the file drawn by
+// the settings with what it declares, and the hints for the user.
+//
+// `examineArtFile` reads the whole file once through DOS (read-only, in
+// chunks, the error channel left exactly as it was): the SAUCE record it
+// ends in, and how its lines end up to the first Ctrl-Z, CR LF or bare LF.
+// `drawDeclaredArt` is what the viewer and the export both do to draw a
+// file: examine it, resolve its display (declared_display.h), set the
+// adapter up for it, set the canvas's line feeds by the settings, and draw
+// it, counting on past the canvas's last row to learn the file's height.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ansi/declared_display.h"
+#include "ansi/art_file.h"
+#include "ansi/sauce_record.h"
+#include "ansi/settings.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
+
+namespace ansi {
+
+struct ArtFileFacts {
+  std::optional<SauceRecord> sauce;
+  uint32_t crLineFeeds = 0;    // CR LF pairs before the first Ctrl-Z
+  uint32_t bareLineFeeds = 0;  // LFs without a CR before them
+  // Saved on Unix: more bare LFs than CR LFs.
+  bool lineFeedsOnly() const { return bareLineFeeds > crLineFeeds; }
+};
+
+// Counts line ends over the bytes of a file given in pieces, up to its first
+// Ctrl-Z; a CR at the end of one piece pairs with an LF at the start of the
+// next.
+class LineEndCounter {
+ public:
+  void add(std::span<const uint8_t> bytes);
+  void addTo(ArtFileFacts& facts) const {
+    facts.crLineFeeds = crLineFeeds_;
+    facts.bareLineFeeds = bareLineFeeds_;
+  }
+
+ private:
+  uint32_t crLineFeeds_ = 0;
+  uint32_t bareLineFeeds_ = 0;
+  bool afterCr_ = false;
+  bool ended_ = false;
+};
+
+// The facts of a whole file in memory.
+ArtFileFacts examineArtBytes(std::span<const uint8_t> file);
+// The facts of the named file through DOS; none of them when it cannot be
+// read or an I/O error is pending. `pendingIoError` stays as it was.
+ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name);
+
+struct DrawnArt {
+  ArtFileFacts facts;
+  DeclaredDisplay display;
+  uint32_t rowsInFile = 0;  // the whole file's, also beyond the canvas
+  uint16_t rowsShown = 0;   // the canvas's `highestRow`
+};
+
+// Draws the named file through `reader` into its canvas by `settings`, with
+// the adapter set up for its declared display (undo that with
+// restorePlainDisplay after the view). `beforeDrawing`, when given, is told
+// what the file declares once the adapter is set up and before the first
+// character is drawn, and may return a feed that paces the drawing.
+using BeforeDrawing = std::function<ArtFeed*(const DrawnArt&)>;
+DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_view name,
+                         const Settings& settings, const BeforeDrawing& beforeDrawing = {});
+
+// One line per cause, for standard error: the file is taller than the
+// canvas; the file's lines end in bare LFs while LF keeps its column.
+std::vector<std::string> artFileHints(std::string_view name, const Settings& settings,
+                                      const DrawnArt& drawn);
+
+}  // namespace ansi

@@ -1,0 +1,24 @@
+// The shape a window gives the picture, in square pixels at scale 1.
+//
+// Legacy: the 400 lines of the text area at a monitor's 4:3, whatever the
+// dots a line (720x540 for 720x400 and for 640x400 alike), the border in the
+// same proportion around it (738x560 for mode 3 with its border). Square:
+// one pixel a dot (720x400, 640x400 for 8-dot cells).
+#pragma once
+
+#include "platform/pc.h"
+
+namespace frontend {
+
+struct PictureShape {
+  int width = 0, height = 0;
+
+  bool operator==(const PictureShape&) const = default;
+};
+
+// `pictureWidth` x `pictureHeight` dots with the border, of which the text
+// area is `textWidth` dots wide and 400 lines high.
+PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth,
+                          platform::HostShowing::Shape shape);
+
+}  // namespace frontend

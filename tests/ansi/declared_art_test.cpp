@@ -1,0 +1,254 @@
+#include "ansi/art_facts.h"
+#include "ansi/declared_display.h"
+#include "ansi/sauce_record.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frontend/export.h"
+#include "tests/support/art_rig.h"
+#include "tests/support/sauce_fixture.h"
+
+namespace {
+
+using platform::HostShowing;
+using test_support::ArtRig;
+using test_support::SauceFields;
+using test_support::withSauce;
+
+std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(SauceRecord, ParsesEveryFieldFromTheLast128Bytes) {
+  SauceFields fields;
+  fields.fileType = 2;
+  fields.tFlags = 0x13;
+  fields.title = "Candles";
+  fields.author = "someone";
+  fields.tInfo1 = 160;
+  const auto file = bytesOf(withSauce("art", fields));
+  const auto sauce = ansi::sauceRecordOfFile(file);
+  ASSERT_TRUE(sauce.has_value());
+  EXPECT_EQ(sauce->version, "00");
+  EXPECT_EQ(sauce->title, "Candles");
+  EXPECT_EQ(sauce->author, "someone");
+  EXPECT_EQ(sauce->group, "Group");
+  EXPECT_EQ(sauce->date, "20260101");
+  EXPECT_EQ(sauce->fileSize, 3u);
+  EXPECT_EQ(sauce->dataType, 1);
+  EXPECT_EQ(sauce->fileType, 2);
+  EXPECT_TRUE(sauce->isAnsimation());
+  EXPECT_EQ(sauce->tInfo1, 160);
+  EXPECT_EQ(sauce->tFlags, 0x13);
+  EXPECT_TRUE(sauce->iceColours());
+  EXPECT_EQ(sauce->letterSpacing(), ansi::LetterSpacing::EightDot);
+  EXPECT_EQ(sauce->aspectRatio(), ansi::SauceAspect::Square);
+
+  // Not a record: too short, a lower-case id, a record alone.
+  std::string lower = withSauce("art");
+  lower.replace(lower.size() - 128, 5, "sauce");
+  EXPECT_FALSE(ansi::sauceRecordOfFile(bytesOf(lower)).has_value());
+  EXPECT_FALSE(ansi::sauceRecordOfFile(bytesOf("short")).has_value());
+  const std::string alone = withSauce("").substr(1);
+  ASSERT_EQ(alone.size(), 128u);
+  EXPECT_FALSE(ansi::sauceRecordOfFile(bytesOf(alone)).has_value());
+}
+
+TEST(DeclaredDisplay, FollowsTheFlagsOfCharacterFilesAndTheSettings) {
+  struct Case {
+    const char* name;
+    uint8_t dataType, fileType, tFlags;
+    ansi::Settings settings;
+    ansi::DeclaredDisplay expected;
+  };
+  ansi::Settings off;
+  off.sauceFlags = false;
+  ansi::Settings square;
+  square.aspect = ansi::Aspect::Square;
+  ansi::Settings legacy;
+  legacy.aspect = ansi::Aspect::Legacy;
+  using S = HostShowing::Shape;
+  const Case cases[] = {
+      {"nothing declared", 1, 1, 0x00, {}, {false, false, S::Legacy}},
+      {"iCE ANSi", 1, 1, 0x01, {}, {true, false, S::Legacy}},
+      {"iCE ASCII", 1, 0, 0x01, {}, {true, false, S::Legacy}},
+      {"8-dot ANSiMation", 1, 2, 0x02, {}, {false, true, S::Legacy}},
+      {"9-dot", 1, 1, 0x04, {}, {false, false, S::Legacy}},
+      {"undefined spacing 11b", 1, 1, 0x06, {}, {false, false, S::Legacy}},
+      {"square aspect", 1, 1, 0x10, {}, {false, false, S::Square}},
+      {"legacy aspect", 1, 1, 0x08, {}, {false, false, S::Legacy}},
+      {"everything", 1, 1, 0x13, {}, {true, true, S::Square}},
+      {"RIPScript has no such flags", 1, 3, 0x13, {}, {}},
+      {"binary text has no such flags", 5, 0, 0x13, {}, {}},
+      {"--sauce-flags=off", 1, 1, 0x13, off, {}},
+      {"--aspect=square over nothing", 1, 1, 0x00, square, {false, false, S::Square}},
+      {"--aspect=4:3 over square", 1, 1, 0x13, legacy, {true, true, S::Legacy}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SauceFields fields;
+    fields.dataType = c.dataType;
+    fields.fileType = c.fileType;
+    fields.tFlags = c.tFlags;
+    const auto sauce = ansi::sauceRecordOfFile(bytesOf(withSauce("x", fields)));
+    EXPECT_EQ(ansi::resolveDisplay(c.settings, sauce), c.expected);
+  }
+  EXPECT_EQ(ansi::resolveDisplay({}, std::nullopt), ansi::DeclaredDisplay{});
+  EXPECT_EQ(ansi::resolveDisplay(square, std::nullopt).shape, S::Square);
+}
+
+// The file drawn by the settings on a fresh machine.
+ansi::DrawnArt drawWith(ArtRig& rig, const std::string& bytes, const ansi::Settings& settings) {
+  rig.folder.write("ART.ANS", bytes);
+  rig.clearVideoMemory();
+  return ansi::drawDeclaredArt(rig.pc, rig.reader, "ART.ANS", settings);
+}
+
+std::string textMemoryOf(ArtRig& rig) {
+  const auto memory = rig.pc.textMemory();
+  return {memory.begin(), memory.end()};
+}
+
+TEST(LineEnds, AutoStartsBareLfLinesAtColumnOneAndLeavesCrLfAlone) {
+  ansi::Settings dos;
+  ansi::Settings automatic;
+  automatic.lineEnds = ansi::LineEnds::Auto;
+
+  ArtRig unix;
+  drawWith(unix, "ab\ncd\nef", automatic);
+  EXPECT_EQ(unix.character(1, 2), 'c');
+  EXPECT_EQ(unix.character(1, 3), 'e');
+  ArtRig staircase;
+  const ansi::DrawnArt asDos = drawWith(staircase, "ab\ncd\nef", dos);
+  EXPECT_EQ(staircase.character(3, 2), 'c');
+  EXPECT_EQ(staircase.character(5, 3), 'e');
+  EXPECT_TRUE(asDos.facts.lineFeedsOnly());
+
+  // CR LF files, one with a stray bare LF, draw the same in both modes.
+  for (const std::string& file : {std::string("ab\r\ncd\r\n\x1b[5Cx\r\n"), std::string("ab\r\n\ncd\r\nx\n")}) {
+    SCOPED_TRACE(file);
+    ArtRig a, b;
+    drawWith(a, file, dos);
+    drawWith(b, file, automatic);
+    EXPECT_EQ(textMemoryOf(a), textMemoryOf(b));
+  }
+
+  // A bare LF after a Ctrl-Z is not drawn and does not count.
+  ArtRig tail;
+  EXPECT_FALSE(drawWith(tail, withSauce("ab\r\n\r\n") + "\n\n\n\n", dos).facts.lineFeedsOnly());
+}
+
+TEST(ArtFileHints, OneLinePerCause) {
+  ansi::Settings automatic;
+  automatic.lineEnds = ansi::LineEnds::Auto;
+  ansi::Settings tall;
+  tall.rowLimit = 819;
+  struct Case {
+    const char* name;
+    std::string file;
+    ansi::Settings settings;
+    std::vector<std::string> hints;
+  };
+  const Case cases[] = {
+      {"plain", "a\r\nb\r\n", {}, {}},
+      {"LF only", "a\nb\n", {}, {"ART.ANS: its lines end in LF alone (saved on Unix); --line-ends=auto starts each at column 1"}},
+      {"LF only with auto", "a\nb\n", automatic, {}},
+      {"600 rows", test_support::numberedRows(600), {}, {"ART.ANS: 600 rows, showing 255 (--rows=819 shows more)"}},
+      {"600 rows, all shown", test_support::numberedRows(600), tall, {}},
+      {"900 rows with the most", test_support::numberedRows(900), tall, {"ART.ANS: 900 rows, showing 819"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArtRig rig;
+    const ansi::DrawnArt drawn = drawWith(rig, c.file, c.settings);
+    EXPECT_EQ(ansi::artFileHints("ART.ANS", c.settings, drawn), c.hints);
+  }
+}
+
+TEST(TallCanvas, RowsBeyondTheProcessorsWindowHoldTheirCellsAndTheCountPutsNothingBack) {
+  ansi::Settings tall;
+  tall.rowLimit = 819;
+  ArtRig rig;
+  const std::string file = test_support::numberedRows(600) + "\x1b[s\x1b[2A\x1b[3CX\x1b[u";
+  const ansi::DrawnArt drawn = drawWith(rig, file, tall);
+  EXPECT_EQ(drawn.rowsShown, 600);  // the cursor stands on row 601 after no character
+  EXPECT_EQ(rig.character(1, 600), 'r');
+  EXPECT_EQ(rig.character(5, 600), '6');
+  // ESC[A and ESC[C keep rows past 255; the saved row comes back whole.
+  EXPECT_EQ(rig.character(4, 599), 'X');
+  EXPECT_EQ(rig.canvas.cursorRow, 601);
+
+  // Cut at 255: counted on, but the cells, cursor and attribute are those of the cut.
+  ArtRig cut;
+  const std::string coloured = test_support::numberedRows(254) + "\x1b[31mlast\r\n\x1b[44m" +
+                               test_support::numberedRows(300) + "\x1b[2J\x07";
+  ArtRig plain;
+  plain.render(coloured);
+  const ansi::DrawnArt counted = drawWith(cut, coloured, {});
+  EXPECT_EQ(counted.rowsInFile, 555u);
+  EXPECT_EQ(counted.rowsShown, 255);
+  EXPECT_EQ(textMemoryOf(cut), textMemoryOf(plain));
+  EXPECT_EQ(cut.canvas.cursorRow, plain.canvas.cursorRow);
+  EXPECT_EQ(cut.canvas.attribute().currentAttribute, plain.canvas.attribute().currentAttribute);
+}
+
+// The export of `bytes` by `settings`.
+frontend::ArtImage exportOf(const std::string& bytes, const ansi::Settings& settings, int cellWidth = 0) {
+  test_support::TempFolder folder;
+  folder.write("ART.ANS", bytes);
+  frontend::ExportSettings exportSettings;
+  exportSettings.drives = {{'C', "/"}};
+  exportSettings.currentDirectory = folder.path();
+  exportSettings.art = settings;
+  exportSettings.cellWidth = cellWidth;
+  frontend::ArtImage image;
+  std::string error;
+  EXPECT_TRUE(frontend::drawArtFile(folder.path() / "ART.ANS", exportSettings, image, error)) << error;
+  return image;
+}
+
+TEST(DeclaredExport, FollowsTheFlagsTheRowsAndTheCellWidth) {
+  ansi::Settings off;
+  off.sauceFlags = false;
+  ansi::Settings tall;
+  tall.rowLimit = 819;
+  SauceFields ice;
+  ice.tFlags = test_support::kIceColours;
+  SauceFields eight;
+  eight.tFlags = test_support::kEightDot;
+  // Blink on a light grey background: the background is bright white with
+  // iCE colours, light grey otherwise (the export shows the blink-on phase).
+  const std::string blinking = "\x1b[5;47m ";
+  struct Case {
+    const char* name;
+    std::string file;
+    ansi::Settings settings;
+    int cellWidth;
+    int width, height;
+    int backgroundColour;  // of the top left pixel, -1: not looked at
+  };
+  const Case cases[] = {
+      {"iCE file", withSauce(blinking, ice), {}, 0, 720, 400, 15},
+      {"iCE file, flags off", withSauce(blinking, ice), off, 0, 720, 400, 7},
+      {"no record", blinking, {}, 0, 720, 400, 7},
+      {"8-dot file", withSauce("x", eight), {}, 0, 640, 400, -1},
+      {"8-dot file, flags off", withSauce("x", eight), off, 0, 720, 400, -1},
+      {"8-dot file, --font-width=9", withSauce("x", eight), {}, 9, 720, 400, -1},
+      {"plain file, --font-width=8", "x", {}, 8, 640, 400, -1},
+      {"600 rows", test_support::numberedRows(600), {}, 0, 720, 255 * 16, -1},
+      {"600 rows, --rows=819", test_support::numberedRows(600), tall, 0, 720, 600 * 16, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const frontend::ArtImage image = exportOf(c.file, c.settings, c.cellWidth);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    if (c.backgroundColour >= 0) {
+      EXPECT_EQ(image.pixel(0, 0), c.backgroundColour);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "frontend/options.h"
+#include "frontend/picture_shape.h"
+
+namespace {
+
+using frontend::Options;
+using frontend::OptionError;
+using platform::HostShowing;
+
+TEST(PictureShape, LegacyStretchesTheTextAreaTo4By3AndSquareKeepsTheDots) {
+  struct Case {
+    const char* name;
+    int width, height, textWidth;
+    HostShowing::Shape shape;
+    frontend::PictureShape expected;
+  };
+  const Case cases[] = {
+      {"9-dot, 4:3", 720, 400, 720, HostShowing::Shape::Legacy, {720, 540}},
+      {"8-dot, 4:3", 640, 400, 640, HostShowing::Shape::Legacy, {720, 540}},
+      {"9-dot with the border, 4:3", 738, 415, 720, HostShowing::Shape::Legacy, {738, 560}},
+      {"9-dot, square", 720, 400, 720, HostShowing::Shape::Square, {720, 400}},
+      {"8-dot, square", 640, 400, 640, HostShowing::Shape::Square, {640, 400}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(frontend::pictureShape(c.width, c.height, c.textWidth, c.shape), c.expected);
+  }
+}
+
+std::variant<Options, OptionError> parse(const std::vector<std::string_view>& arguments,
+                                         const std::optional<std::string>& config,
+                                         unsigned programs = frontend::kViewerOptions) {
+  return frontend::parseOptionsWithConfig(arguments, programs, config);
+}
+
+TEST(ArtOptions, TheCommandLineAndTheConfigFileFillTheSettings) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    std::optional<std::string> config;
+    uint32_t rows;
+    ansi::LineEnds lineEnds;
+    bool sauceFlags;
+    ansi::Aspect aspect;
+  };
+  using ansi::Aspect;
+  using ansi::LineEnds;
+  const Case cases[] = {
+      {"defaults", {}, std::nullopt, 255, LineEnds::Dos, true, Aspect::FromSauce},
+      {"command line", {"--rows=819", "--line-ends=auto", "--sauce-flags=off", "--aspect=square"},
+       std::nullopt, 819, LineEnds::Auto, false, Aspect::Square},
+      {"--aspect=4:3", {"--aspect=4:3", "--rows=25"}, std::nullopt, 25, LineEnds::Dos, true, Aspect::Legacy},
+      {"config", {}, "# mine\n\n  rows = 400 \nline-ends=auto\r\nno-archives\n", 400, LineEnds::Auto, true,
+       Aspect::FromSauce},
+      {"the command line wins", {"--rows=300"}, "rows = 400\nsauce-flags = off\n", 300, LineEnds::Dos, false,
+       Aspect::FromSauce},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parse(c.arguments, c.config);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<OptionError>(parsed).message;
+    const Options& options = std::get<Options>(parsed);
+    EXPECT_EQ(options.art.rowLimit, c.rows);
+    EXPECT_EQ(options.art.lineEnds, c.lineEnds);
+    EXPECT_EQ(options.art.sauceFlags, c.sauceFlags);
+    EXPECT_EQ(options.art.aspect, c.aspect);
+  }
+  // A config line of the viewer's leaves logoshow alone.
+  EXPECT_TRUE(std::holds_alternative<Options>(parse({}, "rows = 400\n", frontend::kLogoshowOptions)));
+}
+
+TEST(ArtOptions, BadValuesAndBadConfigLinesAreErrorsThatSayWhere) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    std::optional<std::string> config;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"too few rows", {"--rows=24"}, std::nullopt, "bad option --rows=24: expected 25 to 819 rows"},
+      {"too many rows", {"--rows=820"}, std::nullopt, "bad option --rows=820: expected 25 to 819 rows"},
+      {"line ends", {"--line-ends=unix"}, std::nullopt, "bad option --line-ends=unix: expected dos or auto"},
+      {"flags", {"--sauce-flags=yes"}, std::nullopt, "bad option --sauce-flags=yes: expected on or off"},
+      {"aspect", {"--aspect=16:9"}, std::nullopt, "bad option --aspect=16:9: expected 4:3 or square"},
+      {"unknown name", {}, "# fine\nrowz = 3\n", "config:2: unknown option rowz"},
+      {"bad value", {}, "\n\nrows = lots\n", "config:3: bad value: --rows=lots: expected 25 to 819 rows"},
+      {"a flag with a value", {}, "no-archives = 1\n", "config:1: bad value: --no-archives=1: takes no value"},
+      {"dashes", {}, "--rows = 300\n", "config:1: expected \"name = value\" or \"name\", not \"--rows = 300\""},
+      {"no-config", {}, "no-config\n", "config:1: no-config belongs on the command line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parse(c.arguments, c.config);
+    ASSERT_TRUE(std::holds_alternative<OptionError>(parsed));
+    EXPECT_EQ(std::get<OptionError>(parsed).message, c.message);
+  }
+}
+
+TEST(ArtOptions, WhereTheConfigFileIsAndWhenItIsSkipped) {
+  EXPECT_EQ(frontend::configFilePath("/x/conf", "/home/u"), std::filesystem::path("/x/conf/textmode-art/config"));
+  EXPECT_EQ(frontend::configFilePath(nullptr, "/home/u"),
+            std::filesystem::path("/home/u/.config/textmode-art/config"));
+  EXPECT_EQ(frontend::configFilePath("relative", "/home/u"),
+            std::filesystem::path("/home/u/.config/textmode-art/config"));
+  EXPECT_EQ(frontend::configFilePath(nullptr, nullptr), std::nullopt);
+  const std::vector<std::string_view> skip{"--no-config", "ART.ANS"};
+  const std::vector<std::string_view> argument{"--", "--no-config"};
+  EXPECT_TRUE(frontend::skipsConfig(skip));
+  EXPECT_FALSE(frontend::skipsConfig(argument));
+  // --no-config itself is a valid option.
+  EXPECT_TRUE(std::holds_alternative<Options>(parse({"--no-config"}, std::nullopt)));
+}
+
+}  // namespace
