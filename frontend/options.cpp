@@ -82,7 +82,9 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--export", "OUT.png", OptionGroup::Rendering, kViewerOptions,
      "draw the art file into a PNG image instead of showing it; with several files, "
      "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png; a second ART.ANS to "
-     "DIR/ART.ANS-2.png, and on); --export=- writes the image to standard output", "show the art"},
+     "DIR/ART.ANS-2.png, and on), and a folder or an art pack among them is walked through, "
+     "its images under DIR/ by its name and their paths in it (PACK.ZIP/ART.ANS to "
+     "DIR/PACK.ZIP/ART.ANS.png); --export=- writes the image to standard output", "show the art"},
     {"--font-width", "8|9", OptionGroup::Rendering, kViewerOptions,
      "--export: 9-dot cells (720 wide, as the VGA shows them) or 8-dot cells (640 wide)", "9"},
     {"--size", "N", OptionGroup::Rendering, kViewerOptions,
@@ -90,6 +92,9 @@ constexpr OptionEntry kOptionEntries[] = {
      "(thumbnails)", "the exact picture, one pixel a dot"},
     {"--first-screen", "", OptionGroup::Rendering, kViewerOptions,
      "--export: draw the first screen only, rows 1-25", "every row the art reaches"},
+    {"--jobs", "N", OptionGroup::Rendering, kViewerOptions,
+     "--export: draw N files at once, 1 to 1024 (the images are the same whatever N)",
+     "one a processor"},
     {"--music", "FILE", OptionGroup::Sound, kViewerOptions,
      "the music module played when the current directory has no zelmuk.hsc; --music= plays "
      "none", "the installed zelmuk.hsc"},
@@ -187,6 +192,12 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
       const auto size = hasValue ? parseUnsigned<unsigned>(value) : std::nullopt;
       if (!size || *size < 1 || *size > 4096) return badValue(argument, "expected 1 to 4096 pixels");
       options.exportSize = *size;
+      continue;
+    }
+    if (name == "--jobs") {
+      const auto jobs = hasValue ? parseUnsigned<unsigned>(value) : std::nullopt;
+      if (!jobs || *jobs < 1 || *jobs > 1024) return badValue(argument, "expected 1 to 1024");
+      options.exportJobs = *jobs;
       continue;
     }
 

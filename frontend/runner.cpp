@@ -201,8 +201,8 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
                        ExportSettings{*drives, cwd, options.archives,
                                       static_cast<int>(options.fontWidth)});
     }
-    if (options.fontWidth != 9 || options.exportSize || options.firstScreen) {
-      say(program, "--font-width, --size and --first-screen apply to --export only");
+    if (options.fontWidth != 9 || options.exportSize || options.firstScreen || options.exportJobs) {
+      say(program, "--font-width, --size, --first-screen and --jobs apply to --export only");
     }
 
     FrontendKind kind = options.frontend;
