@@ -49,7 +49,8 @@ bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSetti
   // A name the user gave is named as the option; one made in the folder as itself.
   const std::string label =
       settings.outputNaming == OutputName::FromUser ? "--export=" + png.string() : png.string();
-  std::vector<uint8_t> bytes;
+  // Kept by each thread from one image to the next.
+  thread_local std::vector<uint8_t> bytes;
   bool encoded = false;
   if (settings.longSide > 0) {
     const auto [width, height] = scaledSize(image.width, image.height, settings.longSide);
@@ -228,7 +229,8 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
 
 bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings,
                    std::string& error, ExportFailure* outcome) {
-  ArtImage image;
+  // Kept by each thread: the next image of the same size reuses its pages.
+  thread_local ArtImage image;
   if (outcome != nullptr) *outcome = ExportFailure::Input;
   if (!drawArtFile(file, settings, image, error)) return false;
   if (outcome != nullptr) *outcome = ExportFailure::Output;

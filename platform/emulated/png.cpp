@@ -70,17 +70,27 @@ bool encodeImage(int width, int height, int bitDepth, int colourType,
   libdeflate_compressor* compressor = compressorFor(compressionLevel);
   if (compressor == nullptr) return false;
 
-  // The rows as the image data has them: a filter byte before each.
+  // The rows as the image data has them, a filter byte before each, and
+  // the compressed data, in buffers that each thread keeps and only ever
+  // grows (a fresh megabyte an image cost more in page faults than the
+  // copy itself).
+  thread_local std::vector<uint8_t> filtered;
+  thread_local std::vector<uint8_t> deflated;
   const auto rows = static_cast<std::size_t>(height);
-  std::vector<uint8_t> filtered((rowBytes + 1) * rows);
+  const std::size_t filteredBytes = (rowBytes + 1) * rows;
+  if (filtered.size() < filteredBytes) filtered.resize(filteredBytes);
   for (std::size_t y = 0; y < rows; ++y) {
     uint8_t* at = &filtered[y * (rowBytes + 1)];
     at[0] = 0;
     std::memcpy(at + 1, row(y), rowBytes);
   }
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filteredBytes);
+  if (deflated.size() < bound) deflated.resize(bound);
+  const std::size_t compressed =
+      libdeflate_zlib_compress(compressor, filtered.data(), filteredBytes, deflated.data(), bound);
+  if (compressed == 0) return false;
 
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
-  out.reserve(kSignature.size() + 25 + 12 + palette.size() * 3 + 12 + bound + 12);
+  out.reserve(kSignature.size() + 25 + 12 + palette.size() * 3 + 12 + compressed + 12);
   out.assign(kSignature.begin(), kSignature.end());
 
   std::size_t chunk = openChunk(out, "IHDR");
@@ -100,15 +110,7 @@ bool encodeImage(int width, int height, int bitDepth, int colourType,
   }
 
   chunk = openChunk(out, "IDAT");
-  const std::size_t dataStart = out.size();
-  out.resize(dataStart + bound);
-  const std::size_t compressed =
-      libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), &out[dataStart], bound);
-  if (compressed == 0) {
-    out.clear();
-    return false;
-  }
-  out.resize(dataStart + compressed);
+  out.insert(out.end(), deflated.begin(), deflated.begin() + static_cast<std::ptrdiff_t>(compressed));
   closeChunk(out, chunk);
 
   closeChunk(out, openChunk(out, "IEND"));
