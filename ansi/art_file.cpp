@@ -15,7 +15,7 @@ constexpr uint8_t kLetterM = 'm';
 ArtFileReader::ArtFileReader(platform::DosServices& dos, TextCanvas& canvas, AnsiInterpreter& interpreter)
     : dos_(dos), canvas_(canvas), interpreter_(interpreter) {}
 
-void ArtFileReader::renderArtFile(std::string_view name) {
+void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
   platform::DosServices::TextFile file(dos_);
   file.open(name);
   interpreter_.resetParser();
@@ -27,6 +27,7 @@ void ArtFileReader::renderArtFile(std::string_view name) {
 
   std::array<char, kChunkLength> chunk{};
   while (!file.endOfFile() && canvas_.highestRow < kCanvasRows) {
+    const std::size_t chunkStart = file.charactersRead();
     std::size_t length = 0;
     for (;;) {
       const uint8_t c = file.readChar();
@@ -35,9 +36,16 @@ void ArtFileReader::renderArtFile(std::string_view name) {
       // character but a form feed is ever lost.
       if (length == kChunkLength || c == kSpace || c == kLetterM || file.endOfLine()) break;
     }
-    interpreter_.feedText({chunk.data(), length});
+    const std::string_view text(chunk.data(), length);
+    if (feed == nullptr) {
+      interpreter_.feedText(text);
+    } else if (!feed->feed(interpreter_, text, file.charactersRead() - chunkStart)) {
+      break;
+    }
     if (file.endOfLine() && !file.endOfFile()) {
+      const std::size_t lineStart = file.charactersRead();
       file.skipLine();
+      if (feed != nullptr && !feed->lineEnd(file.charactersRead() - lineStart)) break;
       canvas_.startNextRow();
     }
   }

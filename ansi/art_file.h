@@ -21,6 +21,23 @@
 
 namespace ansi {
 
+// Where the reader's text goes. Without one every chunk reaches the
+// interpreter at once; the viewer's playback hands it over at a modem's
+// pace instead. The same bytes reach the interpreter in the same order
+// either way, so what is drawn is the same.
+class ArtFeed {
+ public:
+  virtual ~ArtFeed() = default;
+  // The next chunk, which stands for `fileBytes` bytes of the file (its
+  // characters and the form feeds dropped from it), for `interpreter`.
+  // False ends the reading there.
+  virtual bool feed(AnsiInterpreter& interpreter, std::string_view chunk, std::size_t fileBytes) = 0;
+  // The reader has moved past a line end of `fileBytes` bytes (CR, or CR
+  // LF) and puts the cursor on the next row once this returns. False ends
+  // the reading there.
+  virtual bool lineEnd(std::size_t fileBytes) = 0;
+};
+
 class ArtFileReader {
  public:
   static constexpr std::size_t kChunkLength = 255;
@@ -30,7 +47,8 @@ class ArtFileReader {
   // Draws the named file (relative to the current directory). A file that
   // cannot be opened, or an I/O error already pending, draws nothing; the
   // error stays in `pendingIoError`.
-  void renderArtFile(std::string_view name);
+  // With a `feed`, the chunks go through it.
+  void renderArtFile(std::string_view name, ArtFeed* feed = nullptr);
 
  private:
   platform::DosServices& dos_;

@@ -2,6 +2,12 @@
 // does (change directory, then the catalogue's two searches over it) with
 // nothing read before, and opening and reading a member of 100 KiB.
 // Targets: entering under 30 ms, the member under 5 ms.
+// Also the catalogue's SAUCE probe (open, seek to the end less 128, read,
+// close) of every member of a tar.bz2 of 5,000 small members, as paging
+// through the whole pack does: each probe costs about the same whatever the
+// pack's size, the listing pass having kept the members' last bytes.
+// Beside it the listing pass alone (entering the pack, one search): the
+// probes are to add under a tenth to it.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -55,6 +61,22 @@ struct PackFolder {
   }
 };
 
+struct ProbePack {
+  dos_test::HostTree tree;
+  DosConfig config;
+
+  ProbePack() {
+    std::vector<dos_test::ArchiveMember> members;
+    for (int i = 0; i < 5000; ++i) {
+      members.push_back({"ART" + std::to_string(i) + ".ANS",
+                         dos_test::sauceFile(artLike(2000, static_cast<uint32_t>(i)), "Title", "Artist")});
+    }
+    tree.file("PACK.TBZ", dos_test::makeArchive(dos_test::ArchiveFormat::TarBz2, members));
+    config.drives['C'] = tree.root();
+    config.startDirectory = tree.root();
+  }
+};
+
 PackFolder& pack() {
   static PackFolder folder;
   return folder;
@@ -94,5 +116,46 @@ void openMemberOf100KiB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(total));
 }
 BENCHMARK(openMemberOf100KiB)->Unit(benchmark::kMillisecond);
+
+ProbePack& probePack() {
+  static ProbePack folder;
+  return folder;
+}
+
+void enterTarBz2Of5000Members(benchmark::State& state) {
+  ProbePack& folder = probePack();
+  std::size_t listed = 0;
+  for (auto _ : state) {
+    DosFileSystem fs(folder.config);
+    if (fs.changeDirectory("PACK.TBZ") != 0) state.SkipWithError("cannot enter");
+    DosSearchRecord r;
+    for (uint16_t e = fs.findFirst("*.*", kAttrReadOnly, r); e == 0; e = fs.findNext(r)) ++listed;
+  }
+  benchmark::DoNotOptimize(listed);
+}
+BENCHMARK(enterTarBz2Of5000Members)->Unit(benchmark::kMillisecond);
+
+void probeEveryMemberOf5000InTarBz2(benchmark::State& state) {
+  ProbePack& folder = probePack();
+  std::size_t titled = 0;
+  for (auto _ : state) {
+    DosFileSystem fs(folder.config);
+    if (fs.changeDirectory("PACK.TBZ") != 0) state.SkipWithError("cannot enter");
+    DosSearchRecord r;
+    for (uint16_t e = fs.findFirst("*.*", kAttrReadOnly, r); e == 0; e = fs.findNext(r)) {
+      uint16_t h = 0;
+      if (fs.open(r.name.data(), kOpenRead, h) != 0) continue;
+      uint32_t at = 0;
+      fs.seek(h, kSeekFromEnd, -128, at);
+      std::array<uint8_t, 128> record{};
+      uint16_t count = 0;
+      fs.read(h, record, count);
+      titled += record[0] == 'S';
+      fs.close(h);
+    }
+  }
+  benchmark::DoNotOptimize(titled);
+}
+BENCHMARK(probeEveryMemberOf5000InTarBz2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

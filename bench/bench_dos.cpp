@@ -4,6 +4,9 @@
 // the folder is read and every name given (the host's own caches are warm);
 // warm: the same file system again, the folder unchanged. Also an open of a
 // name that does not exist. Target: under 20 ms for both searches together.
+// Also a file opened through that folder by a fresh file system, as an
+// export does with the file it is given: the folder's names are read, but
+// its 10,000 entries are not looked at one by one. Target: under 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -35,6 +38,7 @@ struct BigFolder {
       tree.file(name, "x");
     }
     for (int i = 0; i < 20; ++i) tree.dir("folder " + std::to_string(i));
+    tree.file("folder 7/the art.ans", "art");
     config.drives['C'] = tree.root();
     config.startDirectory = tree.root();
   }
@@ -85,5 +89,20 @@ void openMissingFileInTenThousand(benchmark::State& state) {
   benchmark::DoNotOptimize(failures);
 }
 BENCHMARK(openMissingFileInTenThousand)->Unit(benchmark::kMicrosecond);
+
+void openThroughTenThousandCold(benchmark::State& state) {
+  BigFolder& f = folder();
+  std::size_t total = 0;
+  for (auto _ : state) {
+    DosFileSystem fs(f.config);
+    const auto path = fs.dosPathForHost(f.tree / "folder 7" / "the art.ans");
+    uint16_t h = 0;
+    if (!path || fs.open(*path, kOpenRead, h) != 0) state.SkipWithError("cannot open");
+    fs.close(h);
+    total += path->size();
+  }
+  benchmark::DoNotOptimize(total);
+}
+BENCHMARK(openThroughTenThousandCold)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "browser/backdrop.h"
 #include "browser/sauce.h"
+#include "platform/dos_error_text.h"
 
 namespace browser {
 
@@ -92,6 +93,7 @@ void Browser::runBrowser() {
   bool leave = false;
   std::memcpy(pc_.textMemory().data(), backdropScreen.data(), backdropScreen.size());
   console_.attribute.setBackground(0);
+  tellShowing();
 
   while (!leave) {
     const WindowIndices aligned =
@@ -131,13 +133,38 @@ void Browser::runBrowser() {
 
 void Browser::enterEntry(const CatalogueEntry& entry) {
   const std::string name = entry.name;  // the scan below rewrites the slot
+  const bool drive = entry.kind == EntryKind::Drive;
   dos_.changeDirectory(name);
   // A refused change, or any error left from before, goes back to where the
   // user started; should that fail too, the scan answers it.
-  if (dos_.takeIoError() > 0) dos_.changeDirectory(start_.startDirectory);
+  uint16_t error = dos_.takeIoError();
+  if (error > 0) dos_.changeDirectory(start_.startDirectory);
   catalogue_.scanCatalogue();
+  // A drive that DOS selects but cannot read fails at the scan instead.
+  if (error == 0) error = catalogue_.fallbackError;
+  if (error > 0) hintCannotEnter(name, drive, error);
   topIndex = 0;
   cursorIndex = 0;
+  tellShowing();
+}
+
+void Browser::tellShowing() {
+  platform::HostShowing showing;
+  showing.screen = platform::HostShowing::Screen::Browser;
+  showing.place = dos_.currentDirectory();
+  pc_.hostShowing(showing);
+}
+
+// Why the list went back to the start directory instead of into the entry.
+// A folder that was listed a moment ago and now gives "no such folder" is
+// most often an archive that cannot be read (the DOS layer lists archives
+// as folders and refuses to enter one it cannot open).
+void Browser::hintCannotEnter(const std::string& name, bool drive, uint16_t error) {
+  std::string reason = platform::dosErrorText(error);
+  if (!drive && error == platform::dos_error::kPathNotFound) {
+    reason = "cannot be opened (an archive that cannot be read, or a folder that is gone)";
+  }
+  pc_.hostHint(name + (drive ? " " : ": ") + reason + "; browsing " + start_.startDirectory);
 }
 
 void Browser::drawWindow() {

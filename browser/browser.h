@@ -65,6 +65,9 @@ class Browser {
   void drawWindow();
   void writeShowingControls(const std::string& line);
   void enterEntry(const CatalogueEntry& entry);
+  // Tells the host that the browser shows the current directory.
+  void tellShowing();
+  void hintCannotEnter(const std::string& name, bool drive, uint16_t error);
 
   platform::Pc& pc_;
   platform::Console& console_;

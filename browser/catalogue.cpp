@@ -50,7 +50,8 @@ void Catalogue::scanCatalogue() {
   // An error nobody answered (a failed change of directory, or this search
   // meeting a drive that is not ready) sends the listing back to where the
   // user started.
-  if (dos_.takeIoError() > 0) {
+  fallbackError = dos_.takeIoError();
+  if (fallbackError > 0) {
     dos_.changeDirectory(start_.startDirectory);
     dos_.findFirst(start_.fileMask, platform::kAttrDirectory, record);
   }

@@ -32,6 +32,9 @@ class Catalogue {
 
   std::array<CatalogueEntry, 256> slots;
   uint8_t entryCount = 0;
+  // The error that sent the last scan back to the start directory; 0 when
+  // it listed the directory it was asked for.
+  uint16_t fallbackError = 0;
 
   // Fills the slots from the current directory, falling back once to the
   // start directory when the search leaves an I/O error pending.

@@ -16,6 +16,9 @@ inline constexpr std::size_t kSauceTitleOffset = 7;
 inline constexpr std::size_t kSauceTitleLength = 35;
 inline constexpr std::size_t kSauceAuthorOffset = 42;
 inline constexpr std::size_t kSauceAuthorLength = 20;
+inline constexpr std::size_t kSauceGroupOffset = 62;
+inline constexpr std::size_t kSauceGroupLength = 20;
+inline constexpr std::size_t kSauceRecordLength = 128;
 
 // True when the record begins with the five characters "SAUCE", upper case.
 bool carriesSauceId(std::span<const uint8_t> record);

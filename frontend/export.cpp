@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -25,8 +26,9 @@
 #include "frontend/image_scaler.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/emulated/scan_out.h"
 #include "platform/emulated/archive_reader.h"
+#include "platform/emulated/composer.h"
+#include "platform/emulated/scan_out.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/png.h"
 #include "platform/emulated/vga_tables.h"
@@ -67,36 +69,6 @@ bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSetti
     return false;
   }
   return writeOutputFile(label, png, bytes, error, settings.outputNaming);
-}
-
-// The host's own words for a file that cannot be read; DOS would only draw
-// nothing. A member of an art pack is read by DOS, which says itself when
-// it cannot.
-bool hostFileReadable(const fs::path& file, const ExportSettings& settings, std::string& error) {
-  std::error_code statusError;
-  const fs::file_status status = fs::status(file, statusError);
-  if (statusError && settings.archives && statusError == std::errc::not_a_directory) {
-    for (fs::path pack = file.parent_path(); !pack.empty() && pack != pack.parent_path();
-         pack = pack.parent_path()) {
-      std::error_code ignored;
-      if (!fs::is_regular_file(pack, ignored)) continue;
-      if (platform::emulated::archive::hasArchiveName(pack.filename().string())) return true;
-      break;
-    }
-  }
-  if (statusError) {
-    error = "cannot read " + file.string() + ": " + statusError.message();
-    return false;
-  }
-  if (!fs::is_regular_file(status)) {
-    error = "cannot read " + file.string() + ": not a regular file";
-    return false;
-  }
-  if (!std::ifstream(file, std::ios::binary)) {
-    error = "cannot read " + file.string() + ": " + std::error_code(errno, std::generic_category()).message();
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -187,26 +159,121 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
   }
 }
 
-bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image,
-                 std::string& error) {
-  if (!hostFileReadable(file, settings, error)) return false;
+namespace {
 
+// The host's own words for a file that cannot be read; DOS would only draw
+// nothing. A member of an art pack is read by DOS, which says itself when
+// it cannot.
+bool checkReadable(const fs::path& file, const ExportSettings& settings, std::string& error) {
+  std::error_code statusError;
+  const fs::file_status status = fs::status(file, statusError);
+  if (statusError && settings.archives && statusError == std::errc::not_a_directory) {
+    for (fs::path pack = file.parent_path(); !pack.empty() && pack != pack.parent_path();
+         pack = pack.parent_path()) {
+      std::error_code ignored;
+      if (!fs::is_regular_file(pack, ignored)) continue;
+      if (platform::emulated::archive::hasArchiveName(pack.filename().string())) return true;
+      break;
+    }
+  }
+  if (statusError) {
+    error = "cannot read " + file.string() + ": " + statusError.message();
+    return false;
+  }
+  if (!fs::is_regular_file(status)) {
+    error = "cannot read " + file.string() + ": not a regular file";
+    return false;
+  }
+  if (!std::ifstream(file, std::ios::binary)) {
+    error = "cannot read " + file.string() + ": " + std::error_code(errno, std::generic_category()).message();
+    return false;
+  }
+  return true;
+}
+
+EmulatedPcConfig machineFor(const ExportSettings& settings) {
   EmulatedPcConfig config;
   config.dos.drives = settings.drives;
   config.dos.startDirectory = settings.currentDirectory;
   config.dos.archivesAsDirectories = settings.archives;
-  EmulatedPc pc(config);
+  return config;
+}
 
-  // The name as the viewer's command line would give it to the program.
+// The name as the viewer's command line would give it to the program.
+std::optional<std::string> dosNameFor(EmulatedPc& pc, const fs::path& file, const ExportSettings& settings,
+                                      std::string& error) {
   const std::vector<std::string> arguments{file.string()};
   const auto tail = buildCommandTail(arguments, settings.currentDirectory, [&pc](const fs::path& p) {
     return pc.fileSystem().dosPathForHost(p);
   });
   if (const auto* failure = std::get_if<CommandTailError>(&tail)) {
     error = failure->message;
-    return false;
+    return std::nullopt;
   }
-  const std::string dosName = std::get<CommandTail>(tail).tail;
+  return std::get<CommandTail>(tail).tail;
+}
+
+// Writes every frame the machine scans out as FOLDER/<stem>.NNNNN.png; a
+// frame that cannot be written ends the run.
+class FrameWriter final : public platform::emulated::Host {
+ public:
+  FrameWriter(const fs::path& folder, const std::string& stem) : folder_(folder), stem_(stem) {}
+
+  void frameScannedOut(EmulatedPc& pc, const platform::emulated::ScannedFrame& frame) override {
+    std::string number = std::to_string(frames_++);
+    if (number.size() < 5) number.insert(0, 5 - number.size(), '0');
+    const fs::path path = folder_ / (stem_ + "." + number + ".png");
+    platform::emulated::composeFrame(frame, pc.textMemory(), image_);
+    std::string message;
+    if (!platform::emulated::encodePng(image_, png_)) {
+      message = path.string() + ": cannot write: the image could not be encoded";
+    } else if (writeOutputFile(path.string(), path, png_, message, OutputName::Generated)) {
+      return;
+    }
+    throw platform::emulated::MachineStop{platform::kExitOutputFailed, message};
+  }
+
+ private:
+  fs::path folder_;
+  std::string stem_;
+  uint64_t frames_ = 0;
+  platform::emulated::FrameImage image_;
+  std::vector<uint8_t> png_;
+};
+
+}  // namespace
+
+bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const std::string& stem,
+                          const ExportSettings& settings, std::string& error, ExportFailure* outcome) {
+  if (outcome != nullptr) *outcome = ExportFailure::Input;
+  if (!settings.playArt || !checkReadable(file, settings, error)) return false;
+  EmulatedPc pc(machineFor(settings));
+  const std::optional<std::string> dosName = dosNameFor(pc, file, settings, error);
+  if (!dosName) return false;
+  FrameWriter writer(folder, stem);
+  pc.setHost(&writer);
+  try {
+    settings.playArt(pc, *dosName, settings.art);
+  } catch (const platform::emulated::MachineStop& stop) {
+    pc.setHost(nullptr);
+    if (outcome != nullptr) *outcome = ExportFailure::Output;
+    error = stop.message;
+    return false;
+  } catch (const platform::ProgramExit&) {
+    // Nothing the drawing does ends the program; drawn is drawn.
+  }
+  pc.setHost(nullptr);
+  if (outcome != nullptr) *outcome = ExportFailure::None;
+  return true;
+}
+
+bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image,
+                 std::string& error) {
+  if (!checkReadable(file, settings, error)) return false;
+  EmulatedPc pc(machineFor(settings));
+  const std::optional<std::string> name = dosNameFor(pc, file, settings, error);
+  if (!name) return false;
+  const std::string& dosName = *name;
 
   ansi::ArtRenderer renderer(pc);
   auto& [console, dos, canvas, interpreter, reader] = renderer;
@@ -342,7 +409,7 @@ class ExportWalk {
       emit_({pack, {}, "cannot read " + pack.string() + ": not an art pack that can be opened"});
       return;
     }
-    const archive::Folders folders = archive::buildFolders(*listing);
+    const archive::Folders folders = archive::buildFolders(listing->members);
     packFolder(folders, "", pack, images);
   }
 
@@ -458,6 +525,19 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   settings.cellWidth = static_cast<int>(options.fontWidth);
   settings.firstScreen = options.firstScreen;
   settings.longSide = static_cast<int>(options.exportSize.value_or(0));
+  settings.art = options.art;
+  settings.framesFolder = options.framesFolder;
+  // The frames of each file go under the name its image has (in a folder).
+  const bool frames = settings.framesFolder && settings.playArt;
+  const std::string folderPrefix = (fs::path(target) / "").string();
+  if (frames) {
+    std::error_code made;
+    fs::create_directories(*settings.framesFolder, made);
+    if (made) {
+      say("--frames=" + settings.framesFolder->string() + ": cannot make the folder: " + made.message());
+      return platform::kExitOutputFailed;
+    }
+  }
   const std::size_t jobs =
       options.exportJobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
 
@@ -518,10 +598,20 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
                      ExportFailure::Output};
         } else {
           madeFolder = folder;
-          if (!exportArtFile(job.file, job.image, settings, outcome.error, &outcome.failure) &&
-              outcome.error.empty()) {
-            outcome.error = "cannot draw " + job.file.string();
+          bool done = exportArtFile(job.file, job.image, settings, outcome.error, &outcome.failure);
+          if (done && frames) {
+            // FRAMES/<the image's path in the output folder, without ".png">.NNNNN.png
+            const std::string image = job.image.string();
+            const fs::path name = toFolder && image.starts_with(folderPrefix)
+                                      ? fs::path(image.substr(folderPrefix.size()))
+                                      : fs::path(job.file.filename().string() + ".png");
+            const fs::path frameFolder = *settings.framesFolder / name.parent_path();
+            std::error_code madeFrames;
+            fs::create_directories(frameFolder, madeFrames);
+            done = exportPlaybackFrames(job.file, frameFolder, name.stem().string(), settings,
+                                        outcome.error, &outcome.failure);
           }
+          if (!done && outcome.error.empty()) outcome.error = "cannot draw " + job.file.string();
         }
       }
       lock.lock();

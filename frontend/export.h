@@ -12,12 +12,16 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <map>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "ansi/settings.h"
 #include "frontend/options.h"
+#include "platform/pc.h"
 #include "platform/emulated/emulated_pc.h"
 #include "frontend/output_file.h"
 
@@ -50,6 +54,10 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
                      const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
                      ArtImage& image);
 
+// Draws the art file named (in DOS's form) on the PC as the program plays
+// it; the frames it shows meanwhile are what --frames records.
+using ArtPlayer = std::function<void(platform::Pc&, const std::string& dosName, const ansi::Settings&)>;
+
 struct ExportSettings {
   std::map<char, std::filesystem::path> drives;  // absolute host folders, C: included
   std::filesystem::path currentDirectory;        // where relative names start
@@ -61,9 +69,22 @@ struct ExportSettings {
   // How the image's name is taken: as the user gave it ("-" is standard
   // output), or made inside an output folder.
   OutputName outputNaming = OutputName::FromUser;
+  // With a folder and a player: every frame of the file's playback as
+  // FOLDER/<stem>.NNNNN.png, played with `art`'s rate.
+  std::optional<std::filesystem::path> framesFolder = {};
+  ArtPlayer playArt = {};
+  ansi::Settings art = {};
 };
 
 enum class ExportFailure { None, Input, Output };
+
+// Plays `file` on a machine of its own and writes each frame it shows to
+// `folder` as <stem>.00000.png, .00001.png and on; false with a message in
+// `error` when the file cannot be read or a frame not written (`outcome`
+// says which).
+bool exportPlaybackFrames(const std::filesystem::path& file, const std::filesystem::path& folder,
+                          const std::string& stem, const ExportSettings& settings, std::string& error,
+                          ExportFailure* outcome = nullptr);
 
 // Draws `file` into `image` (the palette picture, unscaled); false with a
 // message in `error` when the file cannot be read.

@@ -92,6 +92,15 @@ constexpr OptionEntry kOptionEntries[] = {
      "(thumbnails)", "the exact picture, one pixel a dot"},
     {"--first-screen", "", OptionGroup::Rendering, kViewerOptions,
      "--export: draw the first screen only, rows 1-25", "every row the art reaches"},
+    {"--baud", "N|off|auto", OptionGroup::Rendering, kViewerOptions,
+     "draw files at a modem's speed: N bits a second, 300 to 115200, 10 bits a character; off "
+     "draws every file at once; auto plays the files whose SAUCE record says ANSiMation at 14400 "
+     "and draws all others at once. While a file plays, Space or Enter draws the rest, Esc stops, "
+     "Up and Down halve and double the rate", "auto"},
+    {"--frames", "DIR/", OptionGroup::Rendering, kViewerOptions,
+     "--export: also write one PNG for every frame shown while the file plays at the --baud rate "
+     "(ART.ANS to DIR/ART.ANS.00000.png and on), for animated previews; a file drawn at once "
+     "gives one frame", "none"},
     {"--jobs", "N", OptionGroup::Rendering, kViewerOptions,
      "--export: draw N files at once, 1 to 1024 (the images are the same whatever N)",
      "one a processor"},
@@ -217,7 +226,8 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
                        name == "--dump" || name == "--frame-log" || name == "--wav" ||
                        name == "--max-frames" || name == "--drive" || name == "--scale" ||
                        name == "--port-cost" || name == "--export" || name == "--font-width" ||
-                       name == "--pacing-log" || name == "--music";
+                       name == "--pacing-log" || name == "--music" || name == "--baud" ||
+                       name == "--frames";
     if (!known) return OptionError{"unknown option " + std::string(argument)};
     if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
     if (name == "--music") {
@@ -272,6 +282,19 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
     } else if (name == "--export") {
       if (value.empty()) return badValue(argument, "needs an image file or a folder ending in /");
       options.exportTarget = std::string(value);
+    } else if (name == "--baud") {
+      if (value == "off" || value == "auto") {
+        options.art.baud.mode = value == "off" ? ansi::Baud::Mode::Off : ansi::Baud::Mode::Auto;
+      } else {
+        const auto rate = parseUnsigned<uint32_t>(value);
+        if (!rate || *rate < 300 || *rate > 115200) {
+          return badValue(argument, "expected off, auto or 300 to 115200 bits a second");
+        }
+        options.art.baud = {ansi::Baud::Mode::Rate, *rate};
+      }
+    } else if (name == "--frames") {
+      if (!value.ends_with('/')) return badValue(argument, "expected a folder ending in /");
+      options.framesFolder = std::filesystem::path(std::string(value));
     } else if (name == "--font-width") {
       const auto width = parseUnsigned<unsigned>(value);
       if (!width || (*width != 8 && *width != 9)) return badValue(argument, "expected 8 or 9");

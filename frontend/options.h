@@ -56,6 +56,8 @@ struct Options {
   unsigned fontWidth = 9;                   // --font-width: dots a cell in exported images
   std::optional<unsigned> exportSize;       // --size: the exported image's longer side, scaled
   bool firstScreen = false;                 // --first-screen: export rows 1-25 only
+  // --frames=DIR/: with --export, one PNG a frame shown while a file plays.
+  std::optional<std::filesystem::path> framesFolder;
   std::optional<unsigned> exportJobs;       // --jobs: files exported at once (default: the processors)
   // What the viewer's logic does beyond the plain rules (--rows, --line-ends,
   // --sauce-flags, --aspect, --width, --baud), from the config file and the

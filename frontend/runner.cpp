@@ -1,9 +1,15 @@
 #include "frontend/runner.h"
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +21,7 @@
 #include "frontend/sdl.h"
 #include "frontend/stop_signal.h"
 #include "frontend/terminal.h"
+#include "frontend/title.h"
 #include "platform/emulated/emulated_pc.h"
 
 #if __has_include("platform/emulated/music_kit.h")
@@ -31,6 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::emulated::EmulatedPc;
+// How much of a cut command line the message quotes: its last characters.
+constexpr std::size_t kTailEndShown = 20;
 using platform::emulated::EmulatedPcConfig;
 using platform::emulated::MachineStop;
 
@@ -108,6 +117,29 @@ EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& option
   return config;
 }
 
+#ifdef TMA_HAVE_MUSIC_KIT
+// Why the module that --music names cannot be played, or nothing when the
+// kit will take it: the file is there, can be read, and passes the kit's
+// own check.
+std::optional<std::string> musicOptionProblem(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return "no such file or directory";
+  if (fs::is_directory(status)) return "a folder, not a file";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string(std::strerror(errno));
+  // One byte beyond the largest module, so the kit's check sees one too big.
+  std::vector<uint8_t> module(platform::emulated::kMaxHscModuleBytes + 1);
+  in.read(reinterpret_cast<char*>(module.data()), static_cast<std::streamsize>(module.size()));
+  if (in.bad()) return std::string(std::strerror(errno));
+  module.resize(static_cast<std::size_t>(in.gcount()));
+  if (const auto problem = platform::emulated::hscModuleProblem(module)) {
+    return "not an HSC module (" + *problem + ")";
+  }
+  return std::nullopt;
+}
+#endif
+
 // Runs the entry; the exit code from the way it ended. `beforeMessage` runs
 // before a message is written (the terminal front end gives the screen back).
 int runEntry(const ProgramInfo& program, const Options& options, EmulatedPc& pc,
@@ -122,6 +154,14 @@ int runEntry(const ProgramInfo& program, const Options& options, EmulatedPc& pc,
     if (!stop.message.empty()) say(program, stop.message);
     return stop.exitCode;
   }
+}
+
+// A run ended by a stop request (a signal; the terminal's second Ctrl-C)
+// ends with that request's code, 128 + N for signal N, whatever the front
+// end made of the stop.
+int withStopRequest(int code) {
+  const int stop = stopExitCode();
+  return stop != 0 ? stop : code;
 }
 
 // The lines the program left for the host (the viewer's closing banner), on
@@ -197,19 +237,18 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
         say(program, "--export applies to the viewer only");
         return kBadOptionExitCode;
       }
-      return runExport(program.name, options,
-                       ExportSettings{*drives, cwd, options.archives,
-                                      static_cast<int>(options.fontWidth)});
+      ExportSettings exportSettings{*drives, cwd, options.archives, static_cast<int>(options.fontWidth)};
+      exportSettings.playArt = program.playArt;
+      return runExport(program.name, options, std::move(exportSettings));
     }
-    if (options.fontWidth != 9 || options.exportSize || options.firstScreen || options.exportJobs) {
-      say(program, "--font-width, --size, --first-screen and --jobs apply to --export only");
+    if (options.fontWidth != 9 || options.exportSize || options.firstScreen || options.framesFolder ||
+        options.exportJobs) {
+      say(program, "--font-width, --size, --first-screen, --frames and --jobs apply to --export only");
     }
 
-    FrontendKind kind = options.frontend;
-    if (kind == FrontendKind::Automatic) {
-      kind = sdlDisplayAvailable() ? FrontendKind::Sdl : FrontendKind::Terminal;
-    }
-    warnAboutUnusedOptions(program, options, kind);
+    // From here on a stop signal is taken up by the machine's next frame, so
+    // the handlers go in before anything slow (the display, the music).
+    installStopSignalHandlers();
 
     EmulatedPc pc(machineConfig(program, options, *drives, startDirectory));
     const auto tail = buildCommandTail(
@@ -220,21 +259,55 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       return kBadOptionExitCode;
     }
     if (std::get<CommandTail>(tail).truncated) {
-      say(program, "the arguments are longer than DOS takes (126 characters); they are cut");
+      say(program, "the arguments are longer than the " + std::to_string(kMaxCommandTail) +
+                       " characters of a DOS command line; the program gets them cut after \"" +
+                       std::get<CommandTail>(tail).tail.substr(kMaxCommandTail - kTailEndShown) + "\"");
     }
+#ifdef TMA_HAVE_MUSIC_KIT
+    if (options.musicModule && !program.musicFile.empty()) {
+      if (const auto problem = musicOptionProblem(*options.musicModule)) {
+        say(program, "--music=" + options.musicModule->string() + ": " + *problem + "; it is not played");
+      }
+    }
+#endif
     pc.setCommandTail(std::get<CommandTail>(tail).tail);
-    installStopSignalHandlers();
+
+    // The front end: sdl when a window really opens; otherwise, chosen by
+    // default, the terminal when standard input and output are terminals.
+    FrontendKind kind = options.frontend;
+    std::optional<SdlHost> window;
+    if (kind == FrontendKind::Automatic || kind == FrontendKind::Sdl) {
+      std::string noWindow;
+      window.emplace(options, std::string(program.name));
+      if (!window->open(pc, noWindow)) {
+        window.reset();
+        std::string message = "cannot open a window (" + noWindow + ")";
+        const char* notTerminal = !isatty(STDIN_FILENO)    ? "standard input"
+                                  : !isatty(STDOUT_FILENO) ? "standard output"
+                                                           : nullptr;
+        if (kind == FrontendKind::Sdl || notTerminal != nullptr) {
+          if (kind != FrontendKind::Sdl) message += " and " + std::string(notTerminal) + " is not a terminal";
+          say(program, message + "; try --frontend=terminal or --frontend=headless");
+          return platform::kExitFailure;
+        }
+        kind = FrontendKind::Terminal;
+      } else {
+        kind = FrontendKind::Sdl;
+      }
+    }
+    warnAboutUnusedOptions(program, options, kind);
 
     // The program's hints go to standard error as they come, except while
     // the terminal front end has the screen: then they wait until it has
-    // given the terminal back.
+    // given the terminal back. Their names are the program's, in code page
+    // 437; no control byte of theirs reaches the terminal.
     bool holdHints = kind == FrontendKind::Terminal;
     std::vector<std::string> heldHints;
     pc.setHintSink([&](std::string_view line) {
       if (holdHints) {
-        heldHints.emplace_back(line);
+        heldHints.push_back(utf8FromCp437(line));
       } else {
-        say(program, line);
+        say(program, utf8FromCp437(line));
       }
     });
     const auto releaseHints = [&] {
@@ -244,17 +317,17 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     };
 
     if (kind == FrontendKind::Terminal) {
-      TerminalHost host;
+      TerminalHost host{std::string(program.name)};
       std::string error;
       if (!host.open(pc, error)) {
         say(program, error);
         return platform::kExitFailure;
       }
       pc.setHost(&host);
-      const int code = runEntry(program, options, pc, [&] {
+      const int code = withStopRequest(runEntry(program, options, pc, [&] {
         host.close();
         releaseHints();
-      });
+      }));
       pc.setHost(nullptr);
       host.close();
       releaseHints();
@@ -274,22 +347,16 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
         return platform::kExitOutputFailed;
       }
       pc.setHost(&host);
-      const int code = runEntry(program, options, pc);
+      const int code = withStopRequest(runEntry(program, options, pc));
       pc.setHost(nullptr);
       const bool written = host.finish();
       return printHostNotices(pc, withOutputs(code, written), onStandardOutput > 0);
     }
 
-    SdlHost host(options, std::string(program.name));
-    std::string error;
-    if (!host.open(pc, error)) {
-      say(program, error);
-      return platform::kExitFailure;
-    }
-    pc.setHost(&host);
-    const int code = runEntry(program, options, pc);
+    pc.setHost(&*window);
+    const int code = withStopRequest(runEntry(program, options, pc));
     pc.setHost(nullptr);
-    host.close();
+    window->close();
     return printHostNotices(pc, code);
   } catch (const std::exception& failure) {
     // Nothing the program does should come here; say what happened rather

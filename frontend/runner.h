@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "frontend/export.h"
 #include "frontend/options.h"
 #include "platform/exit_codes.h"
 #include "ansi/settings.h"
@@ -25,6 +26,9 @@ struct ProgramInfo {
   // the installed copy (or --music=FILE) stands in for it when that is missing.
   std::string_view musicFile = {};
   unsigned options = kAllOptions;  // whose options it takes and lists in --help
+  // Draws one art file (its DOS name) as the program plays it, without a
+  // view: the frames of --export --frames.
+  ArtPlayer playArt = {};
 };
 
 // Exit codes besides the program's own (platform/exit_codes.h has them all).

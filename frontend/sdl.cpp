@@ -1,4 +1,5 @@
 #include "frontend/sdl.h"
+#include "frontend/title.h"
 
 #include <SDL.h>
 
@@ -8,10 +9,13 @@
 #include <span>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "frontend/headless.h"
 #include "frontend/recording.h"
+#include "frontend/sdl_display.h"
 #include "frontend/sdl_keys.h"
+#include "frontend/sdl_library.h"
 #include "frontend/stop_signal.h"
 
 namespace frontend {
@@ -81,6 +85,27 @@ bool isCtrlBreak(const SDL_Keysym& key) {
   return ctrl && (pause || (key.sym == SDLK_c && (key.mod & KMOD_ALT) == 0));
 }
 
+// The host's volume keys, which the DOS programs never see: the keyboard's
+// media keys, and Ctrl+Alt+Up, Ctrl+Alt+Down and Ctrl+Alt+M.
+enum class VolumeKey { None, Up, Down, Mute };
+VolumeKey volumeKeyOf(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_VOLUMEUP: return VolumeKey::Up;
+    case SDLK_VOLUMEDOWN: return VolumeKey::Down;
+    case SDLK_AUDIOMUTE:
+    case SDLK_MUTE: return VolumeKey::Mute;
+    default: break;
+  }
+  if ((key.mod & KMOD_CTRL) == 0 || (key.mod & KMOD_ALT) == 0) return VolumeKey::None;
+  if (key.sym == SDLK_UP) return VolumeKey::Up;
+  if (key.sym == SDLK_DOWN) return VolumeKey::Down;
+  if (key.sym == SDLK_m) return VolumeKey::Mute;
+  return VolumeKey::None;
+}
+constexpr unsigned kVolumeStep = 10;
+// How long the title shows a volume change.
+constexpr auto kVolumeNoteTime = std::chrono::seconds(2);
+
 bool isFullscreenToggle(const SDL_Keysym& key) {
   const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
   return key.sym == SDLK_F11 || (enter && (key.mod & KMOD_ALT) != 0);
@@ -88,24 +113,24 @@ bool isFullscreenToggle(const SDL_Keysym& key) {
 
 }  // namespace
 
-bool sdlDisplayAvailable() {
-  if (!hasEnvironment("DISPLAY") && !hasEnvironment("WAYLAND_DISPLAY")) return false;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
-}
-
-SdlHost::SdlHost(const Options& options, std::string title)
-    : options_(options), title_(std::move(title)), border_(options.border.value_or(true)) {}
+SdlHost::SdlHost(const Options& options, std::string programName)
+    : options_(options),
+      programName_(std::move(programName)),
+      title_(programName_),
+      border_(options.border.value_or(true)) {}
 
 SdlHost::~SdlHost() { close(); }
 
 bool SdlHost::open(EmulatedPc& pc, std::string& error) {
+  // The display first, within a bounded time: SDL would wait for a silent
+  // server for ever.
+  error = displayProblem();
+  if (!error.empty()) return false;
+  if (!loadSdl(error)) return false;
   // The stop signals are ours: they press Ctrl-Break rather than quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    error = std::string("SDL video: ") + SDL_GetError();
     return false;
   }
   videoStarted_ = true;
@@ -121,7 +146,7 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              shape.width * scale, shape.height * scale, flags);
   if (window_ == nullptr) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = std::string("SDL: ") + SDL_GetError();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, shape.width / 2, shape.height / 2);
@@ -147,12 +172,12 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
     scaleOnProcessor_ = true;
   }
   if (renderer_ == nullptr) {
-    error = std::string("cannot draw into the window: ") + SDL_GetError();
+    error = std::string("SDL cannot draw into the window: ") + SDL_GetError();
     return false;
   }
   if (!makeFrameTexture(FrameImage::kWidth + border.left + border.right,
                         FrameImage::kHeight + border.top + border.bottom)) {
-    error = std::string("cannot make the frame texture: ") + SDL_GetError();
+    error = std::string("SDL cannot make the frame texture: ") + SDL_GetError();
     return false;
   }
   SDL_ShowCursor(options_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
@@ -220,6 +245,53 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
 
   frameNumber_ = frame.number;
   if (needsPresent_) present();
+  updateTitle(pc);
+}
+
+
+void SdlHost::updateTitle(EmulatedPc& pc) {
+  bool changed = std::exchange(titleStale_, false);
+  if (pc.showingChanges() != showingChanges_) {
+    showingChanges_ = pc.showingChanges();
+    title_ = titleFor(pc.showing(), programName_);
+    changed = true;
+  }
+  if (volumeNoteUntil_ && Clock::now() >= *volumeNoteUntil_) {
+    volumeNoteUntil_.reset();
+    changed = true;
+  }
+  if (!changed) return;
+  std::string title = title_;
+  if (volumeNoteUntil_) {
+    const unsigned volume = pc.volume();
+    title = (volume == 0 ? std::string("muted") : "volume " + std::to_string(volume) + "%") + " - " + title;
+  }
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void SdlHost::changeVolume(EmulatedPc& pc, int key) {
+  const unsigned volume = pc.volume();
+  switch (static_cast<VolumeKey>(key)) {
+    case VolumeKey::Up:
+      pc.setVolume(volume + kVolumeStep);
+      break;
+    case VolumeKey::Down:
+      pc.setVolume(volume > kVolumeStep ? volume - kVolumeStep : 0);
+      break;
+    case VolumeKey::Mute:
+      if (volume == 0) {
+        pc.setVolume(volumeBeforeMute_ == 0 ? 100 : volumeBeforeMute_);
+      } else {
+        volumeBeforeMute_ = volume;
+        pc.setVolume(0);
+      }
+      break;
+    case VolumeKey::None:
+      return;
+  }
+  // The note in the title, and the title again once its time is up.
+  volumeNoteUntil_ = Clock::now() + kVolumeNoteTime;
+  titleStale_ = true;
 }
 
 void SdlHost::pace(EmulatedPc& pc) {
@@ -254,6 +326,10 @@ void SdlHost::handleEvents(EmulatedPc& pc) {
         const SDL_Keysym& keysym = event.key.keysym;
         if (isFullscreenToggle(keysym)) {
           if (event.key.repeat == 0) toggleFullscreen();
+          break;
+        }
+        if (const VolumeKey volumeKey = volumeKeyOf(keysym); volumeKey != VolumeKey::None) {
+          changeVolume(pc, static_cast<int>(volumeKey));
           break;
         }
         if (isCtrlBreak(keysym)) {

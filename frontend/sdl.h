@@ -15,7 +15,12 @@
 // frame is composed and presented only when its picture differs from the
 // last one shown (PictureState), so a program waiting for a key sleeps.
 // Audio comes from an SDL audio device whose callback renders the machine's
-// output; without a device the run is silent.
+// output; without a device the run is silent. The volume keys (the
+// keyboard's media keys, Ctrl+Alt+Up and Ctrl+Alt+Down in steps of 10%,
+// Ctrl+Alt+M to mute and back) stay with the host, and the title shows the
+// new volume for two seconds.
+//
+// The title names what the program shows (Pc::hostShowing).
 #pragma once
 
 #include <chrono>
@@ -23,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/pacer.h"
@@ -40,19 +46,17 @@ struct SDL_Rect;
 
 namespace frontend {
 
-// True when a display is there (DISPLAY or WAYLAND_DISPLAY set) and SDL's
-// video starts on it.
-bool sdlDisplayAvailable();
 
 class SdlHost final : public platform::emulated::Host {
  public:
-  SdlHost(const Options& options, std::string title);
+  SdlHost(const Options& options, std::string programName);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
   // Opens the window and, if one is there, the audio device for `pc`; false
-  // with a message when no window can be made.
+  // with the reason ("DISPLAY=:99: no X server") when no window can be made.
+  // Waits at most about a second for the display server.
   bool open(platform::emulated::EmulatedPc& pc, std::string& error);
   void frameScannedOut(platform::emulated::EmulatedPc& pc,
                        const platform::emulated::ScannedFrame& frame) override;
@@ -66,6 +70,8 @@ class SdlHost final : public platform::emulated::Host {
   void handleEvents(platform::emulated::EmulatedPc& pc);
   void requestStop(platform::emulated::EmulatedPc& pc);
   void toggleFullscreen();
+  void updateTitle(platform::emulated::EmulatedPc& pc);
+  void changeVolume(platform::emulated::EmulatedPc& pc, int volumeKey);
   void present();
   std::optional<SDL_Rect> targetRect();
   bool presentScaledOnProcessor(const SDL_Rect& target);
@@ -75,7 +81,12 @@ class SdlHost final : public platform::emulated::Host {
   bool makeFrameTexture(int width, int height);
 
   const Options& options_;
-  std::string title_;
+  std::string programName_;
+  std::string title_;  // for what is shown
+  uint64_t showingChanges_ = 0;
+  bool titleStale_ = false;
+  std::optional<Clock::time_point> volumeNoteUntil_;  // the title shows the volume until then
+  unsigned volumeBeforeMute_ = 100;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   const bool border_;  // the overscan border around the text

@@ -3,15 +3,20 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 
 #include "frontend/headless.h"
+#include "frontend/stop_signal.h"
+#include "frontend/terminal_glyphs.h"
 
 namespace frontend {
 namespace {
@@ -27,28 +32,34 @@ constexpr auto kFrameTime = std::chrono::nanoseconds(
 // While the program waits for a key nothing moves but blink and cursor,
 // which change every 8 frames at the fastest: sleep that long at once.
 constexpr int kIdleFrames = 7;
-// A second Ctrl-C this long after the first stops a program that ignores it.
+// A second Ctrl-C this soon after the one before stops the run.
 constexpr auto kBreakGrace = std::chrono::seconds(1);
+constexpr uint8_t kCtrlC = 0x03;
 
-// Entering: the alternate screen, no cursor, no auto-wrap, default colours,
-// cleared. Leaving undoes each, in the terminal's normal screen.
-constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Entering: the title saved on xterm's title stack, the alternate screen,
+// no cursor, no auto-wrap, default colours, cleared. Leaving undoes each, in
+// the terminal's normal screen.
+constexpr char kEnterSequence[] = "\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;2t";
 
 // What the signal handlers need, process-wide. Set before the handlers are
 // installed and only read by them.
 struct TerminalState {
   struct termios saved {};
   struct termios raw {};
-  volatile sig_atomic_t active = 0;  // raw mode and alternate screen are on
+  // Raw mode and alternate screen are on. Atomic: the stop watchdog may
+  // give the terminal back from its own thread.
+  std::atomic<int> active{0};
 };
+static_assert(std::atomic<int>::is_always_lock_free);
 TerminalState terminalState;
 volatile sig_atomic_t windowChanged = 0;
 volatile sig_atomic_t resumed = 0;
 
-// The signals that end the process: the terminal is restored first. SIGABRT
-// covers abort() and an exception that nothing catches.
-constexpr std::array kFatalSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+// The signals that end the process at once: the terminal is restored first.
+// SIGABRT covers abort() and an exception that nothing catches. SIGINT,
+// SIGTERM and SIGHUP are stop requests (stop_signal.h).
+constexpr std::array kFatalSignals{SIGQUIT, SIGABRT};
 std::array<struct sigaction, kFatalSignals.size()> previousFatal{};
 struct sigaction previousWinch {};
 struct sigaction previousTstp {};
@@ -69,8 +80,7 @@ void writeAll(const char* data, std::size_t length) {
 
 // Gives the terminal back; async-signal-safe, idempotent.
 void leaveTerminal() {
-  if (terminalState.active == 0) return;
-  terminalState.active = 0;
+  if (terminalState.active.exchange(0) == 0) return;
   const int savedErrno = errno;
   writeAll(kLeaveSequence, sizeof kLeaveSequence - 1);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &terminalState.saved);
@@ -79,11 +89,11 @@ void leaveTerminal() {
 
 // Takes the terminal; async-signal-safe.
 void enterTerminal() {
-  if (terminalState.active != 0) return;
+  if (terminalState.active.load() != 0) return;
   const int savedErrno = errno;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &terminalState.raw);
   writeAll(kEnterSequence, sizeof kEnterSequence - 1);
-  terminalState.active = 1;
+  terminalState.active.store(1);
   errno = savedErrno;
 }
 
@@ -99,7 +109,7 @@ extern "C" void onFatalSignal(int signal) {
 extern "C" void onWindowChange(int) { windowChanged = 1; }
 
 extern "C" void onTerminalStop(int) {
-  const bool wasActive = terminalState.active != 0;
+  const bool wasActive = terminalState.active.load() != 0;
   leaveTerminal();
   // Stop for real, with the default action, then take the terminal again.
   struct sigaction defaultAction {};
@@ -138,6 +148,7 @@ void installHandlers() {
     atexitRegistered = true;
     std::atexit(leaveTerminalAtExit);
   }
+  setStopRestore(leaveTerminal);
 }
 
 void removeHandlers() {
@@ -146,6 +157,7 @@ void removeHandlers() {
   }
   sigaction(SIGWINCH, &previousWinch, nullptr);
   sigaction(SIGTSTP, &previousTstp, nullptr);
+  setStopRestore(nullptr);
 }
 
 bool terminalSize(int& columns, int& rows) {
@@ -167,7 +179,21 @@ uint64_t steadyNs(std::chrono::steady_clock::time_point t) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
 }
 
+
+void signalEvent(int fd) {
+  const uint64_t one = 1;
+  while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+void clearEvent(int fd) {
+  uint64_t count = 0;
+  while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
+
 
 TerminalHost::~TerminalHost() { close(); }
 
@@ -181,9 +207,10 @@ bool TerminalHost::open(EmulatedPc& pc, std::string& error) {
     error = "cannot read the terminal's size";
     return false;
   }
-  if (columns_ < kTerminalColumns || rows_ < kTerminalRows) {
+  if (columns_ < kMinimumColumns || rows_ < kMinimumRows) {
     error = "the terminal is " + sizeText(columns_, rows_) + "; it must be at least " +
-            sizeText(kTerminalColumns, kTerminalRows) + " to show the PC's screen";
+            sizeText(kMinimumColumns, kMinimumRows) + " to show the PC's screen (" +
+            sizeText(kTerminalColumns, kTerminalRows) + " shows all of it)";
     return false;
   }
   if (tcgetattr(STDIN_FILENO, &terminalState.saved) != 0) {
@@ -205,19 +232,77 @@ bool TerminalHost::open(EmulatedPc& pc, std::string& error) {
   // picture; they are kept off the terminal anyway.
   audio_.open(pc, true);
 
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  quitFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0 || quitFd_ < 0) {
+    close();
+    error = "cannot set up the terminal's input";
+    return false;
+  }
   installHandlers();
   enterTerminal();
   open_ = true;
+  // The input thread takes no signals: they go to the machine's thread,
+  // whose waits they cut short.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  reader_ = std::thread([this] { readTerminal(); });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   checkSize();
   return true;
 }
 
 void TerminalHost::close() {
   audio_.close();
+  if (reader_.joinable()) {
+    signalEvent(quitFd_);
+    reader_.join();
+  }
+  for (int* fd : {&wakeFd_, &quitFd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
   if (!open_) return;
   open_ = false;
   leaveTerminal();
   removeHandlers();
+}
+
+void TerminalHost::readTerminal() {
+  std::optional<Clock::time_point> lastCtrlC;
+  std::array<uint8_t, 256> buffer{};
+  for (;;) {
+    std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {quitFd_, POLLIN, 0}}};
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    const ssize_t n = (fds[0].revents & POLLIN) != 0
+                          ? ::read(STDIN_FILENO, buffer.data(), buffer.size())
+                          : 0;
+    const bool hungUp = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && n <= 0;
+    {
+      const std::lock_guard lock(input_.mutex);
+      for (ssize_t i = 0; i < n; ++i) {
+        const uint8_t byte = buffer[static_cast<std::size_t>(i)];
+        if (byte == kCtrlC) {
+          const Clock::time_point now = Clock::now();
+          if (lastCtrlC && now - *lastCtrlC <= kBreakGrace) {
+            requestStop(kStoppedExitCode, "stopped by a second Ctrl-C");
+          }
+          lastCtrlC = now;
+        }
+        // What the machine has not taken yet is bounded; the rest is lost,
+        // as keys typed into a full PC keyboard buffer are.
+        if (input_.size < input_.bytes.size()) input_.bytes[input_.size++] = byte;
+      }
+      input_.hungUp = hungUp;
+    }
+    if (n > 0 || hungUp) signalEvent(wakeFd_);
+    if (hungUp) return;
+  }
 }
 
 void TerminalHost::checkSize() {
@@ -225,16 +310,23 @@ void TerminalHost::checkSize() {
   if (!terminalSize(columns, rows)) return;
   columns_ = columns;
   rows_ = rows;
-  tooSmall_ = columns < kTerminalColumns || rows < kTerminalRows;
+  tooSmall_ = columns < kMinimumColumns || rows < kMinimumRows;
   tooSmallShown_ = false;
+  titleShown_.reset();
   painter_.setColours(terminalColoursFor(std::getenv("COLORTERM"), std::getenv("TERM")));
-  painter_.setOrigin((rows - kTerminalRows) / 2 + 1, (columns - kTerminalColumns) / 2 + 1);
+  // Centred where there is room; from the top left where there is not.
+  painter_.setViewport(std::max(rows - kTerminalRows, 0) / 2 + 1,
+                       std::max(columns - kTerminalColumns, 0) / 2 + 1, rows, columns);
   painter_.invalidate();
 }
 
 void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
   pace(pc);
   readInput(pc);
+  if (takeStopSignals() > 0) {
+    const char* message = stopMessage();
+    throw MachineStop{stopExitCode(), message != nullptr ? message : ""};
+  }
 
   if (windowChanged != 0 || resumed != 0) {
     windowChanged = 0;
@@ -242,11 +334,16 @@ void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     checkSize();
   }
   output_.clear();
+  if (titleShown_ != pc.showingChanges()) {
+    titleShown_ = pc.showingChanges();
+    output_ += "\x1b]2;" + titleFor(pc.showing(), program_) + "\x1b\\";
+  }
   if (tooSmall_) {
     if (!tooSmallShown_) {
       tooSmallShown_ = true;
-      output_ = "\x1b[0m\x1b[2J\x1b[1;1H";
-      output_ += "Terminal too small: 80x25 needed, " + sizeText(columns_, rows_) + " now.";
+      output_ += "\x1b[0m\x1b[2J\x1b[1;1H";
+      output_ += "Terminal too small: " + sizeText(kMinimumColumns, kMinimumRows) +
+                 " needed, " + sizeText(columns_, rows_) + " now.";
     }
   } else {
     platform::emulated::scanText(frame, pc.textMemory(), scan_);
@@ -257,7 +354,7 @@ void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
 }
 
 void TerminalHost::send(const std::string& bytes) {
-  if (terminalState.active == 0) return;
+  if (terminalState.active.load() == 0) return;
   writeAll(bytes.data(), bytes.size());
 }
 
@@ -266,7 +363,7 @@ void TerminalHost::pace(EmulatedPc& pc) {
   if (!due) return;
   // A program blocked in a key read changes nothing but blink and cursor:
   // sleep several frames (the frames after this one catch up at once).
-  if (pc.waitingForKey()) *due += kIdleFrames * kFrameTime;
+  if (pc.waitingForKey() && heldKeys_.empty()) *due += kIdleFrames * kFrameTime;
   waitForInput(pc, *due);
 }
 
@@ -279,8 +376,7 @@ void TerminalHost::waitForInput(EmulatedPc& pc, Clock::time_point until) {
       if (escape < wake) wake = escape;
     }
     if (wake <= now) {
-      decoder_.expire(steadyNs(now), keys_);
-      if (deliver(pc) && pc.waitingForKey()) until = now;
+      if (readInput(pc) && pc.waitingForKey()) until = now;
       if (until <= now) return;
       continue;
     }
@@ -288,53 +384,60 @@ void TerminalHost::waitForInput(EmulatedPc& pc, Clock::time_point until) {
     struct timespec timeout {};
     timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
     timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
-    struct pollfd input {STDIN_FILENO, POLLIN, 0};
+    struct pollfd input {wakeFd_, POLLIN, 0};
     const int ready = ppoll(&input, 1, &timeout, nullptr);
     if (ready > 0) {
       // A key for a program that waits for one: stop sleeping, let it run.
       if (readInput(pc) && pc.waitingForKey()) until = Clock::now();
-      if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        throw MachineStop{kStoppedExitCode, "the terminal went away"};
-      }
     } else if (ready < 0 && errno != EINTR) {
       return;
     }
-    if (windowChanged != 0 || resumed != 0) return;  // redraw without delay
+    // Redraw, or stop, without delay.
+    if (windowChanged != 0 || resumed != 0 || stopRequested()) return;
   }
 }
 
 bool TerminalHost::readInput(EmulatedPc& pc) {
-  std::array<uint8_t, 256> buffer{};
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-    if (n <= 0) break;
-    decoder_.feed(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(n)),
-                  steadyNs(Clock::now()), keys_);
-    if (static_cast<std::size_t>(n) < buffer.size()) break;
+  std::array<uint8_t, Input::kBytes> bytes{};
+  std::size_t count = 0;
+  bool hungUp = false;
+  clearEvent(wakeFd_);
+  {
+    const std::lock_guard lock(input_.mutex);
+    count = input_.size;
+    std::copy_n(input_.bytes.begin(), count, bytes.begin());
+    input_.size = 0;
+    hungUp = input_.hungUp;
   }
-  decoder_.expire(steadyNs(Clock::now()), keys_);
-  return deliver(pc);
+  if (hungUp) throw MachineStop{kStoppedExitCode, "the terminal went away"};
+  const uint64_t nowNs = steadyNs(Clock::now());
+  decoder_.feed(std::span<const uint8_t>(bytes.data(), count), nowNs, keys_);
+  decoder_.expire(nowNs, keys_);
+  for (const TerminalKey& key : keys_) {
+    if (key.ctrlBreak) {
+      // The BIOS empties its buffer on Ctrl-Break; the keys held for it go too.
+      heldKeys_.clear();
+      pc.pressCtrlBreak();
+    } else if (heldKeys_.size() < kHeldKeys) {
+      heldKeys_.push_back(key);
+    }
+  }
+  const bool broke = std::any_of(keys_.begin(), keys_.end(),
+                                 [](const TerminalKey& key) { return key.ctrlBreak; });
+  keys_.clear();
+  return deliver(pc) || broke;
 }
 
 bool TerminalHost::deliver(EmulatedPc& pc) {
-  const bool any = !keys_.empty();
-  for (const TerminalKey& key : keys_) {
-    if (!key.ctrlBreak) {
-      pc.typeKey(key.key);
-      continue;
-    }
-    const Clock::time_point now = Clock::now();
-    if (breakPressed_ && now - breakPressedAt_ > kBreakGrace) {
-      keys_.clear();
-      throw MachineStop{kStoppedExitCode, "the program did not end after Ctrl-Break; stopped"};
-    }
-    if (!breakPressed_) {
-      breakPressed_ = true;
-      breakPressedAt_ = now;
-    }
-    pc.pressCtrlBreak();
+  // One key after another, each once the keyboard has nearly sent the one
+  // before: the keyboard's line stays a key long.
+  const uint64_t frameNs = static_cast<uint64_t>(kFrameTime.count());
+  bool any = false;
+  while (!heldKeys_.empty() && pc.keyboardBusyUntilNs() <= pc.nowNs() + frameNs) {
+    pc.typeKey(heldKeys_.front().key);
+    heldKeys_.pop_front();
+    any = true;
   }
-  keys_.clear();
   return any;
 }
 

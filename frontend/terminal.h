@@ -2,29 +2,44 @@
 //
 // The frame is drawn as 80x25 character cells (terminal_screen.h) with
 // 24-bit colour, centred in the terminal's alternate screen with the cursor
-// hidden; each frame sends only the cells that changed, in one write. Keys
-// come from the terminal in raw mode (terminal_input.h); a terminal sends no
-// key releases, so every key is typed (pressed, then released a moment
-// later). Ctrl-C presses Ctrl-Break; a second Ctrl-C when the program has
-// not ended a second after the first stops the run.
+// hidden; each frame sends only the cells that changed (a picture that moved
+// by whole rows is scrolled by the terminal), in one write. A terminal
+// smaller than 80x25 shows the top-left part of the picture that fits (80x24
+// the top 24 rows); one smaller than 40x12 is refused at the start and,
+// made so during the run, shows a notice until it is large enough again.
+// The terminal's title names what the program shows (titleFor) and is put
+// back on the way out.
 //
-// Frames are paced by machine time against real time, sleeping in poll on
-// the terminal's input, so input is taken as it comes; while the program
-// waits for a key the machine sleeps several frames at a time. Sound plays
-// through SDL's audio device when there is one.
+// Keys come from the terminal in raw mode (terminal_input.h), read by a
+// thread of their own into a small buffer (a flood of input is dropped, as a
+// full PC keyboard buffer drops keys); a terminal sends no key releases, so
+// every key is typed (pressed, then released a moment later), one after the
+// other, the front end holding at most 15 keys that the keyboard has not
+// sent yet. Ctrl-C presses Ctrl-Break; a second Ctrl-C within a second of
+// the one before stops the run, whatever the machine is doing
+// (stop_signal.h), as SIGINT, SIGTERM and SIGHUP do.
+//
+// Frames are paced by machine time against real time, sleeping until input
+// comes, so input is taken as it comes; while the program waits for a key
+// the machine sleeps several frames at a time. Sound plays through SDL's
+// audio device when there is one.
 //
 // The terminal is given back as it was found (modes, cursor, colours, the
-// normal screen) on every way out: the end of the run, exceptions, exit(),
-// abort(), and SIGINT, SIGTERM, SIGHUP, SIGQUIT (restored, then the signal
-// takes its default course). SIGTSTP gives the terminal back while stopped and takes
-// it again on continue. A terminal smaller than 80x25 is refused at the
-// start; one made smaller during the run shows a notice until it is large
-// enough again.
+// title, the normal screen) on every way out: the end of the run, a stop
+// request, exceptions, exit(), abort(), SIGQUIT (restored, then the signal
+// takes its default course). SIGTSTP gives the terminal back while stopped
+// and takes it again, redrawn, on continue.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "frontend/pacer.h"
@@ -32,23 +47,33 @@
 #include "frontend/terminal_input.h"
 #include "frontend/terminal_screen.h"
 #include "platform/emulated/emulated_pc.h"
+#include "frontend/title.h"
+#include "platform/pc.h"
 
 namespace frontend {
 
+
 class TerminalHost final : public platform::emulated::Host {
  public:
-  TerminalHost() = default;
+  // The smallest terminal that shows anything of the picture.
+  static constexpr int kMinimumColumns = 40;
+  static constexpr int kMinimumRows = 12;
+  // Keys held for the PC while its keyboard is still sending earlier ones.
+  static constexpr std::size_t kHeldKeys = 15;
+
+  explicit TerminalHost(std::string program) : program_(std::move(program)) {}
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
   // Takes the terminal (stdin and stdout) and, if there is one, the audio
   // device; false with a message, the terminal untouched, when stdin or
-  // stdout is no terminal or the terminal is smaller than 80x25.
+  // stdout is no terminal or the terminal is smaller than 40x12.
   bool open(platform::emulated::EmulatedPc& pc, std::string& error);
   void frameScannedOut(platform::emulated::EmulatedPc& pc,
                        const platform::emulated::ScannedFrame& frame) override;
-  // Stops the audio and gives the terminal back. Safe to call more than once.
+  // Stops the input thread and the audio and gives the terminal back. Safe
+  // to call more than once.
   void close();
 
  private:
@@ -62,11 +87,15 @@ class TerminalHost final : public platform::emulated::Host {
   bool deliver(platform::emulated::EmulatedPc& pc);
   void checkSize();
   void send(const std::string& bytes);
+  // The input thread: terminal bytes into `input_`, Ctrl-C twice a stop.
+  void readTerminal();
 
+  std::string program_;
   bool open_ = false;
   SdlAudioOutput audio_;
   TerminalInputDecoder decoder_;
-  std::vector<TerminalKey> keys_;
+  std::vector<TerminalKey> keys_;       // decoded, not yet held
+  std::deque<TerminalKey> heldKeys_;    // at most kHeldKeys
   platform::emulated::TextScan scan_;
   TerminalPicture picture_{};
   TerminalPainter painter_;
@@ -75,12 +104,23 @@ class TerminalHost final : public platform::emulated::Host {
   bool tooSmallShown_ = false;
   int columns_ = 0;
   int rows_ = 0;
+  std::optional<uint64_t> titleShown_;  // the showing count the title shows
+
+  // Shared with the input thread.
+  struct Input {
+    static constexpr std::size_t kBytes = 4096;
+    std::mutex mutex;
+    std::array<uint8_t, kBytes> bytes{};
+    std::size_t size = 0;
+    bool hungUp = false;
+  };
+  Input input_;
+  std::thread reader_;
+  int wakeFd_ = -1;  // eventfd: input (or a stop) for the machine's thread
+  int quitFd_ = -1;  // eventfd: the input thread ends
 
   // A terminal is slower to draw; it resynchronises only after half a second.
   RealTimePacer pacer_{std::chrono::milliseconds(500)};
-
-  bool breakPressed_ = false;
-  Clock::time_point breakPressedAt_;
 };
 
 }  // namespace frontend

@@ -119,25 +119,132 @@ void resolveTerminalPicture(const platform::emulated::TextScan& scan, TerminalPi
   }
 }
 
-void TerminalPainter::setOrigin(int row, int column) {
-  if (row != originRow_ || column != originColumn_) valid_ = false;
+void TerminalPainter::setViewport(int row, int column, int rows, int columns) {
+  rows = std::clamp(rows, 0, kTerminalRows);
+  columns = std::clamp(columns, 0, kTerminalColumns);
+  if (row != originRow_ || column != originColumn_ || rows != rows_ || columns != columns_) {
+    valid_ = false;
+  }
   originRow_ = row;
   originColumn_ = column;
+  rows_ = rows;
+  columns_ = columns;
+}
+
+namespace {
+
+// A hash of a row's first `columns` cells, to rule out most row pairs at once.
+uint64_t rowHash(const TerminalPicture& picture, int row, int columns) {
+  uint64_t hash = 14695981039346656037u;
+  for (int column = 0; column < columns; ++column) {
+    const TerminalCell& cell = picture[static_cast<std::size_t>(row * kTerminalColumns + column)];
+    for (const uint64_t value : {uint64_t{cell.code} | uint64_t{cell.underline} << 8,
+                                 uint64_t{cell.foreground}, uint64_t{cell.background}}) {
+      hash = (hash ^ value) * 1099511628211u;
+    }
+  }
+  return hash;
+}
+
+}  // namespace
+
+bool TerminalPainter::rowShows(const TerminalPicture& picture, int row, int shownRow) const {
+  if (rowUnknown_[static_cast<std::size_t>(shownRow)] ||
+      pictureHashes_[static_cast<std::size_t>(row)] != shownHashes_[static_cast<std::size_t>(shownRow)]) {
+    return false;
+  }
+  const auto start = [](int r) { return static_cast<std::ptrdiff_t>(r * kTerminalColumns); };
+  return std::equal(picture.begin() + start(row), picture.begin() + start(row) + columns_,
+                    shown_.begin() + start(shownRow));
+}
+
+std::optional<TerminalPainter::Scroll> TerminalPainter::findScroll(const TerminalPicture& picture) {
+  for (int row = 0; row < rows_; ++row) {
+    pictureHashes_[static_cast<std::size_t>(row)] = rowHash(picture, row, columns_);
+    shownHashes_[static_cast<std::size_t>(row)] = rowHash(shown_, row, columns_);
+  }
+  std::array<bool, kTerminalRows> inPlace{};
+  for (int row = 0; row < rows_; ++row) {
+    inPlace[static_cast<std::size_t>(row)] = rowShows(picture, row, row);
+  }
+  // Each shift, up and down: the longest band of rows that shows the band
+  // `by` rows below (above) it. Scrolling it costs the rows it brings in
+  // that were right where they were, and saves the band's rows that were
+  // not already in place.
+  std::optional<Scroll> best;
+  int bestGain = 2;  // a scroll must save more rows than this
+  for (int by = 1 - rows_; by < rows_; ++by) {
+    if (by == 0) continue;
+    const int first = std::max(0, -by), last = std::min(rows_, rows_ - by) - 1;
+    int bandStart = first;
+    for (int row = first; row <= last + 1; ++row) {
+      if (row <= last && rowShows(picture, row, row + by)) continue;
+      if (row > bandStart) {
+        const int bandEnd = row - 1;
+        Scroll scroll{by > 0 ? bandStart : bandStart + by, by > 0 ? bandEnd + by : bandEnd, by};
+        int gain = 0;
+        for (int r = bandStart; r <= bandEnd; ++r) gain += inPlace[static_cast<std::size_t>(r)] ? 0 : 1;
+        const int inFirst = by > 0 ? bandEnd + 1 : scroll.top;
+        for (int r = inFirst; r < inFirst + std::abs(by); ++r) {
+          gain -= inPlace[static_cast<std::size_t>(r)] ? 1 : 0;
+        }
+        if (gain > bestGain) {
+          bestGain = gain;
+          best = scroll;
+        }
+      }
+      bandStart = row + 1;
+    }
+  }
+  return best;
+}
+
+void TerminalPainter::applyScroll(const Scroll& scroll, std::string& out) {
+  // The rows scrolled in are erased in the default colours (SGR 0 first), as
+  // the margins beside the picture are.
+  out += "\x1b[0m\x1b[";
+  appendNumber(out, static_cast<unsigned>(originRow_ + scroll.top));
+  out.push_back(';');
+  appendNumber(out, static_cast<unsigned>(originRow_ + scroll.bottom));
+  out += "r\x1b[";
+  appendNumber(out, static_cast<unsigned>(std::abs(scroll.by)));
+  out += scroll.by > 0 ? "S" : "T";
+  out += "\x1b[r";
+  const auto rowAt = [this](int r) {
+    return shown_.begin() + static_cast<std::ptrdiff_t>(r * kTerminalColumns);
+  };
+  const int span = scroll.bottom - scroll.top + 1 - std::abs(scroll.by);
+  if (scroll.by > 0) {
+    std::copy(rowAt(scroll.top + scroll.by), rowAt(scroll.top + scroll.by + span), rowAt(scroll.top));
+    std::copy(rowUnknown_.begin() + scroll.top + scroll.by,
+              rowUnknown_.begin() + scroll.top + scroll.by + span, rowUnknown_.begin() + scroll.top);
+    std::fill(rowUnknown_.begin() + scroll.top + span, rowUnknown_.begin() + scroll.bottom + 1, true);
+  } else {
+    std::copy_backward(rowAt(scroll.top), rowAt(scroll.top + span), rowAt(scroll.bottom + 1));
+    std::copy_backward(rowUnknown_.begin() + scroll.top, rowUnknown_.begin() + scroll.top + span,
+                       rowUnknown_.begin() + scroll.bottom + 1);
+    std::fill(rowUnknown_.begin() + scroll.top, rowUnknown_.begin() + scroll.top - scroll.by, true);
+  }
 }
 
 void TerminalPainter::paint(const TerminalPicture& picture, std::string& out) {
   const bool full = !valid_;
-  if (full) out += "\x1b[0m\x1b[2J";
+  if (full) {
+    out += "\x1b[0m\x1b[2J";
+  } else if (const auto scroll = findScroll(picture)) {
+    applyScroll(*scroll, out);
+  }
   // The terminal's state as this paint leaves it; unknown at the start, so
   // the first cell written sets everything.
   bool haveStyle = false;
   TerminalCell style;
   int cursorRow = -1, cursorColumn = -1;  // where the next glyph would land
-  for (int row = 0; row < kTerminalRows; ++row) {
-    for (int column = 0; column < kTerminalColumns; ++column) {
+  for (int row = 0; row < rows_; ++row) {
+    const bool rowKnown = !full && !rowUnknown_[static_cast<std::size_t>(row)];
+    for (int column = 0; column < columns_; ++column) {
       const std::size_t index = static_cast<std::size_t>(row * kTerminalColumns + column);
       const TerminalCell& cell = picture[index];
-      if (!full && cell == shown_[index]) continue;
+      if (rowKnown && cell == shown_[index]) continue;
       if (row != cursorRow || column != cursorColumn) {
         out += "\x1b[";
         appendNumber(out, static_cast<unsigned>(originRow_ + row));
@@ -170,6 +277,7 @@ void TerminalPainter::paint(const TerminalPicture& picture, std::string& out) {
     }
   }
   shown_ = picture;
+  rowUnknown_.fill(false);
   valid_ = true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -56,15 +57,20 @@ TerminalColours terminalColoursFor(const char* colorTerm, const char* term);
 uint8_t nearestXtermColour(uint32_t rgb);
 
 // Writes pictures into a terminal, sending only the cells that changed
-// since the last picture it sent.
+// since the last picture it sent. When a band of rows shows what another
+// band showed before (the picture scrolled by whole rows), the terminal
+// moves them itself: a scroll region (CSI r) scrolled up or down (CSI S,
+// CSI T), and only the rows it brings in are sent.
 class TerminalPainter {
  public:
   void setColours(TerminalColours colours) {
     colours_ = colours;
     valid_ = false;
   }
-  // Where the picture's top-left cell goes, 1-based in the terminal.
-  void setOrigin(int row, int column);
+  // Where the picture's top-left cell goes, 1-based in the terminal, and how
+  // many of its rows and columns fit there from the top left; the rest is
+  // not shown.
+  void setViewport(int row, int column, int rows, int columns);
   // The terminal's contents are unknown (start, resize, resume): the next
   // paint clears the screen and sends every cell.
   void invalidate() { valid_ = false; }
@@ -74,11 +80,25 @@ class TerminalPainter {
   void paint(const TerminalPicture& picture, std::string& out);
 
  private:
+  struct Scroll {
+    int top = 0, bottom = 0;  // the region's rows, inclusive
+    int by = 0;               // rows up (> 0) or down (< 0)
+  };
+  bool rowShows(const TerminalPicture& picture, int row, int shownRow) const;
+  // The scroll that saves the most rows, if one saves enough to be worth it.
+  std::optional<Scroll> findScroll(const TerminalPicture& picture);
+  void applyScroll(const Scroll& scroll, std::string& out);
+
   TerminalPicture shown_{};
+  // Rows whose terminal contents shown_ does not describe (scrolled in).
+  std::array<bool, kTerminalRows> rowUnknown_{};
+  std::array<uint64_t, kTerminalRows> pictureHashes_{}, shownHashes_{};
   TerminalColours colours_ = TerminalColours::Direct;
   bool valid_ = false;
   int originRow_ = 1;
   int originColumn_ = 1;
+  int rows_ = kTerminalRows;
+  int columns_ = kTerminalColumns;
 };
 
 }  // namespace frontend

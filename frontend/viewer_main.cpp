@@ -1,5 +1,6 @@
 // The viewer program: its logic on the emulated PC.
 #include "frontend/runner.h"
+#include "viewer/playback.h"
 #include "viewer/program.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
       [](platform::Pc& pc, const ansi::Settings& settings) { viewer::runViewer(pc, settings); },
       true,
       viewer::kMusicFile,
-      frontend::kViewerOptions};
+      frontend::kViewerOptions,
+      [](platform::Pc& pc, const std::string& dosName, const ansi::Settings& settings) {
+        viewer::playArtFile(pc, dosName, settings);
+      }};
   return frontend::runProgram(program, argc, argv);
 }

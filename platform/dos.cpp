@@ -211,6 +211,7 @@ void DosServices::TextFile::open(std::string_view name) {
   }
   position_ = 0;
   length_ = 0;
+  charactersRead_ = 0;
   uint16_t handle = 0;
   const uint16_t error = dos_.pc().dosOpen(name, kOpenRead, handle);
   if (error != 0) {
@@ -259,6 +260,7 @@ uint8_t DosServices::TextFile::readChar() {
     return kCtrlZ;
   }
   if (!fill()) return kCtrlZ;
+  ++charactersRead_;
   return buffer_[position_++];
 }
 
@@ -273,8 +275,12 @@ void DosServices::TextFile::skipLine() {
     const uint8_t c = buffer_[position_];
     if (c == kCtrlZ) return;
     ++position_;
+    ++charactersRead_;
     if (c == kCarriageReturn) {
-      if (fill() && buffer_[position_] == kLineFeed) ++position_;
+      if (fill() && buffer_[position_] == kLineFeed) {
+        ++position_;
+        ++charactersRead_;
+      }
       return;
     }
   }

@@ -93,6 +93,9 @@ class DosServices {
     uint8_t readChar();
     // Moves past the next CR and an LF right after it.
     void skipLine();
+    // How many bytes of the file readChar and skipLine have moved past since
+    // the open.
+    std::size_t charactersRead() const { return charactersRead_; }
     void close();  // closing a file that never opened stores 103
 
    private:
@@ -103,6 +106,7 @@ class DosServices {
     std::array<uint8_t, 128> buffer_{};
     std::size_t position_ = 0;
     std::size_t length_ = 0;
+    std::size_t charactersRead_ = 0;
   };
 
   // The command-line arguments: runs of characters above 20h in the tail.

@@ -14,7 +14,7 @@
 //   4    an output that could not be written (--shot, --dump, --frame-log,
 //        --wav, --export): a missing folder, a full disk, a FIFO or device
 //        named as the file; one line on standard error names it and why
-//   128+N  the run was ended by signal N (130 for SIGINT)
+//   128+N  the run was ended by signal N: 129 SIGHUP, 130 SIGINT, 143 SIGTERM
 //   255  Ctrl-Break (the viewer's break procedure)
 #pragma once
 

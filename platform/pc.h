@@ -213,6 +213,7 @@ struct HostShowing {
   std::string author;
   std::string group;
   Shape shape = Shape::Legacy;
+  uint32_t baud = 0;   // the art file arriving at this many bits a second; 0 once drawn
 };
 
 class Pc {

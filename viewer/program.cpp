@@ -8,6 +8,7 @@
 #include "browser/catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "viewer/playback.h"
 #include "viewer/scroller.h"
 #include "viewer/startup.h"
 
@@ -21,12 +22,13 @@ constexpr uint16_t kFadeMs = 2000;   // the music fades out meanwhile
 }  // namespace
 
 void runViewer(platform::Pc& pc, const ansi::Settings& settings) {
-  (void)settings;  // read by the drawing and the view as they learn each setting
   ansi::ArtRenderer renderer(pc);
   auto& [console, dos, canvas, interpreter, reader] = renderer;
   SmoothScroller scroller(pc, console, canvas);
   StartValues start;
   ViewerStartUp control(pc, dos, reader, scroller, start);
+  ArtPlayback playback(pc, console, canvas, scroller, reader, settings);
+  control.setPlayback(&playback);
 
   platform::MusicKit& music = pc.music();
   // A Ctrl-Break ends the program from inside a key read or a console write;
@@ -45,7 +47,7 @@ void runViewer(platform::Pc& pc, const ansi::Settings& settings) {
     if (browser.selectedName == "*") break;
     control.selectedName = browser.selectedName;
     control.clearVideoMemory();
-    control.viewSelectedFile();
+    control.viewSelectedFile(true);
   }
 
   // The screen is restored before the music fades, the timer hook goes

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
+#include "viewer/playback.h"
 #include "viewer/scroller.h"
 
 namespace viewer {
@@ -38,8 +39,12 @@ class ViewerStartUp {
   void restoreAtExit();
   // True when DOS gives the drive a size above 0; 'a'-'z' count as 'A'-'Z'.
   bool driveValid(char letter);
-  // Draws the file named by `selectedName`, then scrolls it until Esc.
-  void viewSelectedFile();
+  // Draws the file named by `selectedName`, then scrolls it until Esc. With
+  // a playback set, the file is drawn through it (at a modem's speed when
+  // the settings say so); Esc during the playback of a file chosen in the
+  // browser goes straight back to it.
+  void viewSelectedFile(bool chosenInBrowser = false);
+  void setPlayback(ArtPlayback* playback) { playback_ = playback; }
 
   // The file to show. A command-line argument without wildcards is kept
   // whole, so a path longer than a DOS name still opens the file it names; a
@@ -49,12 +54,20 @@ class ViewerStartUp {
 
  private:
   void chooseDirectoryAndMask(const std::string& argument);
+  // A line on the host's standard error when an argument that chose the
+  // directory and mask names nothing, or its directory cannot be entered.
+  void hintUnmatchedArgument(const std::string& argument, uint16_t errorBefore);
+  // Tells the host which file is shown, with its SAUCE title, author and
+  // group; a line on standard error when the file cannot be opened. Leaves
+  // `pendingIoError` as it found it.
+  platform::HostShowing tellShowingFile();
 
   platform::Pc& pc_;
   platform::DosServices& dos_;
   ansi::ArtFileReader& reader_;
   SmoothScroller& scroller_;
   StartValues& start_;
+  ArtPlayback* playback_ = nullptr;
 };
 
 }  // namespace viewer

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/emulated/archive_reader.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {
@@ -33,6 +35,19 @@ struct DosConfig {
   std::filesystem::path startDirectory;
   // Present archives (zip, 7z, tar, ...) as directories.
   bool archivesAsDirectories = true;
+  // How far an archive's listing and member reads may go (archive_reader.h).
+  archive::Bounds archiveBounds;
+  // A host folder lists at most this many entries: the first ones in host
+  // name order. 65,536 is what a FAT16 directory can hold; art folders hold
+  // a few thousand at most.
+  std::size_t mostFolderEntries = 65536;
+  // Polled by the long loops of archive and folder reading; when it says
+  // true, the operation gives up (a listing keeps what it has, an open
+  // fails with a DOS error). The front ends' stop request goes here.
+  std::function<bool()> stopRequested;
+  // Told, once per reading, when a listing is cut short or an archive is
+  // refused, with a line that says so for the user ("C:\ART\BIG.TBZ: ...").
+  std::function<void(const std::string&)> notice;
 };
 
 class DosFileSystem {

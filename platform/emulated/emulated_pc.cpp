@@ -2,6 +2,7 @@
 // each bringing the machine (machine.h) up to its time first.
 #include "platform/emulated/emulated_pc.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/emulated/machine.h"
@@ -266,6 +267,10 @@ void EmulatedPc::pressCtrlBreak() {
 
 bool EmulatedPc::waitingForKey() const { return impl_->waitingForKey; }
 
+uint64_t EmulatedPc::keyboardBusyUntilNs() const {
+  return std::max(impl_->now, impl_->keyboard.lastByteNs());
+}
+
 uint64_t EmulatedPc::nowNs() const { return impl_->now; }
 
 uint64_t EmulatedPc::frameNumber() const { return impl_->frameNo; }
@@ -279,6 +284,9 @@ void EmulatedPc::renderAudio(std::span<int16_t> out, uint32_t sampleRate) {
   if (sampleRate == 0) return;
   impl_->musicKit->render(out, sampleRate);
   impl_->pit.mixSpeaker(out, sampleRate);
+  if (const unsigned volume = volume_; volume < 100) {
+    for (int16_t& sample : out) sample = static_cast<int16_t>(sample * static_cast<int>(volume) / 100);
+  }
 }
 
 }  // namespace platform::emulated

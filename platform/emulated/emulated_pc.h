@@ -30,7 +30,9 @@
 // area calls the Host, which shows the frame and may feed keys.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -233,6 +235,10 @@ class EmulatedPc final : public Pc {
   void pressCtrlBreak();
   // True while the program waits in a key read with an empty buffer.
   bool waitingForKey() const;
+  // The machine time by which the keyboard has sent every byte it was given
+  // (nowNs() when its line is idle): a front end holds further keys while
+  // this lies ahead, so that the line stays short whatever is typed.
+  uint64_t keyboardBusyUntilNs() const;
 
   // Machine time and frames.
   uint64_t nowNs() const;
@@ -246,10 +252,15 @@ class EmulatedPc final : public Pc {
   // Audio: the music kit and the speaker mixed, mono 16-bit. Thread-safe
   // against the machine's thread.
   void renderAudio(std::span<int16_t> out, uint32_t sampleRate);
+  // The output's volume in percent (0 to 100, 100 at start), applied to the
+  // mixed samples; thread-safe, for the host's volume keys.
+  void setVolume(unsigned percent) { volume_ = std::min(percent, 100u); }
+  unsigned volume() const { return volume_; }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  std::atomic<unsigned> volume_{100};
 };
 
 }  // namespace platform::emulated

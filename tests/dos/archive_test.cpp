@@ -353,8 +353,9 @@ TEST(ArchiveReader, ReadsFromBytesInMemory) {
   const std::string zip = makeArchive(ArchiveFormat::Zip, packMembers());
   const auto bytes = std::span(reinterpret_cast<const uint8_t*>(zip.data()), zip.size());
   const auto source = archive::Source::fromBytes(bytes);
-  const auto members = archive::readListing(source);
-  ASSERT_TRUE(members.has_value());
+  const auto listing = archive::readListing(source);
+  ASSERT_TRUE(listing.has_value());
+  const std::vector<archive::Member>* members = &listing->members;
   std::vector<std::string> paths;
   for (const archive::Member& m : *members) {
     std::string p;

@@ -1,5 +1,5 @@
 // Small archives made in the test itself with libarchive's writer: zip,
-// 7z and tar.gz, with folders, encrypted members and members of any size,
+// 7z, tar.gz and tar.bz2, with folders, encrypted members and members of any size,
 // as bytes to write into a temporary folder.
 #pragma once
 
@@ -19,7 +19,9 @@ struct ArchiveMember {
   std::size_t zeros = 0;  // this many zero bytes follow the contents
 };
 
-enum class ArchiveFormat { Zip, SevenZip, TarGz };
+// SevenZip is solid (libarchive writes one block for all members), with
+// deflate so that large members are made quickly.
+enum class ArchiveFormat { Zip, SevenZip, TarGz, TarBz2 };
 
 inline la_ssize_t appendToString(struct archive*, void* client, const void* buffer, size_t length) {
   static_cast<std::string*>(client)->append(static_cast<const char*>(buffer), length);
@@ -42,10 +44,15 @@ inline std::string makeArchive(ArchiveFormat format, const std::vector<ArchiveMe
       break;
     case ArchiveFormat::SevenZip:
       archive_write_set_format_7zip(a);
+      archive_write_set_options(a, "7zip:compression=deflate");
       break;
     case ArchiveFormat::TarGz:
       archive_write_set_format_pax_restricted(a);
       archive_write_add_filter_gzip(a);
+      break;
+    case ArchiveFormat::TarBz2:
+      archive_write_set_format_pax_restricted(a);
+      archive_write_add_filter_bzip2(a);
       break;
   }
   archive_write_set_bytes_in_last_block(a, 1);

@@ -581,3 +581,124 @@ TEST(DosFileSystemChanges, KeptListingsFollowTheFolder) {
 
 }  // namespace
 }  // namespace platform::emulated
+
+namespace platform::emulated {
+namespace {
+
+// Following a path reads only the names of the folders on the way, or
+// looks at a name that is valid as it stands on its own; either way every
+// name it finds is the one a listing of the folder gives, before and after
+// the folder is listed, and a name given out stays with its file.
+TEST(DosFileSystemPaths, NamesFoundOnTheWayAreTheListingsNames) {
+  HostTree tree;
+  tree.fifo("X.ANS");  // a system entry cannot take the name from x.ans
+  tree.file("x.ans", "lower x");
+  tree.file("Y.ans", "mixed y");  // sorts before y.ans, so it is Y.ANS
+  tree.file("y.ans", "lower y");
+  tree.file("Z.ANS", "upper z");
+  tree.file("z.ans", "lower z");
+  tree.dir("art pack");
+  tree.file("art pack/the end.ans", "end");
+  tree.symlink("art pack", "PACKLINK");
+  tree.symlink("/dev/null", "NULL.ANS");
+  DosConfig config;
+  config.drives['C'] = tree.root();
+  config.startDirectory = tree.root();
+
+  struct Case {
+    const char* dosPath;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"X.ANS", "lower x"},          {"Y.ANS", "mixed y"},
+      {"Y~1.ANS", "lower y"},        {"Z.ANS", "upper z"},
+      {"Z~1.ANS", "lower z"},        {"ARTPAC~1\\THEEND~1.ANS", "end"},
+      {"PACKLINK\\THEEND~1.ANS", "end"}, {"NULL.ANS", "<2>"},
+  };
+  DosFileSystem listedFirst(config);
+  DosSearchRecord r;
+  std::vector<std::string> listed;
+  for (uint16_t e = listedFirst.findFirst("*.*", kAttrDirectory, r); e == 0; e = listedFirst.findNext(r)) {
+    listed.emplace_back(r.name.data());
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"ARTPAC~1", "PACKLINK", "X.ANS", "Y.ANS", "Y~1.ANS",
+                                              "Z.ANS", "Z~1.ANS"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dosPath);
+    DosFileSystem cold(config);  // nothing read before
+    EXPECT_EQ(readWhole(cold, c.dosPath, 3), c.expected);
+    EXPECT_EQ(readWhole(listedFirst, c.dosPath, 3), c.expected);
+  }
+
+  DosFileSystem fs(config);
+  EXPECT_EQ(fs.dosPathForHost(tree / "art pack" / "the end.ans").value_or("<none>"), "C:\\ARTPAC~1\\THEEND~1.ANS");
+  EXPECT_EQ(fs.dosPathForHost(tree / "Z.ANS").value_or("<none>"), "C:\\Z.ANS");
+  // Once the folder's names are known, a file that arrives later with the
+  // name as it stands does not take it from the file that holds it.
+  tree.file("w.ans", "lower w");
+  EXPECT_EQ(readWhole(fs, "W.ANS", 3), "lower w");
+  tree.file("W.ANS", "later");
+  EXPECT_EQ(readWhole(fs, "W.ANS", 3), "lower w");
+  EXPECT_EQ(readWhole(fs, "W~1.ANS", 3), "later");
+}
+
+}  // namespace
+}  // namespace platform::emulated
+
+namespace platform::emulated {
+namespace {
+
+// Hostile host entries: symbolic link loops are system entries, a 100 GiB
+// sparse file lists at DOS's largest size and reads without being read
+// whole, and a file that shrinks or grows while it is open reads what is
+// there, never hanging and never failing.
+TEST(DosFileSystemHostile, LoopsHugeFilesAndFilesThatChange) {
+  HostTree tree;
+  tree.symlink("LOOP", "LOOP");
+  tree.symlink("PING", "PONG");
+  tree.symlink("PONG", "PING");
+  tree.sparse("HUGE.BIN", off_t{100} << 30);
+  tree.file("CHANGES.ANS", std::string(200 * 1024, 'a'));
+  DosConfig config;
+  config.drives['C'] = tree.root();
+  config.startDirectory = tree.root();
+  DosFileSystem fs(config);
+
+  std::vector<std::string> names;
+  DosSearchRecord r;
+  for (uint16_t e = fs.findFirst("*.*", kAttrDirectory, r); e == 0; e = fs.findNext(r)) {
+    names.emplace_back(r.name.data());
+    if (names.back() == "HUGE.BIN") {
+      EXPECT_EQ(r.size, 0xFFFFFFFFu);
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"CHANGES.ANS", "HUGE.BIN"}));
+  EXPECT_EQ(fs.changeDirectory("LOOP"), dos_error::kPathNotFound);
+
+  uint16_t h = 0;
+  ASSERT_EQ(fs.open("HUGE.BIN", kOpenRead, h), 0);
+  uint32_t at = 0;
+  EXPECT_EQ(fs.seek(h, kSeekFromEnd, -16, at), 0);
+  EXPECT_EQ(at, 0xFFFFFFFFu - 16);
+  std::array<uint8_t, 64> buffer{};
+  uint16_t count = 0;
+  EXPECT_EQ(fs.read(h, buffer, count), 0);
+  EXPECT_EQ(count, 16);  // the pointer stops at 4 GiB - 1
+  fs.close(h);
+
+  ASSERT_EQ(fs.open("CHANGES.ANS", kOpenRead, h), 0);
+  ASSERT_EQ(fs.read(h, buffer, count), 0);
+  ASSERT_EQ(::truncate((tree / "CHANGES.ANS").c_str(), 100), 0);
+  EXPECT_EQ(fs.seek(h, kSeekFromStart, 150 * 1024, at), 0);
+  EXPECT_EQ(fs.read(h, buffer, count), 0);
+  EXPECT_EQ(count, 0);  // gone
+  tree.file("CHANGES.ANS", std::string(300 * 1024, 'b'));
+  EXPECT_EQ(fs.seek(h, kSeekFromStart, 250 * 1024, at), 0);
+  EXPECT_EQ(fs.read(h, buffer, count), 0);
+  EXPECT_EQ(count, buffer.size());
+  EXPECT_EQ(buffer[0], 'b');
+  fs.close(h);
+}
+
+}  // namespace
+}  // namespace platform::emulated

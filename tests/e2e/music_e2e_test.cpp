@@ -131,3 +131,17 @@ TEST(ViewerMusic, CtrlBreakEndsWith255AndStopsTheMusic) {
 }
 
 }  // namespace
+
+TEST(ViewerMusic, PlaysOnWhileAFileIsDrawnAtAModemsSpeed) {
+  test_support::TempFolder folder;
+  folder.write("ART.ANS", artLines(120));
+  fs::copy_file(MUSIC_MODULE, folder.path() / "zelmuk.hsc");
+  // 120 short lines at 2400 baud take about 5 seconds to draw.
+  const ViewerRun run = runViewer(folder, "@700 Esc @720 Esc", "--music= --baud=2400 -- ART.ANS");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_GT(run.sampleRate, 0u);
+  for (double from = 0.5; from + 0.25 < 650 / kFramesPerSecond; from += 0.25) {
+    SCOPED_TRACE(from);
+    EXPECT_GT(rms(run, from, from + 0.25), kAudible) << "no gap in the music";
+  }
+}

@@ -131,3 +131,29 @@ TEST(ViewerEndToEnd, AMissingFileArgumentIsNoCrash) {
 }
 
 }  // namespace
+
+// --export --frames writes the frames of a playback; the image itself is the
+// drawing at once.
+TEST(ViewerEndToEnd, ExportFramesOfAPlayback) {
+  namespace fs = std::filesystem;
+  test_support::TempFolder folder;
+  folder.write("ART.ANS", lines(30));
+  const fs::path frames = folder.path() / "frames/";
+  const std::string command = "cd '" + folder.path().string() + "' && '" + VIEWER_BINARY +
+                              "' --export=out.png --baud=19200 --frames='" + frames.string() +
+                              "' ART.ANS > out.txt 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(fs::exists(folder.path() / "out.png"));
+  // 30 lines of 16 or 17 bytes at 1920 characters a second: about 18
+  // frames, and one more for the finished drawing.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(frames)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_GE(names.size(), 15u);
+  EXPECT_LE(names.size(), 22u);
+  EXPECT_EQ(names.front(), "ART.ANS.00000.png");
+  EXPECT_EQ(names.back(), "ART.ANS." + std::string(5 - std::to_string(names.size() - 1).size(), '0') +
+                              std::to_string(names.size() - 1) + ".png");
+}

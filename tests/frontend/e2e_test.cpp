@@ -1,8 +1,12 @@
 // The programs as the user starts them, through the headless front end.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,6 +92,57 @@ TEST_F(FrontendE2eTest, ExitCodesOfTheWaysARunEnds) {
     if (c.exitCode == 2 || c.exitCode == 3 || c.exitCode == 4) {
       EXPECT_FALSE(result.errors.empty());
     }
+  }
+}
+
+// Without a window and without a terminal the run ends at once with one
+// line that says why and what to try; a display server that never answers
+// holds it no longer than its bounded wait (`timeout` turns a hang into a
+// failure here, exit 124).
+TEST_F(FrontendE2eTest, NoWindowAndNoTerminalEndsWithOneLine) {
+  const fs::path silent = dir_ / "silent";
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, silent.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  struct Case {
+    const char* name;
+    std::string environment;
+    std::string arguments;
+    std::string expected;
+  };
+  const std::string hint = "; try --frontend=terminal or --frontend=headless\n";
+  const Case cases[] = {
+      {"dead display", "DISPLAY=:87", "",
+       "cannot open a window (DISPLAY=:87: no X server) and standard input is not a terminal" + hint},
+      {"no display", "-u DISPLAY -u WAYLAND_DISPLAY", "",
+       "cannot open a window (neither DISPLAY nor WAYLAND_DISPLAY is set) and standard input is "
+       "not a terminal" + hint},
+      {"sdl asked for", "DISPLAY=:87", "--frontend=sdl",
+       "cannot open a window (DISPLAY=:87: no X server)" + hint},
+      {"silent server", "DISPLAY=" + silent.string() + ":0", "",
+       "cannot open a window (DISPLAY=" + silent.string() +
+           ":0: the X server does not answer) and standard input is not a terminal" + hint},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result result = run("timeout", "10 env " + c.environment + " '" + TMA_DEMO_BINARY + "' " +
+                                             c.arguments + " </dev/null");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors, "frontend_demo: " + c.expected);
+  }
+  close(server);
+}
+
+// SDL (and the libraries behind it) is opened only for a window or a sound.
+TEST_F(FrontendE2eTest, RunsWithoutAWindowNeverOpenSdl) {
+  for (const char* arguments : {"--version", "--help", "--frontend=headless --max-frames=3"}) {
+    SCOPED_TRACE(arguments);
+    const Result result = run("env", "LD_DEBUG=files '" + std::string(TMA_DEMO_BINARY) + "' " + arguments);
+    EXPECT_NE(result.errors.find("libstdc++"), std::string::npos) << "LD_DEBUG said nothing";
+    EXPECT_EQ(result.errors.find("libSDL2"), std::string::npos);
   }
 }
 

@@ -1,6 +1,8 @@
 // A small program for trying the front ends by hand: a chart of the 256
 // attributes (the top half blinking), the code page's characters, a visible
 // cursor, and a line that shows each key read. Esc ends it with exit code 0.
+// Words in its arguments: "still" (nothing on screen changes while it
+// waits), "title" (it tells the host it shows an art file with a title).
 #include <cstdio>
 #include <string>
 
@@ -26,6 +28,11 @@ void demo(platform::Pc& pc) {
   // while the program waits.
   const bool still = pc.dosCommandTail().find("still") != std::string::npos;
   pc.biosSetVideoMode(3);
+  // "title": tells the host it shows an art file with a SAUCE record.
+  if (pc.dosCommandTail().find("title") != std::string::npos) {
+    pc.hostShowing({platform::HostShowing::Screen::ArtFile, "C:\\DEMO.ANS", "Demo Title",
+                    "Demo Author", "Demo Group"});
+  }
   write(pc, 0, 0, "frontend demo: attributes 00-FF, characters 00-FF; keys below; Esc ends", 0x0F);
   for (int attribute = 0; attribute < (still ? 128 : 256); ++attribute) {
     const int row = 2 + attribute / 32;

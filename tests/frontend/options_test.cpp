@@ -53,6 +53,35 @@ TEST(OptionsTest, DefaultsWithoutOptions) {
   EXPECT_FALSE(o.help || o.version);
 }
 
+TEST(OptionsTest, BaudAndFrames) {
+  struct Case {
+    const char* argument;
+    ansi::Baud::Mode mode;
+    uint32_t rate;
+  };
+  const std::vector<Case> cases = {
+      {"--baud=off", ansi::Baud::Mode::Off, 0},
+      {"--baud=auto", ansi::Baud::Mode::Auto, 0},
+      {"--baud=300", ansi::Baud::Mode::Rate, 300},
+      {"--baud=9600", ansi::Baud::Mode::Rate, 9600},
+      {"--baud=115200", ansi::Baud::Mode::Rate, 115200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const auto result = parse({c.argument, "--frames=previews/"});
+    ASSERT_TRUE(std::holds_alternative<Options>(result));
+    const Options& o = std::get<Options>(result);
+    EXPECT_EQ(o.art.baud.mode, c.mode);
+    if (c.mode == ansi::Baud::Mode::Rate) {
+      EXPECT_EQ(o.art.baud.rate, c.rate);
+    }
+    EXPECT_EQ(o.framesFolder, std::filesystem::path("previews/"));
+  }
+  const auto defaults = parse({});
+  EXPECT_EQ(std::get<Options>(defaults).art.baud.mode, ansi::Baud::Mode::Auto);
+  EXPECT_FALSE(std::get<Options>(defaults).framesFolder);
+}
+
 TEST(OptionsTest, ProgramArgumentsAndTheEndOfOptions) {
   struct Case {
     const char* name;
@@ -122,6 +151,10 @@ TEST(OptionsTest, BadOptionsNameTheOption) {
       {"scale not a number", "--scale=2x"},
       {"port cost zero", "--port-cost=0"},
       {"port cost too big", "--port-cost=5000000000"},
+      {"baud too slow", "--baud=299"},
+      {"baud too fast", "--baud=115201"},
+      {"baud not a rate", "--baud=fast"},
+      {"frames not a folder", "--frames=out"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

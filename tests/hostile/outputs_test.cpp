@@ -312,7 +312,7 @@ TEST_F(OutputsTest, AReaderThatNeverReadsCannotHoldTheRun) {
   const ViewerRun run = runViewer(art_, {"--frontend=headless", "--keys=@100000 Esc", "--wav=-", "--"},
                             settings);
   EXPECT_FALSE(run.blocked) << describe(run);
-  EXPECT_EQ(run.exitCode, 130) << describe(run);
+  EXPECT_EQ(run.exitCode, 128 + SIGTERM) << describe(run);
   EXPECT_EQ(linesWith(run.err, "--wav=-: cannot write: interrupted"), 1) << run.err;
 }
 

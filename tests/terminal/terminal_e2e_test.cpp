@@ -243,9 +243,13 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
   TmuxSession session(folder.path());
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.waitForText("ready$"));
-  session.type("stty -g > " + before + "; clear");
+  // 80x24, a row short of the PC's screen: the top 24 rows show, which
+  // holds the whole browser.
+  session.tmux("resize-window -t t -x 80 -y 24");
+  session.type("stty -g > " + before + "; printf '\\033]2;before\\033\\\\'; clear");
   session.keys("Enter");
   ASSERT_TRUE(session.waitFor([](const std::string& s) { return s.find("stty") == std::string::npos; }));
+  ASSERT_EQ(session.format("pane_title"), "before");
 
   session.type(std::string(kViewer) + " --frontend=terminal");
   session.keys("Enter");
@@ -253,6 +257,12 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
   ASSERT_TRUE(session.waitForText("TALL.ANS")) << session.capture();
   EXPECT_EQ(session.format("alternate_on"), "1");
   EXPECT_EQ(session.format("cursor_flag"), "0");
+  EXPECT_TRUE(session.format("pane_title").ends_with("viewer")) << session.format("pane_title");
+  // The browser's frame closes on the 24th row.
+  EXPECT_TRUE(session.waitFor([](const std::string& s) {
+    return s.find("\u2580\u2580\u2580") != std::string::npos;
+  })) << session.capture();
+  session.tmux("resize-window -t t -x 100 -y 30");
   // 24-bit colours arrive as such.
   EXPECT_NE(session.capture().find("38;2;"), std::string::npos);
 
@@ -288,6 +298,7 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
   ASSERT_TRUE(session.waitForText("ready$")) << session.capture();
   EXPECT_EQ(session.format("alternate_on"), "0");
   EXPECT_EQ(session.format("cursor_flag"), "1");
+  EXPECT_EQ(session.format("pane_title"), "before");
   const std::string normal = TmuxSession::plain(session.capture());
   EXPECT_EQ(normal.find("TALL.ANS"), std::string::npos) << normal;
 
@@ -313,6 +324,8 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
   session.type("stty -g > " + before + "; clear");
   session.keys("Enter");
 
+  // The stop signals end the run with 128 + N; SIGQUIT keeps its default
+  // course (the shell reports 128 + 3 too).
   struct Case {
     const char* name;
     int signal;
@@ -322,8 +335,8 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
     SCOPED_TRACE(c.name);
     fs::remove(pidFile);
     session.type("sh -c 'echo $$ > " + pidFile.string() + "; exec " + std::string(kViewer) +
-                 " --frontend=terminal TALL.ANS'; stty -g > " + after + "; cmp -s " + before + " " +
-                 after + " && echo same-" + c.name);
+                 " --frontend=terminal TALL.ANS' 2>/dev/null; echo code-" + c.name + "=$?; stty -g > " +
+                 after + "; cmp -s " + before + " " + after + " && echo same-" + c.name);
     session.keys("Enter");
     ASSERT_TRUE(session.waitForText("HELLO TERMINAL")) << session.capture();
     int pid = 0;
@@ -331,6 +344,10 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
     ASSERT_GT(pid, 0);
     ::kill(pid, c.signal);
     EXPECT_TRUE(session.waitForText(std::string("same-") + c.name)) << session.capture();
+    EXPECT_NE(TmuxSession::plain(session.capture())
+                  .find("code-" + std::string(c.name) + "=" + std::to_string(128 + c.signal)),
+              std::string::npos)
+        << session.capture();
     EXPECT_EQ(session.format("alternate_on"), "0");
     EXPECT_EQ(session.format("cursor_flag"), "1");
     session.type("clear");
@@ -338,12 +355,18 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
     ASSERT_TRUE(session.waitFor([](const std::string& s) { return s.find("same-") == std::string::npos; }));
   }
 
-  // Resizing: smaller than the PC's screen shows a notice, large enough
-  // again the picture; Ctrl-C is Ctrl-Break, which ends the viewer with 255.
+  // Resizing: smaller than the PC's screen shows the top-left part that
+  // fits, smaller than 40x12 a notice, large enough again the picture;
+  // Ctrl-C is Ctrl-Break, which ends the viewer with 255.
   session.type(std::string(kViewer) + " --frontend=terminal TALL.ANS; echo code=$?");
   session.keys("Enter");
   ASSERT_TRUE(session.waitForText("HELLO TERMINAL")) << session.capture();
-  session.tmux("resize-window -t t -x 70 -y 20");
+  session.tmux("resize-window -t t -x 50 -y 15");
+  EXPECT_TRUE(session.waitFor([](const std::string& s) {
+    return s.find("HELLO TERMINAL") == 0 && s.find("ROW 15") != std::string::npos &&
+           s.find("ROW 16") == std::string::npos;
+  })) << session.capture();
+  session.tmux("resize-window -t t -x 30 -y 10");
   EXPECT_TRUE(session.waitForText("Terminal too small")) << session.capture();
   session.tmux("resize-window -t t -x 120 -y 40");
   EXPECT_TRUE(session.waitForText("HELLO TERMINAL")) << session.capture();
@@ -357,16 +380,17 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
   // Too small: a message, exit code 1, the terminal untouched.
   // tmux resizes the pane's terminal in its own time: wait until the shell
   // sees the new size.
-  session.tmux("resize-window -t t -x 60 -y 20");
+  session.tmux("resize-window -t t -x 39 -y 20");
   ASSERT_TRUE(session.waitFor([&session](const std::string&) {
     session.type("clear; stty size");
     session.keys("Enter");
-    return session.waitForText("20 60", 1);
+    return session.waitForText("20 39", 1);
   }));
   session.type(std::string(kViewer) + " --frontend=terminal TALL.ANS; echo code=$?");
   session.keys("Enter");
   EXPECT_TRUE(session.waitForText("code=1")) << session.capture();
-  EXPECT_NE(TmuxSession::plain(session.capture()).find("at least 80x25"), std::string::npos);
+  EXPECT_NE(TmuxSession::plain(session.capture()).find("least 40x12"), std::string::npos)
+      << session.capture();
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ uint32_t colour(int textColour) {
 }
 
 // The terminal as far as the painter drives it: cursor positioning, SGR
-// with 24-bit colours and underline, UTF-8 glyphs, clear.
+// with 24-bit colours and underline, UTF-8 glyphs, clear, a scroll region
+// scrolled up and down (the lines brought in erased in the current
+// background, as xterm and tmux do).
 class ModelTerminal {
  public:
   struct Cell {
@@ -41,7 +43,8 @@ class ModelTerminal {
     uint32_t foreground = 0, background = 0;
     bool underline = false;
   };
-  ModelTerminal(int columns, int rows) : columns_(columns), cells_(static_cast<std::size_t>(columns * rows)) {}
+  ModelTerminal(int columns, int rows)
+      : columns_(columns), rows_(rows), bottom_(rows - 1), cells_(static_cast<std::size_t>(columns * rows)) {}
 
   void feed(const std::string& bytes) {
     std::size_t i = 0;
@@ -97,6 +100,12 @@ class ModelTerminal {
       column_ = p.at(1) - 1;
     } else if (final == 'J') {
       for (Cell& cell : cells_) cell = Cell{};
+    } else if (final == 'r') {
+      top_ = p.size() == 2 ? p[0] - 1 : 0;
+      bottom_ = p.size() == 2 ? p[1] - 1 : rows_ - 1;
+      row_ = column_ = 0;
+    } else if (final == 'S' || final == 'T') {
+      for (int n = 0; n < p.at(0); ++n) scrollOnce(final == 'S');
     } else if (final == 'm') {
       for (std::size_t k = 0; k < p.size(); ++k) {
         if (p[k] == 0) {
@@ -114,16 +123,27 @@ class ModelTerminal {
       }
     }
   }
-  int columns_;
+  void scrollOnce(bool up) {
+    const auto line = [this](int row) { return cells_.begin() + row * columns_; };
+    if (up) {
+      std::copy(line(top_ + 1), line(bottom_ + 1), line(top_));
+    } else {
+      std::copy_backward(line(top_), line(bottom_), line(bottom_ + 1));
+    }
+    std::fill(line(up ? bottom_ : top_), line(up ? bottom_ : top_) + columns_, Cell{U' ', 0, background_, false});
+  }
+  int columns_, rows_;
+  int top_ = 0, bottom_;
   std::vector<Cell> cells_;
   int row_ = 0, column_ = 0;
   uint32_t foreground_ = 0, background_ = 0;
   bool underline_ = false;
 };
 
-void expectShows(const ModelTerminal& terminal, const TerminalPicture& picture, int top, int left) {
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
+void expectShows(const ModelTerminal& terminal, const TerminalPicture& picture, int top, int left,
+                 int rows = kRows, int columns = kColumns) {
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
       const TerminalCell& want = picture[static_cast<std::size_t>(row * kColumns + column)];
       const ModelTerminal::Cell& got = terminal.at(top + row, left + column);
       ASSERT_EQ(static_cast<uint32_t>(got.glyph), static_cast<uint32_t>(frontend::terminalGlyph(want.code)))
@@ -228,7 +248,7 @@ TEST(TerminalScreenTest, ThePainterSendsOnlyWhatChanged) {
   }
   ModelTerminal terminal(100, 30);
   TerminalPainter painter;
-  painter.setOrigin(3, 11);
+  painter.setViewport(3, 11, kRows, kColumns);
   std::string out;
   painter.paint(picture, out);
   terminal.feed(out);
@@ -265,6 +285,90 @@ TEST(TerminalScreenTest, ThePainterSendsOnlyWhatChanged) {
   EXPECT_EQ(terminal.glyphsWritten, 0);
   terminal.feed(out);
   EXPECT_EQ(terminal.glyphsWritten, kColumns * kRows);
+}
+
+// A picture of distinct rows: row r holds `rows[r]`'s code in every cell,
+// in colours of its own.
+TerminalPicture rowsPicture(const std::vector<int>& rows) {
+  TerminalPicture picture{};
+  for (int row = 0; row < kRows; ++row) {
+    const int tag = rows[static_cast<std::size_t>(row)];
+    for (int column = 0; column < kColumns; ++column) {
+      TerminalCell& cell = picture[static_cast<std::size_t>(row * kColumns + column)];
+      cell.code = static_cast<uint8_t>('0' + tag % 64);
+      cell.foreground = colour(tag % 16);
+      cell.background = colour((tag + column) % 8);
+    }
+  }
+  return picture;
+}
+
+TEST(TerminalScreenTest, ThePainterScrollsRowsThatMoved) {
+  // The art's rows as numbers; the last row a status line that stays.
+  const auto view = [](int first, bool statusLine) {
+    std::vector<int> rows;
+    for (int row = 0; row < kRows; ++row) rows.push_back(first + row);
+    if (statusLine) rows.back() = 999;
+    return rows;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> before, after;
+    int rowsSent;  // at most, of kColumns cells each
+  };
+  std::vector<int> shuffled = view(0, false);
+  std::swap(shuffled[3], shuffled[20]);
+  const Case cases[] = {
+      {"one row down the art", view(0, false), view(1, false), 1},
+      {"three rows down the art", view(0, false), view(3, false), 3},
+      {"two rows back up", view(5, false), view(3, false), 2},
+      {"under a status line that stays", view(0, true), view(1, true), 1},
+      {"a page on: nothing to keep", view(0, false), view(25, false), kRows},
+      {"two rows swapped: no scroll", view(0, false), shuffled, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelTerminal terminal(100, 30);
+    TerminalPainter painter;
+    painter.setViewport(3, 11, kRows, kColumns);
+    std::string out;
+    painter.paint(rowsPicture(c.before), out);
+    terminal.feed(out);
+    // Something beside the picture, which scrolling must leave blank.
+    const TerminalPicture after = rowsPicture(c.after);
+    out.clear();
+    terminal.glyphsWritten = 0;
+    painter.paint(after, out);
+    terminal.feed(out);
+    expectShows(terminal, after, 2, 10);
+    EXPECT_LE(terminal.glyphsWritten, c.rowsSent * kColumns);
+    for (int row = 0; row < 30; ++row) {
+      EXPECT_EQ(terminal.at(row, 5).glyph, U' ') << row;
+      EXPECT_EQ(terminal.at(row, 5).background, 0u) << row;
+    }
+  }
+}
+
+TEST(TerminalScreenTest, ASmallTerminalShowsTheTopLeftPart) {
+  std::vector<int> rows;
+  for (int row = 0; row < kRows; ++row) rows.push_back(row);
+  ModelTerminal terminal(50, 15);
+  TerminalPainter painter;
+  painter.setViewport(1, 1, 15, 50);
+  std::string out;
+  painter.paint(rowsPicture(rows), out);
+  terminal.feed(out);  // the model refuses writes outside its cells
+  expectShows(terminal, rowsPicture(rows), 0, 0, 15, 50);
+  EXPECT_EQ(terminal.glyphsWritten, 15 * 50);
+  // Scrolled by a row within what shows.
+  rows.erase(rows.begin());
+  rows.push_back(25);
+  out.clear();
+  terminal.glyphsWritten = 0;
+  painter.paint(rowsPicture(rows), out);
+  terminal.feed(out);
+  expectShows(terminal, rowsPicture(rows), 0, 0, 15, 50);
+  EXPECT_LE(terminal.glyphsWritten, 50);
 }
 
 }  // namespace

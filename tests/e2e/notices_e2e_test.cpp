@@ -1,0 +1,142 @@
+// The viewer's notices on standard error, through the real program and the
+// headless front end: each fault gives its one line, a run without one gives
+// none, standard output carries only the closing banner, and the screen is
+// the one that a run without the fault shows.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/dos/archive_writer.h"
+#include "tests/dos/host_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+  std::string dump;  // the text memory at frame kDumpFrame
+};
+
+constexpr int kDumpFrame = 80;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class NoticesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.file("GOOD.ANS", "\x1b[1;33mgood\r\n");
+    tree.file("EMPTY.ANS", "");
+    tree.file("FAKE.ZIP", "this is no archive at all\r\n");
+    tree.file("LOCKED.ZIP", dos_test::makeArchive(dos_test::ArchiveFormat::Zip, {{"SECRET.ANS", "secret"}}, "pw"));
+    tree.dir("SUB");
+    tree.file("bad.hsc", std::string(10, '\x01'));
+  }
+
+  // The viewer in the tree (mapped as C:, which is also where it starts).
+  Outcome run(const std::string& options, const std::string& keys, const std::string& arguments) {
+    const fs::path out = outputs.root() / "stdout", err = outputs.root() / "stderr",
+                   dump = outputs.root() / "dump";
+    fs::remove(dump);
+    const std::string command = "cd '" + tree.root().string() + "' && '" VIEWER_BINARY
+                                "' --frontend=headless --max-frames=3000 --drive=C:'" + tree.root().string() +
+                                "' --keys='" + keys + "' --dump=" + std::to_string(kDumpFrame) + ":'" +
+                                dump.string() + "' " + options + " -- " + arguments + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err), readAll(dump)};
+  }
+
+  dos_test::HostTree tree;
+  dos_test::HostTree outputs;
+};
+
+TEST_F(NoticesTest, EachFaultGivesItsOneLineAndChangesNothingElse) {
+  const std::string browse = "@90 Esc";
+  const std::string view = "@90 Esc";
+  const std::string longArgument(130, 'B');
+  struct Case {
+    const char* name;
+    std::string options, keys, arguments;
+    std::string expected;  // the one line on standard error (a regular expression), or none
+    // A run without the fault that shows the same screen; not compared where
+    // the fault changes what is listed (a scan that falls back to the start
+    // directory lists its directories through the file mask).
+    std::string sameAsOptions, sameAsKeys, sameAsArguments;
+    bool compare = false;
+  };
+  const Case cases[] = {
+      {"no argument", "", browse, "", "", "", "", "", false},
+      {"a file shown at once", "", view, "GOOD.ANS", "", "", "", "", false},
+      {"a mask", "", browse, "'*.ANS'", "", "", "", "", false},
+      {"a mask that matches nothing", "", browse, "'NOPE*.ANS'", "", "", "", "", false},
+      {"a folder to browse", "", browse, "'SUB\\'", "", "", "", "", false},
+      {"a folder named without its backslash", "", browse, "SUB", "", "", "", "", false},
+      {"a name that names nothing", "", browse, "nope.ans",
+       "viewer: nope\\.ans: no such file or directory; browsing the current directory with mask NOPE\\.ANS",
+       "", browse, "'NOPE*.ANS'", true},
+      {"a folder that does not exist", "", browse, "'NOSUCH\\X.ANS'",
+       "viewer: NOSUCH\\\\: no such folder; browsing C:\\\\ with mask X\\.ANS", "", "", "", false},
+      {"a file that cannot be read", "", view, "'LOCKED.ZIP\\SECRET.ANS'",
+       "viewer: LOCKED\\.ZIP\\\\SECRET\\.ANS: access denied", "", view, "EMPTY.ANS", true},
+      {"an archive that cannot be read", "", "@20 Enter @90 Esc", "",
+       "viewer: FAKE\\.ZIP: cannot be opened \\(an archive that cannot be read, or a folder that is gone\\); "
+       "browsing C:\\\\",
+       "", browse, "", true},
+      {"a drive that is not ready", "", "@20 End @30 Up @40 Up @50 Enter @90 Esc", "",
+       "viewer: A: drive not ready; browsing C:\\\\", "", browse, "", true},
+      {"--music naming nothing", "--music=missing.hsc", browse, "",
+       "viewer: --music=missing\\.hsc: no such file or directory; it is not played", "", browse, "", true},
+      {"--music naming a folder", "--music=SUB", browse, "",
+       "viewer: --music=SUB: a folder, not a file; it is not played", "", browse, "", true},
+      {"--music naming no module", "--music=bad.hsc", browse, "",
+       "viewer: --music=bad\\.hsc: not an HSC module \\(.+\\); it is not played", "", browse, "", true},
+      {"arguments longer than DOS takes", "", browse, "'*.ANS' " + longArgument,
+       "viewer: the arguments are longer than the 126 characters of a DOS command line; "
+       "the program gets them cut after \"B{20}\"",
+       "", browse, "'*.ANS'", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome faulty = run(c.options, c.keys, c.arguments);
+    EXPECT_EQ(faulty.exitCode, 0) << faulty.err;
+    const std::vector<std::string> lines = linesOf(faulty.err);
+    if (c.expected.empty()) {
+      EXPECT_TRUE(lines.empty()) << faulty.err;
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << faulty.err;
+      EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.expected))) << lines[0];
+    }
+    // Standard output holds the closing banner, or nothing on the single-file path.
+    EXPECT_EQ(faulty.out.find("viewer: "), std::string::npos) << faulty.out;
+    EXPECT_LE(linesOf(faulty.out).size(), 1u) << faulty.out;
+    if (c.compare) {
+      const Outcome clean = run(c.sameAsOptions, c.sameAsKeys, c.sameAsArguments);
+      EXPECT_EQ(linesOf(clean.err).size(), 0u) << clean.err;
+      EXPECT_EQ(faulty.out, clean.out);
+      ASSERT_FALSE(faulty.dump.empty());
+      EXPECT_TRUE(faulty.dump == clean.dump) << "the screen differs from the run without the fault";
+    }
+  }
+}
+
+}  // namespace

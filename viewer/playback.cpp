@@ -1,0 +1,190 @@
+#include "viewer/playback.h"
+
+#include "ansi/renderer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace viewer {
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kSpace = 32;
+constexpr uint8_t kScanUp = 0x48;
+constexpr uint8_t kScanDown = 0x50;
+
+constexpr uint32_t kScanlinesPerRow = 16;
+
+// The frame of VGA mode 3 lasts 449 lines of 900 dots at 28.322 MHz, so a
+// rate of N bits a second (N / 10 characters) brings N * 404100 / 283220000
+// characters a frame: N * 4041 credit units, a character being 2832200.
+constexpr uint64_t kCreditPerBaudFrame = 4041;
+constexpr uint64_t kCreditPerCharacter = 2832200;
+
+// --- Local SAUCE check. -----------------------------------------------
+// Reads only the record's DataType and FileType; to be replaced by the
+// shared SAUCE record parse once it is in place.
+constexpr std::size_t kSauceRecordBytes = 128;
+constexpr std::size_t kSauceDataTypeOffset = 94;
+constexpr std::size_t kSauceFileTypeOffset = 95;
+constexpr uint8_t kSauceDataTypeCharacter = 1;
+constexpr uint8_t kSauceFileTypeAnsimation = 2;
+// ---------------------------------------------------------------------
+
+}  // namespace
+
+bool sauceSaysAnsimation(platform::Pc& pc, std::string_view dosName) {
+  // The raw DOS calls, so that a file that cannot be read leaves no error
+  // pending for the drawing that follows.
+  uint16_t handle = 0;
+  if (pc.dosOpen(dosName, platform::kOpenRead, handle) != 0) return false;
+  std::array<uint8_t, kSauceRecordBytes> record{};
+  uint32_t position = 0;
+  uint16_t count = 0;
+  const bool read =
+      pc.dosSeek(handle, platform::kSeekFromEnd, -static_cast<int32_t>(kSauceRecordBytes), position) == 0 &&
+      pc.dosRead(handle, record, count) == 0 && count == record.size();
+  pc.dosClose(handle);
+  constexpr std::string_view kSauceId = "SAUCE";
+  return read && std::equal(kSauceId.begin(), kSauceId.end(), record.begin()) &&
+         record[kSauceDataTypeOffset] == kSauceDataTypeCharacter &&
+         record[kSauceFileTypeOffset] == kSauceFileTypeAnsimation;
+}
+
+std::optional<uint32_t> playbackRate(const ansi::Settings& settings, bool fileIsAnsimation) {
+  switch (settings.baud.mode) {
+    case ansi::Baud::Mode::Off:
+      return std::nullopt;
+    case ansi::Baud::Mode::Rate:
+      return std::clamp(settings.baud.rate, kSlowestBaud, kFastestBaud);
+    case ansi::Baud::Mode::Auto:
+      break;
+  }
+  if (settings.sauceFlags && fileIsAnsimation) return ansi::kAnsimationBaud;
+  return std::nullopt;
+}
+
+ArtPlayback::ArtPlayback(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas,
+                         SmoothScroller& scroller, ansi::ArtFileReader& reader,
+                         const ansi::Settings& settings)
+    : pc_(pc), console_(console), canvas_(canvas), scroller_(scroller), reader_(reader), settings_(settings) {}
+
+std::optional<uint32_t> ArtPlayback::rateFor(const std::string& name) {
+  // Only `auto` needs the file's record.
+  const bool ansimation = settings_.baud.mode == ansi::Baud::Mode::Auto && settings_.sauceFlags &&
+                          sauceSaysAnsimation(pc_, name);
+  return playbackRate(settings_, ansimation);
+}
+
+ArtPlayback::Ending ArtPlayback::drawArtFile(const std::string& name) {
+  const std::optional<uint32_t> rate = rateFor(name);
+  if (!rate) {
+    reader_.renderArtFile(name);
+    return Ending::Drawn;
+  }
+  return play(name, *rate);
+}
+
+ArtPlayback::Ending ArtPlayback::play(const std::string& name, uint32_t rate) {
+  name_ = name;
+  rate_ = std::clamp(rate, kSlowestBaud, kFastestBaud);
+  credit_ = rate_ * kCreditPerBaudFrame;  // the first frame's share
+  atOnce_ = false;
+  stopped_ = false;
+  tellHost();
+  reader_.renderArtFile(name, this);
+  if (!stopped_) scroller_.setDisplayOrigin(followingOrigin());
+  rate_ = 0;
+  tellHost();
+  return stopped_ ? Ending::Stopped : Ending::Drawn;
+}
+
+uint16_t ArtPlayback::originForRow(uint32_t row) {
+  const uint32_t topRow = row > ansi::kScreenRows ? row - ansi::kScreenRows : 0;
+  return static_cast<uint16_t>(std::min<uint32_t>(topRow * kScanlinesPerRow, UINT16_MAX));
+}
+
+uint16_t ArtPlayback::followingOrigin() const {
+  return originForRow(std::min(canvas_.cursorRow, std::max(canvas_.highestRow, ansi::kScreenRows)));
+}
+
+bool ArtPlayback::feed(ansi::AnsiInterpreter& interpreter, std::string_view chunk, std::size_t fileBytes) {
+  // Form feeds dropped from the chunk were on the line too, before its text.
+  spend(fileBytes - std::min(fileBytes, chunk.size()));
+  while (!chunk.empty() && !stopped_) {
+    if (atOnce_) {
+      interpreter.feedText(chunk);
+      break;
+    }
+    const std::size_t affordable = static_cast<std::size_t>(
+        std::min<uint64_t>(credit_ / kCreditPerCharacter, chunk.size()));
+    if (affordable == 0) {
+      showFrame();
+      continue;
+    }
+    interpreter.feedText(chunk.substr(0, affordable));
+    credit_ -= affordable * kCreditPerCharacter;
+    chunk.remove_prefix(affordable);
+  }
+  return !stopped_;
+}
+
+bool ArtPlayback::lineEnd(std::size_t fileBytes) {
+  spend(fileBytes);
+  return !stopped_;
+}
+
+void ArtPlayback::spend(std::size_t bytes) {
+  const uint64_t cost = bytes * kCreditPerCharacter;
+  while (!atOnce_ && !stopped_ && credit_ < cost) showFrame();
+  credit_ = credit_ >= cost ? credit_ - cost : 0;
+}
+
+void ArtPlayback::showFrame() {
+  scroller_.setDisplayOrigin(followingOrigin());
+  credit_ += rate_ * kCreditPerBaudFrame;
+  takeKey();
+}
+
+void ArtPlayback::takeKey() {
+  if (!console_.keyAvailable()) return;
+  const uint8_t key = console_.readKey();
+  if (key == kEsc) {
+    stopped_ = true;
+  } else if (key == kSpace || key == kEnter) {
+    atOnce_ = true;
+  } else if (key == 0) {
+    const uint8_t scan = console_.readKey();
+    const uint32_t rate = scan == kScanUp ? rate_ / 2 : scan == kScanDown ? rate_ * 2 : rate_;
+    if (rate != rate_) {
+      rate_ = std::clamp(rate, kSlowestBaud, kFastestBaud);
+      tellHost();
+    }
+  }
+}
+
+void playArtFile(platform::Pc& pc, const std::string& dosName, const ansi::Settings& settings) {
+  ansi::ArtRenderer renderer(pc);
+  const std::span<uint8_t> memory = pc.textMemory();
+  std::fill(memory.begin(), memory.end(), uint8_t{0});
+  SmoothScroller scroller(pc, renderer.console, renderer.canvas);
+  ArtPlayback playback(pc, renderer.console, renderer.canvas, scroller, renderer.reader, settings);
+  if (const std::optional<uint32_t> rate = playback.rateFor(dosName)) {
+    playback.play(dosName, *rate);
+  } else {
+    renderer.reader.renderArtFile(dosName);
+    scroller.setDisplayOrigin(0);
+  }
+}
+
+void ArtPlayback::tellHost() {
+  platform::HostShowing showing = showing_;
+  showing.screen = platform::HostShowing::Screen::ArtFile;
+  if (showing.place.empty()) showing.place = name_;
+  showing.baud = rate_;
+  pc_.hostShowing(showing);
+}
+
+}  // namespace viewer
