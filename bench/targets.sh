@@ -64,17 +64,32 @@ for rows in (100, 300):
 EOF
 
 cat >"$WORK/measure.py" <<'EOF'
-import os, pty, resource, signal, statistics, struct, subprocess, sys, termios, fcntl, time
+import json, os, pty, resource, shlex, shutil, signal, statistics, struct, subprocess, sys, termios, fcntl, time
 
 def run(command):
     """Wall and CPU seconds (user + system) of one whole process."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
-    subprocess.run(command, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(shlex.split(command), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, close_fds=False)  # close_fds=False: posix_spawn, the least overhead
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
+def timed(command):
+    """As run(), through hyperfine when it is installed: it starts the
+    process itself (-N), without this script's own cost of starting one."""
+    if not HYPERFINE:
+        return run(command)
+    out = os.path.join(WORK, "h.json")
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(["hyperfine", "-N", "--runs", "1", "--export-json", out, command],
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    result = json.load(open(out))["results"][0]
+    return result["mean"], result["user"] + result["system"]
+
+HYPERFINE = shutil.which("hyperfine") is not None
+WORK = os.path.dirname(os.path.abspath(__file__))
 mode = sys.argv[1]
 if mode == "versus":
     # versus LABEL TARGET PAIRS OURS THEIRS: alternating runs, median of ratios.
@@ -83,9 +98,9 @@ if mode == "versus":
     walls, cpus, a_times, b_times = [], [], [], []
     for i in range(pairs):
         if i % 2 == 0:
-            a = run(ours); b = run(theirs)
+            a = timed(ours); b = timed(theirs)
         else:
-            b = run(theirs); a = run(ours)
+            b = timed(theirs); a = timed(ours)
         walls.append(b[0] / a[0]); cpus.append(b[1] / max(a[1], 1e-6))
         a_times.append(a[0]); b_times.append(b[0])
     ratio = statistics.median(walls)
