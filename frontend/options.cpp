@@ -89,7 +89,9 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--export", "OUT.png", OptionGroup::Rendering, kViewerOptions,
      "draw the art file into a PNG image instead of showing it; with several files, "
      "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png; a second ART.ANS to "
-     "DIR/ART.ANS-2.png, and on); --export=- writes the image to standard output", "show the art"},
+     "DIR/ART.ANS-2.png, and on), and a folder or an art pack among them is walked through, "
+     "its images under DIR/ by its name and their paths in it (PACK.ZIP/ART.ANS to "
+     "DIR/PACK.ZIP/ART.ANS.png); --export=- writes the image to standard output", "show the art"},
     {"--font-width", "8|9", OptionGroup::Rendering, kViewerOptions,
      "--export: 9-dot cells (720 wide, as the VGA shows them) or 8-dot cells (640 wide), "
      "whatever the file declares", "as its SAUCE record declares, else 9"},
@@ -121,6 +123,9 @@ constexpr OptionEntry kOptionEntries[] = {
      "sdl: the picture stretched to a monitor's 4:3, or square pixels, whatever the file's "
      "SAUCE aspect flag says (screenshots and exports stay one pixel a dot)",
      "the SAUCE flag, else 4:3"},
+    {"--jobs", "N", OptionGroup::Rendering, kViewerOptions,
+     "--export: draw N files at once, 1 to 1024 (the images are the same whatever N)",
+     "one a processor"},
     {"--music", "FILE", OptionGroup::Sound, kViewerOptions,
      "the music module played when the current directory has no zelmuk.hsc; --music= plays "
      "none", "the installed zelmuk.hsc"},
@@ -217,6 +222,12 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
     const auto size = hasValue ? parseUnsigned<unsigned>(value) : std::nullopt;
     if (!size || *size < 1 || *size > 4096) return badValue(argument, "expected 1 to 4096 pixels");
     options.exportSize = *size;
+    return std::nullopt;
+  }
+  if (name == "--jobs") {
+    const auto jobs = hasValue ? parseUnsigned<unsigned>(value) : std::nullopt;
+    if (!jobs || *jobs < 1 || *jobs > 1024) return badValue(argument, "expected 1 to 1024");
+    options.exportJobs = *jobs;
     return std::nullopt;
   }
 
