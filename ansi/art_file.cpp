@@ -26,7 +26,7 @@ void ArtFileReader::renderArtFile(std::string_view name) {
   canvas_.setCursor(1, 1);
 
   std::array<char, kChunkLength> chunk{};
-  while (!file.endOfFile() && canvas_.highestRow < kCanvasRows) {
+  while (!file.endOfFile() && canvas_.highestRow < canvas_.rows()) {
     std::size_t length = 0;
     for (;;) {
       const uint8_t c = file.readChar();
@@ -41,6 +41,9 @@ void ArtFileReader::renderArtFile(std::string_view name) {
       canvas_.startNextRow();
     }
   }
+  // Asked only when the rows are full, so a file that ends sooner is read
+  // exactly as before.
+  cutShort = canvas_.highestRow >= canvas_.rows() && file.isOpen() && !file.endOfFile();
   file.close();
 }
 

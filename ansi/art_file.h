@@ -6,7 +6,8 @@
 // interpreter. At a CR line end the reader itself moves the cursor to column
 // 1 of the next row, so the interpreter never sees that CR LF. Form feeds are
 // dropped, the first Ctrl-Z (1Ah) ends the file, and reading stops at the
-// first chunk boundary at which 255 rows have been reached.
+// first chunk boundary at which the canvas's rows (255, fewer for wide art)
+// have been reached.
 //
 // Every file starts with the interpreter in its ground state, so a sequence
 // left open at the end of one file cannot swallow the start of the next; the
@@ -31,6 +32,11 @@ class ArtFileReader {
   // cannot be opened, or an I/O error already pending, draws nothing; the
   // error stays in `pendingIoError`.
   void renderArtFile(std::string_view name);
+
+  TextCanvas& canvas() { return canvas_; }
+
+  // True when the last file drawn had more to it than the canvas's rows.
+  bool cutShort = false;
 
  private:
   platform::DosServices& dos_;

@@ -23,8 +23,16 @@ constexpr uint16_t kBellMs = 75;
 TextCanvas::TextCanvas(platform::Pc& pc, platform::Console& console)
     : console_(console), attribute_(console.attribute), cells_(pc.textMemory().data()) {
   // 255 rows of 160 bytes lie well inside the adapter's 128 KiB of text
-  // memory, so the canvas never needs a bounds check beyond its own.
+  // memory, and a wide canvas has only the rows that fit in it, so the
+  // canvas never needs a bounds check beyond its own.
   static_assert(kCanvasRows * kRowBytes <= platform::kTextMemoryBytes);
+  static_assert(kAddressableCells * 2 <= platform::kTextMemoryBytes);
+}
+
+void TextCanvas::setColumns(uint16_t columns) {
+  columns_ = std::clamp(columns, kCanvasColumns, kMaxCanvasColumns);
+  rowPitch_ = rowPitchFor(columns_);
+  rows_ = rowsThatFit(rowPitch_);
 }
 
 void TextCanvas::controlChar(uint8_t c) {
@@ -38,7 +46,7 @@ void TextCanvas::controlChar(uint8_t c) {
       if (cursorColumn > 1) {
         --cursorColumn;
       } else if (cursorRow > 1) {
-        cursorColumn = kCanvasColumns;
+        cursorColumn = columns_;
         --cursorRow;
       } else {
         break;
@@ -84,10 +92,10 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
   uint16_t highest = highestRow;
   uint8_t attribute = attribute_.currentAttribute;
   while (at < end) {
-    if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= kCanvasRows) {
-      uint8_t* const rowStart = cells_ + static_cast<std::size_t>(row - 1) * kRowBytes;
+    if (column >= 1 && column <= columns_ && row >= 1 && row <= rows_) {
+      uint8_t* const rowStart = cells_ + rowOffset(row);
       uint8_t* cell = rowStart + static_cast<std::size_t>(column - 1) * 2;
-      uint8_t* const rowEnd = rowStart + kRowBytes;
+      uint8_t* const rowEnd = rowStart + static_cast<std::size_t>(columns_) * 2;
       const char* const stop = at + std::min<std::ptrdiff_t>(end - at, (rowEnd - cell) / 2);
       const char* const first = at;
       while (at < stop && static_cast<uint8_t>(*at) > kEscape) {
@@ -97,7 +105,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
       }
       if (at != first) {
         column = static_cast<uint16_t>(column + (at - first));
-        if (column == kCanvasColumns + 1) {
+        if (column == columns_ + 1) {
           column = 1;
           ++row;
         }
@@ -136,19 +144,27 @@ void TextCanvas::blankCell() {
   cell[1] = attribute_.currentAttribute;
 }
 
-void TextCanvas::eraseToLineEnd() {
-  if (cursorRow < 1 || cursorRow > kCanvasRows) return;
-  const uint16_t first = cursorColumn < 1 ? 1 : cursorColumn;
-  for (uint16_t column = first; column <= kCanvasColumns; ++column) {
-    uint8_t* cell = cells_ + static_cast<std::size_t>(cursorRow - 1) * kRowBytes +
-                    static_cast<std::size_t>(column - 1) * 2;
+void TextCanvas::blankCells(uint16_t row, uint16_t firstColumn) {
+  uint8_t* cell = cells_ + rowOffset(row) + static_cast<std::size_t>(firstColumn - 1) * 2;
+  for (uint16_t column = firstColumn; column <= columns_; ++column, cell += 2) {
     cell[0] = kBlank;
     cell[1] = attribute_.currentAttribute;
   }
 }
 
+void TextCanvas::eraseToLineEnd() {
+  if (cursorRow < 1 || cursorRow > rows_) return;
+  blankCells(cursorRow, cursorColumn < 1 ? 1 : cursorColumn);
+}
+
 void TextCanvas::clearScreen() {
-  console_.clearWindow();
+  if (columns_ == kCanvasColumns) {
+    console_.clearWindow();
+  } else {
+    // The BIOS window is 80 cells a row; the rows of a wide canvas are
+    // blanked here, all of their columns, as the service blanks the screen.
+    for (uint16_t row = 1; row <= kScreenRows; ++row) blankCells(row, 1);
+  }
   setCursor(1, 1);
 }
 

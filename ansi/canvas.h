@@ -1,12 +1,17 @@
-// The text canvas: a virtual text screen of 80 columns by up to 255 rows,
-// kept in the colour text memory itself, laid out as the adapter scans it.
+// The text canvas: a virtual text screen of 80 columns (or as many as wide
+// art declares, up to 510) by up to 255 rows, kept in the colour text memory
+// itself, laid out as the adapter scans it.
 //
-// Row r, column c (both from 1) is the cell at byte (r - 1) * 160 +
-// (c - 1) * 2. Rows 1-25 are the visible screen while the display origin is
-// 0, so drawing shows as it happens; the scroller shows any other 25 rows by
-// moving the CRT start address. Rows beyond the processor's 32 KiB window at
-// B800h (row 205 on) live in the same text memory array at the offsets the
-// start address reaches.
+// Row r, column c (both from 1) is the cell at byte (r - 1) * rowPitch * 2 +
+// (c - 1) * 2. The row pitch is 80 cells for 80 columns; a wider canvas of W
+// columns has rows 2 * ceil(W / 2) cells apart, a whole number of words, so
+// that the CRT controller's offset register (13h, in words) steps from one
+// row to the next. Rows 1-25 are the visible screen while the display origin
+// is 0, so drawing shows as it happens; the scroller shows any other 25 rows
+// by moving the CRT start address. Rows beyond the processor's 32 KiB window
+// at B800h (row 205 on, at 80 columns) live in the same text memory array at
+// the offsets the start address reaches; a wide canvas has as many rows as
+// fit in the 65,535 cells the start address reaches.
 //
 // The canvas owns the drawing cursor and `highestRow`; it draws with the
 // console's `currentAttribute`. The cursor arithmetic is unsigned 16-bit and
@@ -14,6 +19,7 @@
 // file): nothing is then stored, and `highestRow` never goes beyond 255.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,13 +34,37 @@ inline constexpr uint16_t kCanvasColumns = 80;
 inline constexpr uint16_t kCanvasRows = 255;
 inline constexpr uint16_t kScreenRows = 25;
 inline constexpr std::size_t kRowBytes = 160;
+// The widest canvas: its row pitch of 510 cells is 255 words, the most the
+// 8-bit offset register holds.
+inline constexpr uint16_t kMaxCanvasColumns = 510;
+// The cells the 16-bit start address reaches; a canvas row lies wholly
+// below this.
+inline constexpr uint32_t kAddressableCells = 65535;
+
+// The distance between two canvas rows in text memory for `columns`
+// columns: 80 for the plain canvas, a whole number of words for a wider one.
+constexpr uint16_t rowPitchFor(uint16_t columns) {
+  return columns <= kCanvasColumns ? kCanvasColumns : static_cast<uint16_t>((columns + 1) / 2 * 2);
+}
+// The rows a canvas of that pitch holds: 255, or fewer when text memory
+// ends sooner.
+constexpr uint16_t rowsThatFit(uint16_t rowPitch) {
+  return static_cast<uint16_t>(std::min<uint32_t>(kCanvasRows, kAddressableCells / rowPitch));
+}
 
 class TextCanvas {
  public:
   TextCanvas(platform::Pc& pc, platform::Console& console);
 
+  // The canvas's width for the next file, 80 to 510 columns (a value outside
+  // is taken as the nearer end); sets the row pitch and the rows that fit.
+  void setColumns(uint16_t columns);
+  uint16_t columns() const { return columns_; }
+  uint16_t rowPitch() const { return rowPitch_; }  // in cells
+  uint16_t rows() const { return rows_; }
+
   // Stores the position as it is; the cells and `highestRow` stay.
-  void setCursor(uint8_t column, uint8_t row) {
+  void setCursor(uint16_t column, uint16_t row) {
     cursorColumn = column;
     cursorRow = row;
   }
@@ -55,10 +85,11 @@ class TextCanvas {
   // where it stopped.
   const char* putRun(const char* at, const char* end);
 
-  // Blanks from the cursor through column 80 of the cursor's row.
+  // Blanks from the cursor through the last column of the cursor's row.
   void eraseToLineEnd();
-  // Blanks rows 1-25 through the console's clear-window service, then homes
-  // the cursor. Rows 26-255 and `highestRow` stay.
+  // Blanks rows 1-25 through the console's clear-window service (all the
+  // columns of a wide canvas directly, as the service knows only 80), then
+  // homes the cursor. Rows 26-255 and `highestRow` stay.
   void clearScreen();
   // Column 1 of the next row, as the art file reader does at a line end.
   void startNextRow() {
@@ -72,17 +103,18 @@ class TextCanvas {
 
   uint16_t cursorColumn = 0;
   uint16_t cursorRow = 0;
-  // The highest row the cursor has stood on after a character, at most 255.
+  // The highest row the cursor has stood on after a character, at most rows().
   uint16_t highestRow = 0;
 
  private:
   bool inside() const {
-    return cursorColumn >= 1 && cursorColumn <= kCanvasColumns && cursorRow >= 1 &&
-           cursorRow <= kCanvasRows;
+    return cursorColumn >= 1 && cursorColumn <= columns_ && cursorRow >= 1 && cursorRow <= rows_;
+  }
+  std::size_t rowOffset(uint16_t row) const {
+    return static_cast<std::size_t>(row - 1) * rowPitch_ * 2;
   }
   std::size_t offset() const {
-    return static_cast<std::size_t>(cursorRow - 1) * kRowBytes +
-           static_cast<std::size_t>(cursorColumn - 1) * 2;
+    return rowOffset(cursorRow) + static_cast<std::size_t>(cursorColumn - 1) * 2;
   }
   void drawGlyph(uint8_t c) {
     if (inside()) {
@@ -90,7 +122,7 @@ class TextCanvas {
       cell[0] = c;
       cell[1] = attribute_.currentAttribute;
     }
-    if (++cursorColumn == kCanvasColumns + 1) {
+    if (++cursorColumn == columns_ + 1) {
       cursorColumn = 1;
       ++cursorRow;
     }
@@ -98,15 +130,20 @@ class TextCanvas {
   void noteRow() { highestRow = countedRow(highestRow, cursorRow); }
   // `highest` once the cursor stands on `row` after a character: rows past
   // the canvas count as its last.
-  static uint16_t countedRow(uint16_t highest, uint16_t row) {
-    return row > highest ? (row > kCanvasRows ? kCanvasRows : row) : highest;
+  uint16_t countedRow(uint16_t highest, uint16_t row) const {
+    return row > highest ? (row > rows_ ? rows_ : row) : highest;
   }
   void controlChar(uint8_t c);
   void blankCell();
+  // Blanks `row` from `firstColumn` through the last column.
+  void blankCells(uint16_t row, uint16_t firstColumn);
 
   platform::Console& console_;
   platform::ColourAttribute& attribute_;
   uint8_t* cells_;
+  uint16_t columns_ = kCanvasColumns;
+  uint16_t rowPitch_ = kCanvasColumns;
+  uint16_t rows_ = kCanvasRows;
 };
 
 }  // namespace ansi

@@ -3,7 +3,8 @@
 // interpreter and reader on a fresh emulated PC, the file named to DOS the
 // way the viewer's command line names it), and the drawn rows (1 to the
 // highest row reached, at least 25) become one palette image of 16 colours:
-// 720 pixels wide with the VGA's ninth dot column, or 640 with 8-dot cells,
+// 720 pixels wide with the VGA's ninth dot column, or 640 with 8-dot cells
+// (9 or 8 pixels a column of wide art, every column),
 // 16 lines a row, in the blink-on phase (attribute bit 7 shows the
 // foreground over background colours 0-7), all through the text scan-out.
 // No window, no sound, no keys.
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ansi/settings.h"
 #include "frontend/options.h"
 #include "platform/emulated/emulated_pc.h"
 #include "frontend/output_file.h"
@@ -38,23 +40,26 @@ struct ArtImage {
 };
 
 // The image of canvas rows 1 to `rows` of `textMemory` (kTextMemoryBytes
-// long) as the text scan-out shows them under `frame`'s registers (row r at
-// the start address plus r times the row offset; colours through the
-// attribute controller and frame.palette; 8- or 9-dot cells; the blink
-// phase), without the cursor, the border or panning.
+// long), `columns` cells each (80 to 510), as the text scan-out shows them
+// under `frame`'s registers (row r at the start address plus r times the row
+// offset; colours through the attribute controller and frame.palette; 8- or
+// 9-dot cells; the blink phase), without the cursor, the border or panning.
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
-                     const platform::emulated::ScannedFrame& frame, ArtImage& image);
+                     const platform::emulated::ScannedFrame& frame, ArtImage& image,
+                     int columns = 80);
 // The same under mode 3's registers, with the colours of `dac` (6-bit
-// entries) and `cellWidth` 9 or 8, in the blink-on phase.
+// entries) and `cellWidth` 9 or 8, in the blink-on phase, and the row
+// offset of a canvas `columns` wide.
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
                      const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
-                     ArtImage& image);
+                     ArtImage& image, int columns = 80);
 
 struct ExportSettings {
   std::map<char, std::filesystem::path> drives;  // absolute host folders, C: included
   std::filesystem::path currentDirectory;        // where relative names start
   bool archives = true;
   int cellWidth = 9;
+  ansi::Settings art{};      // the canvas width (--width) among them
   int compressionLevel = 1;  // zlib's; fast, for thumbnails of whole collections
   bool firstScreen = false;  // rows 1-25 only, not every row the art reaches
   int longSide = 0;          // above 0: the image scaled to an RGB one this long (--size)

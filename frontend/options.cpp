@@ -79,6 +79,10 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--no-archives", "", OptionGroup::DrivesAndFiles, kViewerOptions,
      "show zip, 7z, rar, lha and tar packs as plain files, not as directories",
      "packs browse as directories"},
+    {"--width", "N", OptionGroup::Rendering, kViewerOptions,
+     "draw every file N columns wide, 80 to 510; wider than 80, Left and Right pan the view "
+     "sideways; --width=80 keeps every file at 80 columns",
+     "the SAUCE width of an ANSi or ASCII file (81 to 510 columns), else 80"},
     {"--export", "OUT.png", OptionGroup::Rendering, kViewerOptions,
      "draw the art file into a PNG image instead of showing it; with several files, "
      "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png; a second ART.ANS to "
@@ -105,8 +109,8 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--dump", "FRAME:FILE", OptionGroup::Headless, kAllOptions,
      "the 131072 bytes of text memory at frame FRAME (- for standard output); repeatable", "none"},
     {"--frame-log", "FILE", OptionGroup::Headless, kAllOptions,
-     "per frame, its number, start address, preset row scan and DAC colour 0 (red green blue); "
-     "- for standard output",
+     "per frame, its number, start address, preset row scan, DAC colour 0 (red green blue), "
+     "horizontal pixel panning and row offset; - for standard output",
      "none"},
     {"--wav", "FILE", OptionGroup::Headless, kAllOptions,
      "the sound as 16-bit mono 48000 Hz WAV (- for standard output)", "none"},
@@ -180,6 +184,14 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
     if (name == "--first-screen") {
       if (hasValue) return badValue(argument, "takes no value");
       options.firstScreen = true;
+      continue;
+    }
+    if (name == "--width") {
+      // 510 columns are a row pitch of 255 words, the most the CRT
+      // controller's offset register holds.
+      const auto columns = hasValue ? parseUnsigned<uint16_t>(value) : std::nullopt;
+      if (!columns || *columns < 80 || *columns > 510) return badValue(argument, "expected 80 to 510 columns");
+      options.art.width = *columns;
       continue;
     }
     if (name == "--size") {

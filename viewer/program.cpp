@@ -21,12 +21,12 @@ constexpr uint16_t kFadeMs = 2000;   // the music fades out meanwhile
 }  // namespace
 
 void runViewer(platform::Pc& pc, const ansi::Settings& settings) {
-  (void)settings;  // read by the drawing and the view as they learn each setting
   ansi::ArtRenderer renderer(pc);
   auto& [console, dos, canvas, interpreter, reader] = renderer;
   SmoothScroller scroller(pc, console, canvas);
   StartValues start;
   ViewerStartUp control(pc, dos, reader, scroller, start);
+  control.settings = settings;
 
   platform::MusicKit& music = pc.music();
   // A Ctrl-Break ends the program from inside a key read or a console write;

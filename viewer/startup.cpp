@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ansi/canvas_width.h"
+
 namespace viewer {
 
 namespace {
@@ -97,7 +99,19 @@ bool ViewerStartUp::driveValid(char letter) {
 }
 
 void ViewerStartUp::viewSelectedFile() {
+  // The canvas is as wide as the file declares (or the settings say) before
+  // the first character is drawn, and a wide one is shown at its row pitch
+  // from the start, so its drawing shows as it happens.
+  ansi::TextCanvas& canvas = reader_.canvas();
+  const ansi::CanvasWidth width = ansi::canvasWidthFor(
+      settings.width ? std::nullopt : ansi::readSauceWidth(dos_, selectedName), settings);
+  if (width.declaredBeyond) pc_.hostHint(ansi::widthCutHint(selectedName, width));
+  canvas.setColumns(width.columns);
+  scroller_.showCanvasRows();
   reader_.renderArtFile(selectedName);
+  if (reader_.cutShort && canvas.rows() < ansi::kCanvasRows) {
+    pc_.hostHint(ansi::rowsCutHint(selectedName, canvas));
+  }
   scroller_.scrollView();
 }
 

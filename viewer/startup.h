@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ansi/art_file.h"
+#include "ansi/settings.h"
 #include "browser/catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -46,6 +47,9 @@ class ViewerStartUp {
   // mask with one match gives the mask's directory and the matched name.
   std::string selectedName;
   uint8_t savedVideoMode = 0;
+  // What the program was given at start beyond the plain rules (the canvas
+  // width among them).
+  ansi::Settings settings;
 
  private:
   void chooseDirectoryAndMask(const std::string& argument);

@@ -22,6 +22,8 @@ namespace {
 struct ViewerRun {
   int exitCode = -1;
   std::vector<int> origins;  // per frame, in scanlines
+  std::vector<int> pans;     // per frame, in dots from the left edge (9-dot cells)
+  std::vector<unsigned> panning, offset;  // per frame, the two registers as logged
   std::string output;        // standard output and error
 };
 
@@ -43,8 +45,18 @@ ViewerRun runViewer(const test_support::TempFolder& folder, const std::string& f
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(log);
   uint64_t frame = 0;
-  unsigned start = 0, preset = 0, r = 0, g = 0, b = 0;
-  while (in >> frame >> start >> preset >> r >> g >> b) run.origins.push_back(static_cast<int>(start / 80 * 16 + preset));
+  unsigned start = 0, preset = 0, r = 0, g = 0, b = 0, panning = 0, offset = 0;
+  while (in >> frame >> start >> preset >> r >> g >> b >> panning >> offset) {
+    // Rows are offset * 2 cells apart; the start address adds the leftmost
+    // column, and the panning (9-dot mode: 8 none, 0-7 one to eight dots)
+    // the dots within it.
+    const unsigned pitch = offset * 2;
+    run.origins.push_back(static_cast<int>(start / pitch * 16 + preset));
+    const unsigned dots = panning < 8 ? panning + 1 : 0;
+    run.pans.push_back(static_cast<int>(start % pitch * 9 + dots));
+    run.panning.push_back(panning);
+    run.offset.push_back(offset);
+  }
   std::stringstream text;
   text << std::ifstream(out).rdbuf();
   run.output = text.str();
