@@ -16,6 +16,7 @@
 
 #include "tests/support/art_rig.h"
 #include "tests/support/golden_screen.h"
+#include "tests/support/wide_art.h"
 
 namespace {
 
@@ -119,6 +120,36 @@ TEST(ViewerEndToEnd, EndOnA100RowFileShowsOrigin1200AndEscLeavesAtZero) {
   EXPECT_TRUE(std::all_of(end, back, [](int o) { return o == 1200; }));
   EXPECT_TRUE(std::all_of(back, run.origins.end(), [](int o) { return o == 0; }));
   EXPECT_NE(std::find(run.origins.begin(), end, 16), end) << "the pass had begun";
+}
+
+TEST(ViewerEndToEnd, AnEightyColumnFileLogsPanning8AndOffset40OnEveryFrame) {
+  test_support::TempFolder folder;
+  folder.write("T100.ANS", lines(100));
+  const ViewerRun run = runViewer(folder, "T100.ANS", "@0 Space @20 Right @30 Down @60 Left @90 Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_GT(run.offset.size(), 90u);
+  EXPECT_TRUE(std::all_of(run.panning.begin(), run.panning.end(), [](unsigned p) { return p == 8; }));
+  EXPECT_TRUE(std::all_of(run.offset.begin(), run.offset.end(), [](unsigned o) { return o == 40; }));
+}
+
+TEST(ViewerEndToEnd, AWideSauceFileIsShownAtItsPitchAndPansWithRight) {
+  test_support::TempFolder folder;
+  folder.write("WIDE.ANS", test_support::wideArt(160, 60, [](int column, int row) {
+                 return test_support::WideCell{static_cast<uint8_t>('A' + (column + row) % 26), column / 10 % 15 + 1};
+               }));
+  const ViewerRun run = runViewer(folder, "WIDE.ANS", "@0 Space @20 Right @60 Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_GT(run.offset.size(), 60u);
+  EXPECT_EQ(run.offset[10], 80u);
+  // The push glides right, 3 dots in its first frame, and stops past the
+  // first column; the view stays on the row where Space stopped the pass.
+  const auto first = std::find_if(run.pans.begin(), run.pans.end(), [](int p) { return p != 0; });
+  ASSERT_NE(first, run.pans.end());
+  EXPECT_EQ(*first, 3);
+  EXPECT_TRUE(std::is_sorted(first, run.pans.end()));
+  EXPECT_GE(run.pans.back(), 12);
+  const auto from = run.origins.begin() + (first - run.pans.begin());
+  EXPECT_TRUE(std::all_of(from, run.origins.end(), [&](int o) { return o == *from; }));
 }
 
 TEST(ViewerEndToEnd, DumpHoldsTheDrawnCanvas) {
