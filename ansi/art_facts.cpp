@@ -84,6 +84,8 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   drawn.facts = examineArtFile(reader.dos(), name);
   drawn.display = resolveDisplay(settings, drawn.facts.sauce);
   showDeclaredDisplay(pc, drawn.display);
+  drawn.width = canvasWidthFor(declaredWidth(drawn.facts.sauce), settings);
+  canvas.setColumns(drawn.width.columns);
   canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxCanvasRows)));
   canvas.lineFeedReturns = settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
   reader.countRowsBeyond = true;
@@ -98,11 +100,18 @@ std::vector<std::string> artFileHints(std::string_view name, const Settings& set
                                       const DrawnArt& drawn) {
   std::vector<std::string> hints;
   const std::string file(name);
+  if (drawn.width.declaredBeyond) hints.push_back(widthCutHint(name, drawn.width));
   if (drawn.rowsInFile > drawn.rowsShown) {
     std::string hint = file + ": " + std::to_string(drawn.rowsInFile) + " rows, showing " +
                        std::to_string(drawn.rowsShown);
-    if (drawn.rowsShown < kMaxRowLimit) {
-      hint += " (--rows=" + std::to_string(kMaxRowLimit) + " shows more)";
+    // The most rows --rows gives at this width: 819 of 80 columns, fewer
+    // of wide art.
+    const uint16_t mostRows = rowsThatFit(rowPitchFor(drawn.width.columns));
+    if (drawn.rowsShown < mostRows) {
+      hint += " (--rows=" + std::to_string(mostRows) + " shows more)";
+    } else if (drawn.width.columns > kCanvasColumns) {
+      hint += " (the text memory holds no more rows of " + std::to_string(drawn.width.columns) +
+              " columns)";
     }
     hints.push_back(hint);
   }

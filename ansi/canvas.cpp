@@ -22,13 +22,26 @@ constexpr uint16_t kBellMs = 75;
 
 TextCanvas::TextCanvas(platform::Pc& pc, platform::Console& console)
     : console_(console), attribute_(console.attribute), cells_(pc.textMemory().data()) {
-  // The tallest canvas lies inside the adapter's 128 KiB of text memory, so
-  // the canvas never needs a bounds check beyond its own.
+  // Every canvas's rows lie inside the adapter's 128 KiB of text memory (as
+  // many as fit at its pitch), so the canvas never needs a bounds check
+  // beyond its own.
   static_assert(std::size_t{kMaxCanvasRows} * kRowBytes <= platform::kTextMemoryBytes);
+  static_assert(kAddressableCells * 2 <= platform::kTextMemoryBytes);
+}
+
+void TextCanvas::setColumns(uint16_t columns) {
+  columns_ = std::clamp(columns, kCanvasColumns, kMaxCanvasColumns);
+  rowPitch_ = rowPitchFor(columns_);
+  applyRowLimit();
 }
 
 void TextCanvas::setRowLimit(uint16_t rows) {
-  limit_ = std::clamp<uint16_t>(rows, kScreenRows, kMaxCanvasRows);
+  askedRows_ = rows;
+  applyRowLimit();
+}
+
+void TextCanvas::applyRowLimit() {
+  limit_ = std::clamp<uint16_t>(askedRows_, kScreenRows, rowsThatFit(rowPitch_));
   storeRows_ = countRows_ = limit_;
 }
 
@@ -51,7 +64,7 @@ void TextCanvas::controlChar(uint8_t c) {
       if (cursorColumn > 1) {
         --cursorColumn;
       } else if (cursorRow > 1) {
-        cursorColumn = kCanvasColumns;
+        cursorColumn = columns_;
         --cursorRow;
       } else {
         break;
@@ -98,10 +111,10 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
   uint16_t highest = highestRow;
   uint8_t attribute = attribute_.currentAttribute;
   while (at < end) {
-    if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= storeRows_) {
-      uint8_t* const rowStart = cells_ + static_cast<std::size_t>(row - 1) * kRowBytes;
+    if (column >= 1 && column <= columns_ && row >= 1 && row <= storeRows_) {
+      uint8_t* const rowStart = cells_ + rowOffset(row);
       uint8_t* cell = rowStart + static_cast<std::size_t>(column - 1) * 2;
-      uint8_t* const rowEnd = rowStart + kRowBytes;
+      uint8_t* const rowEnd = rowStart + static_cast<std::size_t>(columns_) * 2;
       const char* const stop = at + std::min<std::ptrdiff_t>(end - at, (rowEnd - cell) / 2);
       const char* const first = at;
       while (at < stop && static_cast<uint8_t>(*at) > kEscape) {
@@ -111,7 +124,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
       }
       if (at != first) {
         column = static_cast<uint16_t>(column + (at - first));
-        if (column == kCanvasColumns + 1) {
+        if (column == columns_ + 1) {
           column = 1;
           ++row;
         }
@@ -150,19 +163,29 @@ void TextCanvas::blankCell() {
   cell[1] = attribute_.currentAttribute;
 }
 
-void TextCanvas::eraseToLineEnd() {
-  if (cursorRow < 1 || cursorRow > storeRows_) return;
-  const uint16_t first = cursorColumn < 1 ? 1 : cursorColumn;
-  for (uint16_t column = first; column <= kCanvasColumns; ++column) {
-    uint8_t* cell = cells_ + static_cast<std::size_t>(cursorRow - 1) * kRowBytes +
-                    static_cast<std::size_t>(column - 1) * 2;
+void TextCanvas::blankCells(uint16_t row, uint16_t firstColumn) {
+  uint8_t* cell = cells_ + rowOffset(row) + static_cast<std::size_t>(firstColumn - 1) * 2;
+  for (uint16_t column = firstColumn; column <= columns_; ++column, cell += 2) {
     cell[0] = kBlank;
     cell[1] = attribute_.currentAttribute;
   }
 }
 
+void TextCanvas::eraseToLineEnd() {
+  if (cursorRow < 1 || cursorRow > storeRows_) return;
+  blankCells(cursorRow, cursorColumn < 1 ? 1 : cursorColumn);
+}
+
 void TextCanvas::clearScreen() {
-  if (!counting()) console_.clearWindow();
+  if (counting()) {
+    // Nothing is cleared while the rows are only counted.
+  } else if (columns_ == kCanvasColumns) {
+    console_.clearWindow();
+  } else {
+    // The BIOS window is 80 cells a row; the rows of a wide canvas are
+    // blanked here, all of their columns, as the service blanks the screen.
+    for (uint16_t row = 1; row <= kScreenRows; ++row) blankCells(row, 1);
+  }
   setCursor(1, 1);
 }
 

@@ -1,14 +1,19 @@
-// The text canvas: a virtual text screen of 80 columns by up to 255 rows (or
-// as many as the settings give, up to the 819 that the adapter's 64 Ki cells
-// hold), kept in the colour text memory itself, laid out as the adapter
+// The text canvas: a virtual text screen of 80 columns (or as many as wide
+// art declares, up to 510) by up to 255 rows (or as many as the settings
+// give, up to the rows that the adapter's 64 Ki cells hold: 819 of 80
+// columns), kept in the colour text memory itself, laid out as the adapter
 // scans it.
 //
-// Row r, column c (both from 1) is the cell at byte (r - 1) * 160 +
-// (c - 1) * 2. Rows 1-25 are the visible screen while the display origin is
-// 0, so drawing shows as it happens; the scroller shows any other 25 rows by
-// moving the CRT start address. Rows beyond the processor's 32 KiB window at
-// B800h (row 205 on) live in the same text memory array at the offsets the
-// start address reaches.
+// Row r, column c (both from 1) is the cell at byte (r - 1) * rowPitch * 2 +
+// (c - 1) * 2. The row pitch is 80 cells for 80 columns; a wider canvas of W
+// columns has rows 2 * ceil(W / 2) cells apart, a whole number of words, so
+// that the CRT controller's offset register (13h, in words) steps from one
+// row to the next. Rows 1-25 are the visible screen while the display origin
+// is 0, so drawing shows as it happens; the scroller shows any other 25 rows
+// by moving the CRT start address. Rows beyond the processor's 32 KiB window
+// at B800h (row 205 on, at 80 columns) live in the same text memory array at
+// the offsets the start address reaches; no canvas has more rows than fit
+// in the 65,535 cells the start address reaches at its pitch.
 //
 // The canvas owns the drawing cursor and `highestRow`; it draws with the
 // console's `currentAttribute`. The cursor arithmetic is unsigned 16-bit and
@@ -21,6 +26,7 @@
 // cleared, and `highestRow` counts on up to 65,535.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -35,13 +41,39 @@ inline constexpr uint16_t kCanvasColumns = 80;
 inline constexpr uint16_t kCanvasRows = 255;
 inline constexpr uint16_t kScreenRows = 25;
 inline constexpr std::size_t kRowBytes = 160;
-// The most rows of 80 columns that the text memory holds: 65,535 cells.
-inline constexpr uint16_t kMaxCanvasRows = (platform::kTextMemoryBytes / 2 - 1) / kCanvasColumns;
+// The widest canvas: its row pitch of 510 cells is 255 words, the most the
+// 8-bit offset register holds.
+inline constexpr uint16_t kMaxCanvasColumns = 510;
+// The cells the 16-bit start address reaches; a canvas row lies wholly
+// below this.
+inline constexpr uint32_t kAddressableCells = platform::kTextMemoryBytes / 2 - 1;
+static_assert(kAddressableCells == 65535);
+
+// The distance between two canvas rows in text memory for `columns`
+// columns: 80 for the plain canvas, a whole number of words for a wider one.
+constexpr uint16_t rowPitchFor(uint16_t columns) {
+  return columns <= kCanvasColumns ? kCanvasColumns : static_cast<uint16_t>((columns + 1) / 2 * 2);
+}
+// The most rows a canvas of that pitch holds in text memory.
+constexpr uint16_t rowsThatFit(uint16_t rowPitch) {
+  return static_cast<uint16_t>(kAddressableCells / rowPitch);
+}
+// The most rows of 80 columns that the text memory holds.
+inline constexpr uint16_t kMaxCanvasRows = rowsThatFit(kCanvasColumns);
 static_assert(kMaxCanvasRows == 819);
 
 class TextCanvas {
  public:
   TextCanvas(platform::Pc& pc, platform::Console& console);
+
+  // The canvas's width for the next file, 80 to 510 columns (a value outside
+  // is taken as the nearer end); sets the row pitch, and the row limit to
+  // the rows asked for or the rows that fit at that pitch, whichever is less.
+  void setColumns(uint16_t columns);
+  uint16_t columns() const { return columns_; }
+  uint16_t rowPitch() const { return rowPitch_; }  // in cells
+  // The canvas's height, kept while counting.
+  uint16_t rows() const { return limit_; }
 
   // Stores the position as it is; the cells and `highestRow` stay.
   void setCursor(uint16_t column, uint16_t row) {
@@ -65,10 +97,11 @@ class TextCanvas {
   // where it stopped.
   const char* putRun(const char* at, const char* end);
 
-  // Blanks from the cursor through column 80 of the cursor's row.
+  // Blanks from the cursor through the last column of the cursor's row.
   void eraseToLineEnd();
-  // Blanks rows 1-25 through the console's clear-window service, then homes
-  // the cursor. Rows 26-255 and `highestRow` stay.
+  // Blanks rows 1-25 through the console's clear-window service (all the
+  // columns of a wide canvas directly, as the service knows only 80), then
+  // homes the cursor. Rows 26 on and `highestRow` stay.
   void clearScreen();
   // Column 1 of the next row, as the art file reader does at a line end.
   void startNextRow() {
@@ -80,8 +113,9 @@ class TextCanvas {
 
   platform::ColourAttribute& attribute() { return attribute_; }
 
-  // The canvas's height: 25 up to kMaxCanvasRows (clamped); kCanvasRows at
-  // first.
+  // The canvas's height: 25 up to the rows that fit at the row pitch
+  // (clamped; kMaxCanvasRows at 80 columns); kCanvasRows at first. The
+  // rows asked for stay for a later setColumns.
   void setRowLimit(uint16_t rows);
   // The last row the cursor commands and `highestRow` reach.
   uint16_t rowLimit() const { return countRows_; }
@@ -95,17 +129,19 @@ class TextCanvas {
 
   uint16_t cursorColumn = 0;
   uint16_t cursorRow = 0;
-  // The highest row the cursor has stood on after a character, at most 255.
+  // The highest row the cursor has stood on after a character, at most the
+  // row limit.
   uint16_t highestRow = 0;
 
  private:
   bool inside() const {
-    return cursorColumn >= 1 && cursorColumn <= kCanvasColumns && cursorRow >= 1 &&
-           cursorRow <= storeRows_;
+    return cursorColumn >= 1 && cursorColumn <= columns_ && cursorRow >= 1 && cursorRow <= storeRows_;
+  }
+  std::size_t rowOffset(uint16_t row) const {
+    return static_cast<std::size_t>(row - 1) * rowPitch_ * 2;
   }
   std::size_t offset() const {
-    return static_cast<std::size_t>(cursorRow - 1) * kRowBytes +
-           static_cast<std::size_t>(cursorColumn - 1) * 2;
+    return rowOffset(cursorRow) + static_cast<std::size_t>(cursorColumn - 1) * 2;
   }
   void drawGlyph(uint8_t c) {
     if (inside()) {
@@ -113,7 +149,7 @@ class TextCanvas {
       cell[0] = c;
       cell[1] = attribute_.currentAttribute;
     }
-    if (++cursorColumn == kCanvasColumns + 1) {
+    if (++cursorColumn == columns_ + 1) {
       cursorColumn = 1;
       ++cursorRow;
     }
@@ -126,10 +162,17 @@ class TextCanvas {
   }
   void controlChar(uint8_t c);
   void blankCell();
+  // Blanks `row` from `firstColumn` through the last column.
+  void blankCells(uint16_t row, uint16_t firstColumn);
+  // The row limit from the rows asked for and the pitch.
+  void applyRowLimit();
 
   platform::Console& console_;
   platform::ColourAttribute& attribute_;
   uint8_t* cells_;
+  uint16_t columns_ = kCanvasColumns;
+  uint16_t rowPitch_ = kCanvasColumns;
+  uint16_t askedRows_ = kCanvasRows;  // the last setRowLimit's
   uint16_t storeRows_ = kCanvasRows;  // rows that take cells; 0 while counting
   uint16_t countRows_ = kCanvasRows;  // the last row that counts
   uint16_t limit_ = kCanvasRows;      // the canvas's height, kept while counting

@@ -44,7 +44,6 @@ using platform::emulated::EmulatedPcConfig;
 
 constexpr int kScanLines = 16;
 constexpr int kMinimumRows = ansi::kScreenRows;
-constexpr int kMaximumRows = ansi::kMaxCanvasRows;
 
 // The image as a PNG file under `png`; false with the message in `error`.
 bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSettings& settings,
@@ -76,21 +75,25 @@ bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSetti
 
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
                      const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
-                     ArtImage& image) {
+                     ArtImage& image, int columns) {
   platform::emulated::ScannedFrame frame;
   frame.palette = dac;
   frame.nineDotCharacters = cellWidth != 8;
-  drawCanvasImage(textMemory, rows, frame, image);
+  columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
+  frame.rowOffset = static_cast<uint8_t>(ansi::rowPitchFor(static_cast<uint16_t>(columns)) / 2);
+  drawCanvasImage(textMemory, rows, frame, image, columns);
 }
 
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
-                     const platform::emulated::ScannedFrame& frame, ArtImage& image) {
-  rows = std::clamp(rows, 1, kMaximumRows);
-  if (textMemory.size() < static_cast<std::size_t>(rows) * ansi::kRowBytes) {
-    rows = static_cast<int>(textMemory.size() / ansi::kRowBytes);
+                     const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns) {
+  columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
+  const std::size_t rowBytes = std::max<std::size_t>(std::size_t{frame.rowOffset} * 4, 2);
+  rows = std::clamp(rows, 1, static_cast<int>(ansi::rowsThatFit(static_cast<uint16_t>(rowBytes / 2))));
+  if (textMemory.size() < static_cast<std::size_t>(rows) * rowBytes) {
+    rows = static_cast<int>(textMemory.size() / rowBytes);
   }
   const int cellWidth = frame.nineDotCharacters ? 9 : 8;
-  image.width = ansi::kCanvasColumns * cellWidth;
+  image.width = columns * cellWidth;
   image.height = rows * kScanLines;
   image.rowBytes = static_cast<std::size_t>(image.width + 1) / 2;
   image.packed.resize(image.rowBytes * static_cast<std::size_t>(image.height));
@@ -128,8 +131,11 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
     uint64_t background;  // the colour in every nibble
     uint64_t difference;  // foreground ^ background in every nibble
   };
-  std::array<Cell, ansi::kCanvasColumns> cells{};
-  std::array<platform::emulated::ScanCell, ansi::kCanvasColumns> scanned{};
+  std::array<Cell, ansi::kMaxCanvasColumns> cellRow{};
+  std::array<platform::emulated::ScanCell, ansi::kMaxCanvasColumns> scannedRow{};
+  const auto width = static_cast<std::size_t>(columns);
+  const std::span<Cell> cells = std::span(cellRow).first(width);
+  const std::span<platform::emulated::ScanCell> scanned = std::span(scannedRow).first(width);
   uint8_t* out = image.packed.data();
   const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
 
@@ -155,7 +161,9 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
           *out++ = static_cast<uint8_t>(bits >> count);
         }
       }
-      // 80 cells of 9 or 8 dots fill whole bytes.
+      // 80 cells of 9 or 8 dots fill whole bytes; an odd number of 9-dot
+      // cells leaves the row's last pixel in the high nibble of a byte.
+      if (count > 0) *out++ = static_cast<uint8_t>(bits << (8 - count));
     }
   }
 }
@@ -297,9 +305,12 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   platform::emulated::ScannedFrame frame = pc.currentRegisters();
   frame.startAddress = 0;
   frame.presetRowScan = 0;
+  // Every row of a wide canvas at its pitch, as the viewer's offset
+  // register shows it.
+  frame.rowOffset = static_cast<uint8_t>(canvas.rowPitch() / 2);
   if (settings.cellWidth == 8 || settings.cellWidth == 9) frame.nineDotCharacters = settings.cellWidth == 9;
   const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
-  drawCanvasImage(memory, rows, frame, image);
+  drawCanvasImage(memory, rows, frame, image, canvas.columns());
   return true;
 }
 

@@ -86,6 +86,10 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--no-archives", "", OptionGroup::DrivesAndFiles, kViewerOptions,
      "show zip, 7z, rar, lha and tar packs as plain files, not as directories",
      "packs browse as directories"},
+    {"--width", "N", OptionGroup::Rendering, kViewerOptions,
+     "draw every file N columns wide, 80 to 510; wider than 80, Left and Right pan the view "
+     "sideways; --width=80 keeps every file at 80 columns",
+     "the SAUCE width of an ANSi or ASCII file (81 to 510 columns), else 80"},
     {"--export", "OUT.png", OptionGroup::Rendering, kViewerOptions,
      "draw the art file into a PNG image instead of showing it; with several files, "
      "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png; a second ART.ANS to "
@@ -141,8 +145,8 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--dump", "FRAME:FILE", OptionGroup::Headless, kAllOptions,
      "the 131072 bytes of text memory at frame FRAME (- for standard output); repeatable", "none"},
     {"--frame-log", "FILE", OptionGroup::Headless, kAllOptions,
-     "per frame, its number, start address, preset row scan and DAC colour 0 (red green blue); "
-     "- for standard output",
+     "per frame, its number, start address, preset row scan, DAC colour 0 (red green blue), "
+     "horizontal pixel panning and row offset; - for standard output",
      "none"},
     {"--wav", "FILE", OptionGroup::Headless, kAllOptions,
      "the sound as 16-bit mono 48000 Hz WAV (- for standard output)", "none"},
@@ -250,7 +254,7 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
                      name == "--port-cost" || name == "--export" || name == "--font-width" ||
                      name == "--pacing-log" || name == "--music" || name == "--rows" ||
                      name == "--line-ends" || name == "--sauce-flags" || name == "--aspect" ||
-                     name == "--baud" || name == "--frames";
+                     name == "--baud" || name == "--frames" || name == "--width";
   if (!known) return OptionError{"unknown option " + std::string(argument)};
   if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
   if (name == "--music") {
@@ -325,6 +329,12 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
                                     std::to_string(ansi::kMaxRowLimit) + " rows");
     }
     options.art.rowLimit = *rows;
+  } else if (name == "--width") {
+    // 510 columns are a row pitch of 255 words, the most the CRT
+    // controller's offset register holds.
+    const auto columns = parseUnsigned<uint16_t>(value);
+    if (!columns || *columns < 80 || *columns > 510) return badValue(argument, "expected 80 to 510 columns");
+    options.art.width = *columns;
   } else if (name == "--line-ends") {
     if (value != "dos" && value != "auto") return badValue(argument, "expected dos or auto");
     options.art.lineEnds = value == "auto" ? ansi::LineEnds::Auto : ansi::LineEnds::Dos;

@@ -11,7 +11,10 @@ using platform::kInputStatusPort;
 using platform::kStatusVerticalRetrace;
 
 constexpr int32_t kScanlinesPerRow = 16;
-constexpr int32_t kCellsPerRow = 80;
+// Mode 3's row offset (80 cells, in words) and pixel panning (none in 9-dot
+// mode), which the browser's screen needs back after a wide canvas.
+constexpr uint8_t kMode3RowOffset = 40;
+constexpr uint8_t kMode3Panning = 8;
 
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kEnter = 13;
@@ -22,6 +25,8 @@ constexpr uint8_t kScanPgUp = 0x49;
 constexpr uint8_t kScanEnd = 0x4F;
 constexpr uint8_t kScanDown = 0x50;
 constexpr uint8_t kScanPgDn = 0x51;
+constexpr uint8_t kScanLeft = 0x4B;
+constexpr uint8_t kScanRight = 0x4D;
 
 // Steps of the velocity, in scanlines per frame.
 constexpr int kArrowStep = 3;
@@ -39,26 +44,77 @@ void crtcWrite(platform::Pc& pc, uint8_t index, uint8_t value) {
   pc.outw(kCrtcIndexPort, static_cast<uint16_t>(index | value << 8));
 }
 
+// The attribute controller's flip-flop is set to the index by a read of
+// 3DAh; the index keeps the palette address source bit, so the screen stays on.
+void attributeWrite(platform::Pc& pc, uint8_t index, uint8_t value) {
+  pc.inb(kInputStatusPort);
+  pc.outb(platform::kAttributePort, index | platform::kAttributePaletteSourceBit);
+  pc.outb(platform::kAttributePort, value);
+}
+
+// The horizontal pixel panning value that shifts the picture `dots` left:
+// in 9-dot mode 8 is none and 0-7 shift 1-8 dots; in 8-dot mode 0-7 shift 0-7.
+uint8_t panningValue(int dots, int cellWidth) {
+  if (cellWidth == 8) return static_cast<uint8_t>(dots);
+  return static_cast<uint8_t>(dots == 0 ? kMode3Panning : dots - 1);
+}
+
+// A velocity after a bounce: half as fast the other way (signed division
+// truncates toward zero: 5 leaves as -2, -128 as 64).
+int8_t bounced(int8_t velocity) { return static_cast<int8_t>(-(velocity / 2)); }
+
 }  // namespace
 
 SmoothScroller::SmoothScroller(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas)
     : pc_(pc), console_(console), canvas_(canvas) {}
 
-void SmoothScroller::setDisplayOrigin(uint16_t origin) {
-  const auto address = static_cast<uint16_t>((origin / kScanlinesPerRow) * kCellsPerRow);
+void SmoothScroller::setDisplayOrigin(uint16_t origin, uint16_t horizontal) {
+  // 16 bits hold every origin: the rows that fit in text memory end below
+  // 64 Ki cells, and a wide canvas's leftmost column with them.
+  const auto address = static_cast<uint16_t>((origin / kScanlinesPerRow) * canvas_.rowPitch() +
+                                             horizontal / cellWidth_);
   crtcWrite(pc_, platform::kCrtcStartAddressHigh, static_cast<uint8_t>(address >> 8));
   crtcWrite(pc_, platform::kCrtcStartAddressLow, static_cast<uint8_t>(address & 0xFF));
   // The preset row scan is written only inside the retrace, so that the frame
-  // being scanned never shows the new row with the old scanline offset.
+  // being scanned never shows the new row with the old scanline offset; the
+  // pixel panning likewise, which the VGA takes at the frame's first line as
+  // it does the preset row scan.
   while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) == 0) {
   }
   crtcWrite(pc_, platform::kCrtcPresetRowScan, static_cast<uint8_t>(origin % kScanlinesPerRow));
+  if (wide()) {
+    attributeWrite(pc_, platform::kAttributeHorizontalPanning,
+                   panningValue(horizontal % cellWidth_, cellWidth_));
+  }
   while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
   }
 }
 
+void SmoothScroller::showCanvasRows() {
+  if (!wide()) return;
+  // The declared character width is set by now; a playback pans by it.
+  cellWidth_ = readCellWidth();
+  crtcWrite(pc_, platform::kCrtcOffset, static_cast<uint8_t>(canvas_.rowPitch() / 2));
+}
+
+void SmoothScroller::endView() {
+  setDisplayOrigin(0);
+  if (wide()) crtcWrite(pc_, platform::kCrtcOffset, kMode3RowOffset);
+}
+
+int SmoothScroller::readCellWidth() {
+  pc_.outb(platform::kSequencerIndexPort, platform::kSequencerClockingMode);
+  return (pc_.inb(platform::kSequencerDataPort) & platform::kSequencerEightDotBit) != 0 ? 8 : 9;
+}
+
 void SmoothScroller::scrollView() {
   ScrollState state;
+  PanState pan;
+  cellWidth_ = 9;
+  if (wide()) {
+    cellWidth_ = readCellWidth();
+    pan.maxPan = (canvas_.columns() - ansi::kCanvasColumns) * cellWidth_;
+  }
   const uint16_t highestRow = canvas_.highestRow;
   const bool tall = highestRow > ansi::kScreenRows;
   if (tall) automaticPass(state);
@@ -66,15 +122,17 @@ void SmoothScroller::scrollView() {
   // The key that stopped the pass, or one typed while the file was drawn.
   state.currentChar = console_.keyAvailable() ? console_.readKey() : 0;
 
-  if (tall) {
-    steer(state, (highestRow - ansi::kScreenRows) * kScanlinesPerRow);
+  // A wide canvas is steered even when it is no taller than the screen, so
+  // that it can be panned; it then stays at the top.
+  if (tall || wide()) {
+    steer(state, pan, tall ? (highestRow - ansi::kScreenRows) * kScanlinesPerRow : 0);
   } else {
     waitForEsc();
   }
 
   // One key typed during the view goes with it; the rest reach the browser.
   if (console_.keyAvailable()) console_.readKey();
-  setDisplayOrigin(0);
+  endView();
 }
 
 void SmoothScroller::automaticPass(ScrollState& state) {
@@ -96,10 +154,11 @@ void SmoothScroller::automaticPass(ScrollState& state) {
   state.scrollPosition = 0;
 }
 
-void SmoothScroller::steer(ScrollState& state, int32_t maxOrigin) {
+void SmoothScroller::steer(ScrollState& state, PanState& pan, int32_t maxOrigin) {
   const int32_t pgDnFastBelow = (static_cast<int32_t>(canvas_.highestRow) - kPgDnSlowRows) * kScanlinesPerRow;
+  const bool pannable = pan.maxPan > 0;
   do {
-    setDisplayOrigin(static_cast<uint16_t>(state.scrollPosition));
+    setDisplayOrigin(static_cast<uint16_t>(state.scrollPosition), static_cast<uint16_t>(pan.panPosition));
 
     state.extendedCode = 0;
     if (console_.keyAvailable()) {
@@ -134,26 +193,60 @@ void SmoothScroller::steer(ScrollState& state, int32_t maxOrigin) {
         break;
     }
     state.scrollVelocity = saturate(velocity);
+    if (pannable) steerPan(state, pan);
 
     state.scrollPosition += state.scrollVelocity;
+    pan.panPosition += pan.panVelocity;
 
     if (++state.frictionCounter == kFrictionFrames) {
       state.frictionCounter = 0;
       if (state.scrollVelocity > 0) --state.scrollVelocity;
       if (state.scrollVelocity < 0) ++state.scrollVelocity;
+      if (pan.panVelocity > 0) --pan.panVelocity;
+      if (pan.panVelocity < 0) ++pan.panVelocity;
     }
 
-    // Both ends bounce back with half the speed (signed division truncates
-    // toward zero: 5 leaves as -2, -128 as 64).
+    // Both ends bounce back with half the speed, the sides as well.
     if (state.scrollPosition > maxOrigin) {
       state.scrollPosition = maxOrigin;
-      state.scrollVelocity = static_cast<int8_t>(-(state.scrollVelocity / 2));
+      state.scrollVelocity = bounced(state.scrollVelocity);
     }
     if (state.scrollPosition < 0) {
       state.scrollPosition = 0;
-      state.scrollVelocity = static_cast<int8_t>(-(state.scrollVelocity / 2));
+      state.scrollVelocity = bounced(state.scrollVelocity);
+    }
+    if (pan.panPosition > pan.maxPan) {
+      pan.panPosition = pan.maxPan;
+      pan.panVelocity = bounced(pan.panVelocity);
+    }
+    if (pan.panPosition < 0) {
+      pan.panPosition = 0;
+      pan.panVelocity = bounced(pan.panVelocity);
     }
   } while (state.currentChar != kEsc);
+}
+
+void SmoothScroller::steerPan(const ScrollState& state, PanState& pan) {
+  // Enter and Space stop the sideways glide too, Home and End return to the
+  // left edge; Left and Right push as Up and Down do.
+  int velocity = pan.panVelocity;
+  if (state.currentChar == kEnter || state.currentChar == kSpace) velocity = 0;
+  switch (state.extendedCode) {
+    case kScanHome:
+    case kScanEnd:
+      velocity = 0;
+      pan.panPosition = 0;
+      break;
+    case kScanLeft:
+      velocity -= kArrowStep;
+      break;
+    case kScanRight:
+      velocity += kArrowStep;
+      break;
+    default:
+      break;
+  }
+  pan.panVelocity = saturate(velocity);
 }
 
 void SmoothScroller::waitForEsc() {
