@@ -58,7 +58,8 @@ class ArtPlayback final : public ansi::ArtFeed {
   // the rest); the playback adds the rate while it plays.
   void setShowing(const platform::HostShowing& showing) { showing_ = showing; }
   // Draws the named file at `rate` bits a second (kSlowestBaud to
-  // kFastestBaud).
+  // kFastestBaud). A playback ends with one more frame, showing the
+  // finished drawing.
   Ending play(const std::string& name, uint32_t rate);
   // The same in two steps, for a drawing that someone else starts: begin
   // gives the feed to draw the file through, finish shows the last frame and
