@@ -289,7 +289,8 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
                        std::get<CommandTail>(tail).tail.substr(kMaxCommandTail - kTailEndShown) + "\"");
     }
 #ifdef TMA_HAVE_MUSIC_KIT
-    if (options.musicModule && !program.musicFile.empty()) {
+    // --music= asks for no music: nothing to check.
+    if (options.musicModule && !options.musicModule->empty() && !program.musicFile.empty()) {
       if (const auto problem = musicOptionProblem(*options.musicModule)) {
         say(program, "--music=" + options.musicModule->string() + ": " + *problem + "; it is not played");
       }

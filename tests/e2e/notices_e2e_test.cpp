@@ -104,6 +104,7 @@ TEST_F(NoticesTest, EachFaultGivesItsOneLineAndChangesNothingElse) {
        "", browse, "", true},
       {"a drive that is not ready", "", "@20 End @30 Up @40 Up @50 Enter @90 Esc", "",
        "viewer: A: drive not ready; browsing C:\\\\", "", browse, "", true},
+      {"--music= playing none", "--music=", browse, "", "", "", "", "", false},
       {"--music naming nothing", "--music=missing.hsc", browse, "",
        "viewer: --music=missing\\.hsc: no such file or directory; it is not played", "", browse, "", true},
       {"--music naming a folder", "--music=SUB", browse, "",
