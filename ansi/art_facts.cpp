@@ -101,9 +101,7 @@ std::vector<std::string> artFileHints(std::string_view name, const Settings& set
   if (drawn.rowsInFile > drawn.rowsShown) {
     std::string hint = file + ": " + std::to_string(drawn.rowsInFile) + " rows, showing " +
                        std::to_string(drawn.rowsShown);
-    if (drawn.rowsShown < kMaxRowLimit) {
-      hint += " (--rows=" + std::to_string(kMaxRowLimit) + " shows more)";
-    }
+    if (settings.rowLimit < kAllRows) hint += " (--rows=all shows all)";
     hints.push_back(hint);
   }
   if (settings.lineEnds == LineEnds::Dos && drawn.facts.lineFeedsOnly()) {
