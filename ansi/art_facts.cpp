@@ -84,7 +84,7 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   drawn.facts = examineArtFile(reader.dos(), name);
   drawn.display = resolveDisplay(settings, drawn.facts.sauce);
   showDeclaredDisplay(pc, drawn.display);
-  canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxCanvasRows)));
+  canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxExtendedRows)));
   canvas.lineFeedReturns = settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
   reader.countRowsBeyond = true;
   ArtFeed* feed = beforeDrawing ? beforeDrawing(drawn) : nullptr;

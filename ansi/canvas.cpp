@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace ansi {
 
@@ -21,16 +22,103 @@ constexpr uint16_t kBellMs = 75;
 }  // namespace
 
 TextCanvas::TextCanvas(platform::Pc& pc, platform::Console& console)
-    : console_(console), attribute_(console.attribute), cells_(pc.textMemory().data()) {
-  // The tallest canvas lies inside the adapter's 128 KiB of text memory, so
+    : pc_(pc), console_(console), attribute_(console.attribute), cells_(pc.textMemory().data()) {
+  // The tallest canvas in text memory lies inside the adapter's 128 KiB, so
   // the canvas never needs a bounds check beyond its own.
   static_assert(std::size_t{kMaxCanvasRows} * kRowBytes <= platform::kTextMemoryBytes);
 }
 
+TextCanvas::~TextCanvas() {
+  // Extended memory outlives a DOS program that does not give it back.
+  if (xmsHandle_ != 0) pc_.xmsFree(xmsHandle_);
+}
+
 void TextCanvas::setRowLimit(uint16_t rows) {
-  limit_ = std::clamp<uint16_t>(rows, kScreenRows, kMaxCanvasRows);
+  limit_ = std::clamp<uint16_t>(rows, kScreenRows, kMaxExtendedRows);
+  if (limit_ > kMaxCanvasRows && !reserveExtendedMemory(limit_)) limit_ = kMaxCanvasRows;
+  if (extended_ != (limit_ > kMaxCanvasRows)) {
+    extended_ = limit_ > kMaxCanvasRows;
+    resetHighestRow();
+  }
   storeRows_ = countRows_ = limit_;
 }
+
+void TextCanvas::resetHighestRow() {
+  highestRow = 0;
+  if (!extended_) return;
+  cachedRows_.fill(0);
+  dirty_.fill(false);
+  blockRows_ = 0;
+  changed_ = {1, kMaxExtendedRows};
+}
+
+bool TextCanvas::reserveExtendedMemory(uint16_t rows) {
+  if (xmsHandle_ != 0 && xmsRows_ >= rows) return true;
+  if (xmsHandle_ != 0) pc_.xmsFree(xmsHandle_);
+  xmsHandle_ = 0;
+  xmsRows_ = 0;
+  const uint32_t kilobytes = static_cast<uint32_t>((std::size_t{rows} * kRowBytes + 1023) / 1024);
+  uint16_t handle = 0;
+  if (pc_.xmsAllocate(kilobytes, handle) != platform::xms_error::kNone) return false;
+  xmsHandle_ = handle;
+  xmsRows_ = rows;
+  cache_.assign(kCacheRows * kRowBytes, 0);
+  return true;
+}
+
+uint8_t* TextCanvas::cachedRow(uint16_t row) {
+  const std::size_t slot = (row - 1u) % kCacheRows;
+  uint8_t* const cells = cache_.data() + slot * kRowBytes;
+  if (cachedRows_[slot] != row) {
+    if (dirty_[slot]) writeBack(slot);
+    const std::span<uint8_t> to(cells, kRowBytes);
+    if (row <= blockRows_) {
+      pc_.xmsMoveFromBlock(xmsHandle_, static_cast<uint32_t>((row - 1u) * kRowBytes), to);
+    } else {
+      std::fill(to.begin(), to.end(), uint8_t{0});
+    }
+    cachedRows_[slot] = row;
+  }
+  dirty_[slot] = true;
+  changed_.first = std::min<uint32_t>(changed_.first, row);
+  changed_.last = std::max<uint32_t>(changed_.last, row);
+  return cells;
+}
+
+void TextCanvas::writeBack(std::size_t slot) {
+  // The block's contents are undefined until written: rows skipped between
+  // the last one written and this one get zero cells first.
+  static constexpr std::array<uint8_t, kCacheRows * kRowBytes> kZeroRows{};
+  const uint32_t row = cachedRows_[slot];
+  while (blockRows_ + 1 < row) {
+    const uint32_t rows = std::min<uint32_t>(row - 1 - blockRows_, kCacheRows);
+    pc_.xmsMoveToBlock(std::span<const uint8_t>(kZeroRows.data(), rows * kRowBytes), xmsHandle_,
+                       static_cast<uint32_t>(blockRows_ * kRowBytes));
+    blockRows_ += rows;
+  }
+  pc_.xmsMoveToBlock(std::span<const uint8_t>(cache_.data() + slot * kRowBytes, kRowBytes), xmsHandle_,
+                     static_cast<uint32_t>((row - 1) * kRowBytes));
+  blockRows_ = std::max(blockRows_, row);
+  dirty_[slot] = false;
+}
+
+void TextCanvas::flush() {
+  for (std::size_t slot = 0; slot < kCacheRows; ++slot) {
+    if (dirty_[slot]) writeBack(slot);
+  }
+}
+
+void TextCanvas::copyCells(uint32_t first, std::span<uint8_t> to) {
+  if (!extended_) return;
+  flush();
+  const uint32_t written = blockRows_ * kCanvasColumns;
+  const std::size_t cells = to.size() / 2;
+  const std::size_t fromBlock = first < written ? std::min<std::size_t>(cells, written - first) : 0;
+  if (fromBlock != 0) pc_.xmsMoveFromBlock(xmsHandle_, first * 2, to.first(fromBlock * 2));
+  std::fill(to.begin() + static_cast<std::ptrdiff_t>(fromBlock * 2), to.end(), uint8_t{0});
+}
+
+TextCanvas::RowSpan TextCanvas::takeChangedRows() { return std::exchange(changed_, RowSpan{}); }
 
 void TextCanvas::beginCounting() {
   storeRows_ = 0;
@@ -99,7 +187,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
   uint8_t attribute = attribute_.currentAttribute;
   while (at < end) {
     if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= storeRows_) {
-      uint8_t* const rowStart = cells_ + static_cast<std::size_t>(row - 1) * kRowBytes;
+      uint8_t* const rowStart = rowCells(row);
       uint8_t* cell = rowStart + static_cast<std::size_t>(column - 1) * 2;
       uint8_t* const rowEnd = rowStart + kRowBytes;
       const char* const stop = at + std::min<std::ptrdiff_t>(end - at, (rowEnd - cell) / 2);
@@ -145,7 +233,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
 
 void TextCanvas::blankCell() {
   if (!inside()) return;
-  uint8_t* cell = cells_ + offset();
+  uint8_t* cell = cursorCell();
   cell[0] = kBlank;
   cell[1] = attribute_.currentAttribute;
 }
@@ -153,16 +241,29 @@ void TextCanvas::blankCell() {
 void TextCanvas::eraseToLineEnd() {
   if (cursorRow < 1 || cursorRow > storeRows_) return;
   const uint16_t first = cursorColumn < 1 ? 1 : cursorColumn;
+  uint8_t* const cells = rowCells(cursorRow);
   for (uint16_t column = first; column <= kCanvasColumns; ++column) {
-    uint8_t* cell = cells_ + static_cast<std::size_t>(cursorRow - 1) * kRowBytes +
-                    static_cast<std::size_t>(column - 1) * 2;
+    uint8_t* cell = cells + static_cast<std::size_t>(column - 1) * 2;
     cell[0] = kBlank;
     cell[1] = attribute_.currentAttribute;
   }
 }
 
 void TextCanvas::clearScreen() {
-  if (!counting()) console_.clearWindow();
+  if (!counting()) {
+    if (extended_) {
+      // What the console's clear-window does to rows 1-25, where they live.
+      for (uint16_t row = 1; row <= kScreenRows; ++row) {
+        uint8_t* const cells = rowCells(row);
+        for (std::size_t column = 0; column < kCanvasColumns; ++column) {
+          cells[column * 2] = kBlank;
+          cells[column * 2 + 1] = attribute_.currentAttribute;
+        }
+      }
+    } else {
+      console_.clearWindow();
+    }
+  }
   setCursor(1, 1);
 }
 

@@ -16,14 +16,26 @@
 // long file): nothing is then stored, and `highestRow` never goes beyond the
 // last row.
 //
+// A canvas taller than the text memory holds (more than 819 rows, up to
+// 65,535) keeps its cells in an extended memory block instead, row r at
+// byte (r - 1) * 160 of it, the way a DOS program keeps a drawing larger
+// than video memory: it draws through a small cache of rows in its own
+// memory, which goes to the block row by row (an XMS move each), and the
+// scroller copies the rows it is about to show from the block into the text
+// memory (copyCells). The block is allocated when such a height is set and
+// kept for the run; without the extended memory for it the canvas stays at
+// 819 rows. What the operations do is the same in both places.
+//
 // Counting: the art file reader may go on through a file that is taller than
 // the canvas only to learn how tall it is. Then nothing is stored, sounded or
 // cleared, and `highestRow` counts on up to 65,535.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/attribute.h"
 #include "platform/console.h"
@@ -38,10 +50,15 @@ inline constexpr std::size_t kRowBytes = 160;
 // The most rows of 80 columns that the text memory holds: 65,535 cells.
 inline constexpr uint16_t kMaxCanvasRows = (platform::kTextMemoryBytes / 2 - 1) / kCanvasColumns;
 static_assert(kMaxCanvasRows == 819);
+// The tallest canvas in extended memory: the range of `highestRow`.
+inline constexpr uint16_t kMaxExtendedRows = 65535;
 
 class TextCanvas {
  public:
   TextCanvas(platform::Pc& pc, platform::Console& console);
+  ~TextCanvas();
+  TextCanvas(const TextCanvas&) = delete;
+  TextCanvas& operator=(const TextCanvas&) = delete;
 
   // Stores the position as it is; the cells and `highestRow` stay.
   void setCursor(uint16_t column, uint16_t row) {
@@ -75,14 +92,30 @@ class TextCanvas {
     ++cursorRow;
     cursorColumn = 1;
   }
-  // The reader's reset before a file.
-  void resetHighestRow() { highestRow = 0; }
+  // The reader's reset before a file; a canvas in extended memory starts
+  // over empty.
+  void resetHighestRow();
 
   platform::ColourAttribute& attribute() { return attribute_; }
 
-  // The canvas's height: 25 up to kMaxCanvasRows (clamped); kCanvasRows at
-  // first.
+  // The canvas's height: 25 up to kMaxExtendedRows (clamped); kCanvasRows at
+  // first. Above kMaxCanvasRows the cells go to extended memory, or, when
+  // there is not enough of it, the height is kMaxCanvasRows.
   void setRowLimit(uint16_t rows);
+  // True while the cells live in extended memory rather than text memory.
+  bool extended() const { return extended_; }
+  // The canvas's cells from cell `first` on (row-major, 80 a row, cell 0 is
+  // row 1 column 1) into `to` (text memory or a buffer, whole cells), for a
+  // canvas in extended memory; cells never drawn are zero.
+  void copyCells(uint32_t first, std::span<uint8_t> to);
+  // The rows drawn into since the last call, as [first, last] (first > last
+  // when none), for the scroller to bring those it shows up to date; every
+  // row after a reset.
+  struct RowSpan {
+    uint32_t first = 1;
+    uint32_t last = 0;
+  };
+  RowSpan takeChangedRows();
   // The last row the cursor commands and `highestRow` reach.
   uint16_t rowLimit() const { return countRows_; }
   // Counting a file beyond the canvas (see above), and back.
@@ -103,13 +136,14 @@ class TextCanvas {
     return cursorColumn >= 1 && cursorColumn <= kCanvasColumns && cursorRow >= 1 &&
            cursorRow <= storeRows_;
   }
-  std::size_t offset() const {
-    return static_cast<std::size_t>(cursorRow - 1) * kRowBytes +
-           static_cast<std::size_t>(cursorColumn - 1) * 2;
+  // The 160 bytes of row `row` (1 to the stored rows) for writing.
+  uint8_t* rowCells(uint16_t row) {
+    return extended_ ? cachedRow(row) : cells_ + static_cast<std::size_t>(row - 1) * kRowBytes;
   }
+  uint8_t* cursorCell() { return rowCells(cursorRow) + static_cast<std::size_t>(cursorColumn - 1) * 2; }
   void drawGlyph(uint8_t c) {
     if (inside()) {
-      uint8_t* cell = cells_ + offset();
+      uint8_t* cell = cursorCell();
       cell[0] = c;
       cell[1] = attribute_.currentAttribute;
     }
@@ -127,12 +161,29 @@ class TextCanvas {
   void controlChar(uint8_t c);
   void blankCell();
 
+  // Extended memory: the block, and the cache of rows drawn into.
+  bool reserveExtendedMemory(uint16_t rows);
+  uint8_t* cachedRow(uint16_t row);
+  void writeBack(std::size_t slot);
+  void flush();
+  static constexpr std::size_t kCacheRows = 64;
+
+  platform::Pc& pc_;
   platform::Console& console_;
   platform::ColourAttribute& attribute_;
   uint8_t* cells_;
   uint16_t storeRows_ = kCanvasRows;  // rows that take cells; 0 while counting
   uint16_t countRows_ = kCanvasRows;  // the last row that counts
   uint16_t limit_ = kCanvasRows;      // the canvas's height, kept while counting
+
+  bool extended_ = false;
+  uint16_t xmsHandle_ = 0;  // 0: no block
+  uint32_t xmsRows_ = 0;    // the rows the block holds
+  uint32_t blockRows_ = 0;  // rows 1 to this are written in the block; the rest are zero
+  std::vector<uint8_t> cache_;                 // kCacheRows rows, row r in slot (r - 1) % kCacheRows
+  std::array<uint16_t, kCacheRows> cachedRows_{};  // the row in each slot, 0 for none
+  std::array<bool, kCacheRows> dirty_{};
+  RowSpan changed_;
 };
 
 }  // namespace ansi

@@ -34,7 +34,7 @@ using platform::emulated::EmulatedPcConfig;
 
 constexpr int kScanLines = 16;
 constexpr int kMinimumRows = ansi::kScreenRows;
-constexpr int kMaximumRows = ansi::kMaxCanvasRows;
+constexpr int kMaximumRows = ansi::kMaxExtendedRows;
 
 // The image as a PNG file under `png`; false with the message in `error`.
 bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSettings& settings,
@@ -122,9 +122,16 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
   uint8_t* out = image.packed.data();
   const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
 
+  // Cells longer than the text memory are a canvas's rows one after another,
+  // with no wrap at 64 Ki cells.
+  const bool linear = textMemory.size() > platform::kTextMemoryBytes;
   for (int row = 0; row < rows; ++row) {
-    platform::emulated::scanTextRow(frame, textMemory,
-                                    frame.startAddress + static_cast<uint32_t>(row) * rowPitch, scanned);
+    const uint32_t address = frame.startAddress + static_cast<uint32_t>(row) * rowPitch;
+    if (linear) {
+      platform::emulated::scanTextRow(frame, textMemory.subspan(std::size_t{address} * 2), 0, scanned);
+    } else {
+      platform::emulated::scanTextRow(frame, textMemory, address, scanned);
+    }
     for (std::size_t column = 0; column < cells.size(); ++column) {
       const platform::emulated::ScanCell& cell = scanned[column];
       const uint8_t foreground = cell.hidden ? cell.background : cell.foreground;
@@ -278,6 +285,13 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   frame.presetRowScan = 0;
   if (settings.cellWidth == 8 || settings.cellWidth == 9) frame.nineDotCharacters = settings.cellWidth == 9;
   const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
+  if (canvas.extended()) {
+    // Every row from the canvas itself, not from the ring the scroller shows.
+    std::vector<uint8_t> cells(static_cast<std::size_t>(rows) * ansi::kRowBytes);
+    canvas.copyCells(0, cells);
+    drawCanvasImage(cells, rows, frame, image);
+    return true;
+  }
   drawCanvasImage(memory, rows, frame, image);
   return true;
 }

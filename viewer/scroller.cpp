@@ -1,6 +1,7 @@
 #include "viewer/scroller.h"
 
 #include <algorithm>
+#include <span>
 
 namespace viewer {
 
@@ -12,6 +13,9 @@ using platform::kStatusVerticalRetrace;
 
 constexpr int32_t kScanlinesPerRow = 16;
 constexpr int32_t kCellsPerRow = 80;
+// The text memory's 64 Ki cells, and the whole rows they hold.
+constexpr uint32_t kRingCells = platform::kTextMemoryBytes / 2;
+constexpr uint32_t kRingRows = kRingCells / kCellsPerRow;
 
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kEnter = 13;
@@ -41,11 +45,14 @@ void crtcWrite(platform::Pc& pc, uint8_t index, uint8_t value) {
 
 }  // namespace
 
-SmoothScroller::SmoothScroller(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas)
+SmoothScroller::SmoothScroller(platform::Pc& pc, platform::Console& console, ansi::TextCanvas& canvas)
     : pc_(pc), console_(console), canvas_(canvas) {}
 
-void SmoothScroller::setDisplayOrigin(uint16_t origin) {
-  const auto address = static_cast<uint16_t>((origin / kScanlinesPerRow) * kCellsPerRow);
+void SmoothScroller::setDisplayOrigin(uint32_t origin) {
+  const uint32_t topRow = origin / kScanlinesPerRow;  // from 0
+  if (canvas_.extended()) bringIntoRing(topRow + 1);
+  // The start address register is 16 bits, as is the address counter.
+  const auto address = static_cast<uint16_t>(topRow * kCellsPerRow);
   crtcWrite(pc_, platform::kCrtcStartAddressHigh, static_cast<uint8_t>(address >> 8));
   crtcWrite(pc_, platform::kCrtcStartAddressLow, static_cast<uint8_t>(address & 0xFF));
   // The preset row scan is written only inside the retrace, so that the frame
@@ -54,6 +61,48 @@ void SmoothScroller::setDisplayOrigin(uint16_t origin) {
   }
   crtcWrite(pc_, platform::kCrtcPresetRowScan, static_cast<uint8_t>(origin % kScanlinesPerRow));
   while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
+  }
+}
+
+void SmoothScroller::bringIntoRing(uint32_t topRow) {
+  // Rows drawn into since they were copied are copied again.
+  const ansi::TextCanvas::RowSpan changed = canvas_.takeChangedRows();
+  if (changed.first <= changed.last) {
+    copyIntoRing(std::max(changed.first, ringFirst_), std::min(changed.last, ringLast_));
+  }
+  const uint32_t first = topRow > kRingMargin ? topRow - kRingMargin : 1;
+  const uint32_t last = std::min<uint32_t>(topRow + ansi::kScreenRows + kRingMargin, canvas_.rowLimit());
+  if (ringFirst_ > ringLast_ || last + 1 < ringFirst_ || first > ringLast_ + 1) {
+    copyIntoRing(first, last);
+    ringFirst_ = first;
+    ringLast_ = last;
+  } else {
+    if (first < ringFirst_) copyIntoRing(first, ringFirst_ - 1);
+    if (last > ringLast_) copyIntoRing(ringLast_ + 1, last);
+    // The ring holds kRingRows rows without overlap; the rows beyond them at
+    // the far end are overwritten.
+    if (first < ringFirst_) {
+      ringFirst_ = first;
+      ringLast_ = std::min(ringLast_, first + kRingRows - 1);
+    }
+    if (last > ringLast_) {
+      ringLast_ = last;
+      ringFirst_ = std::max(ringFirst_, last + 1 > kRingRows ? last + 1 - kRingRows : 1);
+    }
+  }
+}
+
+void SmoothScroller::copyIntoRing(uint32_t first, uint32_t last) {
+  const std::span<uint8_t> text = pc_.textMemory();
+  // Canvas cells [from, end) to ring cells from mod 65,536: one move up to
+  // the wrap and one after it.
+  uint32_t from = (first - 1) * kCellsPerRow;
+  const uint32_t end = last * kCellsPerRow;
+  while (from < end) {
+    const uint32_t cell = from % kRingCells;
+    const uint32_t cells = std::min(end - from, kRingCells - cell);
+    canvas_.copyCells(from, text.subspan(std::size_t{cell} * 2, std::size_t{cells} * 2));
+    from += cells;
   }
 }
 
@@ -84,10 +133,10 @@ void SmoothScroller::automaticPass(ScrollState& state) {
       state.scrollPosition = i * kScanlinesPerRow;
       return;
     }
-    setDisplayOrigin(static_cast<uint16_t>(i * kScanlinesPerRow));
+    setDisplayOrigin(static_cast<uint32_t>(i * kScanlinesPerRow));
   }
   for (int32_t i = last; i >= 0; --i) {
-    if (!console_.keyAvailable()) setDisplayOrigin(static_cast<uint16_t>(i * kScanlinesPerRow));
+    if (!console_.keyAvailable()) setDisplayOrigin(static_cast<uint32_t>(i * kScanlinesPerRow));
     if (console_.keyAvailable()) {
       state.scrollPosition = i * kScanlinesPerRow;
       return;
@@ -99,7 +148,7 @@ void SmoothScroller::automaticPass(ScrollState& state) {
 void SmoothScroller::steer(ScrollState& state, int32_t maxOrigin) {
   const int32_t pgDnFastBelow = (static_cast<int32_t>(canvas_.highestRow) - kPgDnSlowRows) * kScanlinesPerRow;
   do {
-    setDisplayOrigin(static_cast<uint16_t>(state.scrollPosition));
+    setDisplayOrigin(static_cast<uint32_t>(state.scrollPosition));
 
     state.extendedCode = 0;
     if (console_.keyAvailable()) {
