@@ -84,6 +84,8 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   drawn.facts = examineArtFile(reader.dos(), name);
   drawn.display = resolveDisplay(settings, drawn.facts.sauce);
   showDeclaredDisplay(pc, drawn.display);
+  drawn.width = canvasWidthFor(declaredWidth(drawn.facts.sauce), settings);
+  canvas.setColumns(drawn.width.columns);
   canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxExtendedRows)));
   canvas.lineFeedReturns = settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
   reader.countRowsBeyond = true;
@@ -98,10 +100,15 @@ std::vector<std::string> artFileHints(std::string_view name, const Settings& set
                                       const DrawnArt& drawn) {
   std::vector<std::string> hints;
   const std::string file(name);
+  if (drawn.width.declaredBeyond) hints.push_back(widthCutHint(name, drawn.width));
   if (drawn.rowsInFile > drawn.rowsShown) {
     std::string hint = file + ": " + std::to_string(drawn.rowsInFile) + " rows, showing " +
                        std::to_string(drawn.rowsShown);
-    if (settings.rowLimit < kAllRows) hint += " (--rows=all shows all)";
+    if (settings.rowLimit < kAllRows) {
+      hint += " (--rows=all shows all)";
+    } else if (drawn.rowsShown < settings.rowLimit) {
+      hint += " (not enough extended memory for more)";
+    }
     hints.push_back(hint);
   }
   if (settings.lineEnds == LineEnds::Dos && drawn.facts.lineFeedsOnly()) {

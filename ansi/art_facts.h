@@ -6,8 +6,9 @@
 // ends in, and how its lines end up to the first Ctrl-Z, CR LF or bare LF.
 // `drawDeclaredArt` is what the viewer and the export both do to draw a
 // file: examine it, resolve its display (declared_display.h), set the
-// adapter up for it, set the canvas's line feeds by the settings, and draw
-// it, counting on past the canvas's last row to learn the file's height.
+// adapter up for it, set the canvas's width (canvas_width.h), row limit and
+// line feeds by the file and the settings, and draw it, counting on past the
+// canvas's last row to learn the file's height.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "ansi/declared_display.h"
 #include "ansi/art_file.h"
+#include "ansi/canvas_width.h"
 #include "ansi/sauce_record.h"
 #include "ansi/settings.h"
 #include "platform/dos.h"
@@ -62,6 +64,7 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name);
 struct DrawnArt {
   ArtFileFacts facts;
   DeclaredDisplay display;
+  CanvasWidth width;        // the canvas's columns for the file
   uint32_t rowsInFile = 0;  // the whole file's, also beyond the canvas
   uint16_t rowsShown = 0;   // the canvas's `highestRow`
 };
@@ -69,14 +72,17 @@ struct DrawnArt {
 // Draws the named file through `reader` into its canvas by `settings`, with
 // the adapter set up for its declared display (undo that with
 // restorePlainDisplay after the view). `beforeDrawing`, when given, is told
-// what the file declares once the adapter is set up and before the first
-// character is drawn, and may return a feed that paces the drawing.
+// what the file declares once the adapter and the canvas are set up and
+// before the first character is drawn (the place to show a wide canvas's
+// row pitch), and may return a feed that paces the drawing.
 using BeforeDrawing = std::function<ArtFeed*(const DrawnArt&)>;
 DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_view name,
                          const Settings& settings, const BeforeDrawing& beforeDrawing = {});
 
-// One line per cause, for standard error: the file is taller than the
-// canvas; the file's lines end in bare LFs while LF keeps its column.
+// One line per cause, for standard error: the file is wider than the widest
+// canvas; the file is taller than the canvas (naming what limited it: the
+// --rows setting, or the text memory at a wide canvas's pitch); the file's
+// lines end in bare LFs while LF keeps its column.
 std::vector<std::string> artFileHints(std::string_view name, const Settings& settings,
                                       const DrawnArt& drawn);
 

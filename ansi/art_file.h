@@ -7,7 +7,8 @@
 // 1 of the next row, so the interpreter never sees that CR LF. Form feeds are
 // dropped, the first Ctrl-Z (1Ah) ends the file, and reading stops at the
 // first chunk boundary at which the canvas's last row (255 unless the
-// settings give another) has been reached.
+// settings give another, fewer for wide art whose rows fill text memory
+// sooner) has been reached.
 //
 // Asked to (`countRowsBeyond`), the reader goes on through a file that the
 // canvas cut, with the canvas counting and storing nothing, only to learn

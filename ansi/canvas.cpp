@@ -23,9 +23,22 @@ constexpr uint16_t kBellMs = 75;
 
 TextCanvas::TextCanvas(platform::Pc& pc, platform::Console& console)
     : pc_(pc), console_(console), attribute_(console.attribute), cells_(pc.textMemory().data()) {
-  // The tallest canvas in text memory lies inside the adapter's 128 KiB, so
-  // the canvas never needs a bounds check beyond its own.
+  // Every canvas in text memory lies inside the adapter's 128 KiB (as many
+  // rows as fit at its pitch), so the canvas never needs a bounds check
+  // beyond its own.
   static_assert(std::size_t{kMaxCanvasRows} * kRowBytes <= platform::kTextMemoryBytes);
+  static_assert(kAddressableCells * 2 <= platform::kTextMemoryBytes);
+}
+
+void TextCanvas::setColumns(uint16_t columns) {
+  columns_ = std::clamp(columns, kCanvasColumns, kMaxCanvasColumns);
+  rowPitch_ = rowPitchFor(columns_);
+  applyRowLimit();
+}
+
+void TextCanvas::setRowLimit(uint16_t rows) {
+  askedRows_ = rows;
+  applyRowLimit();
 }
 
 TextCanvas::~TextCanvas() {
@@ -33,11 +46,20 @@ TextCanvas::~TextCanvas() {
   if (xmsHandle_ != 0) pc_.xmsFree(xmsHandle_);
 }
 
-void TextCanvas::setRowLimit(uint16_t rows) {
-  limit_ = std::clamp<uint16_t>(rows, kScreenRows, kMaxExtendedRows);
-  if (limit_ > kMaxCanvasRows && !reserveExtendedMemory(limit_)) limit_ = kMaxCanvasRows;
-  if (extended_ != (limit_ > kMaxCanvasRows)) {
-    extended_ = limit_ > kMaxCanvasRows;
+void TextCanvas::applyRowLimit() {
+  const uint16_t fit = rowsThatFit(rowPitch_);
+  limit_ = std::clamp<uint16_t>(askedRows_, kScreenRows, kMaxExtendedRows);
+  // Up to 819 rows asked for, the canvas has what fits in text memory at
+  // its pitch (fewer rows of wide art), as it always had; extended memory
+  // is for the heights beyond.
+  if (limit_ > fit &&
+      (askedRows_ <= kMaxCanvasRows || !reserveExtendedMemory(static_cast<uint32_t>(limit_ * rowBytes())))) {
+    limit_ = fit;
+  }
+  const bool extended = limit_ > fit;
+  if (extended != extended_ || (extended && cache_.size() != kCacheRows * rowBytes())) {
+    extended_ = extended;
+    cache_.assign(extended ? kCacheRows * rowBytes() : 0, 0);
     resetHighestRow();
   }
   storeRows_ = countRows_ = limit_;
@@ -52,28 +74,27 @@ void TextCanvas::resetHighestRow() {
   changed_ = {1, kMaxExtendedRows};
 }
 
-bool TextCanvas::reserveExtendedMemory(uint16_t rows) {
-  if (xmsHandle_ != 0 && xmsRows_ >= rows) return true;
+bool TextCanvas::reserveExtendedMemory(uint32_t bytes) {
+  if (xmsHandle_ != 0 && xmsBytes_ >= bytes) return true;
   if (xmsHandle_ != 0) pc_.xmsFree(xmsHandle_);
   xmsHandle_ = 0;
-  xmsRows_ = 0;
-  const uint32_t kilobytes = static_cast<uint32_t>((std::size_t{rows} * kRowBytes + 1023) / 1024);
+  xmsBytes_ = 0;
+  const uint32_t kilobytes = (bytes + 1023) / 1024;
   uint16_t handle = 0;
   if (pc_.xmsAllocate(kilobytes, handle) != platform::xms_error::kNone) return false;
   xmsHandle_ = handle;
-  xmsRows_ = rows;
-  cache_.assign(kCacheRows * kRowBytes, 0);
+  xmsBytes_ = kilobytes * 1024;
   return true;
 }
 
 uint8_t* TextCanvas::cachedRow(uint16_t row) {
   const std::size_t slot = (row - 1u) % kCacheRows;
-  uint8_t* const cells = cache_.data() + slot * kRowBytes;
+  uint8_t* const cells = cache_.data() + slot * rowBytes();
   if (cachedRows_[slot] != row) {
     if (dirty_[slot]) writeBack(slot);
-    const std::span<uint8_t> to(cells, kRowBytes);
+    const std::span<uint8_t> to(cells, rowBytes());
     if (row <= blockRows_) {
-      pc_.xmsMoveFromBlock(xmsHandle_, static_cast<uint32_t>((row - 1u) * kRowBytes), to);
+      pc_.xmsMoveFromBlock(xmsHandle_, static_cast<uint32_t>((row - 1u) * rowBytes()), to);
     } else {
       std::fill(to.begin(), to.end(), uint8_t{0});
     }
@@ -88,16 +109,15 @@ uint8_t* TextCanvas::cachedRow(uint16_t row) {
 void TextCanvas::writeBack(std::size_t slot) {
   // The block's contents are undefined until written: rows skipped between
   // the last one written and this one get zero cells first.
-  static constexpr std::array<uint8_t, kCacheRows * kRowBytes> kZeroRows{};
+  static constexpr std::array<uint8_t, kCacheRows * kRowBytes> kZeroes{};
   const uint32_t row = cachedRows_[slot];
-  while (blockRows_ + 1 < row) {
-    const uint32_t rows = std::min<uint32_t>(row - 1 - blockRows_, kCacheRows);
-    pc_.xmsMoveToBlock(std::span<const uint8_t>(kZeroRows.data(), rows * kRowBytes), xmsHandle_,
-                       static_cast<uint32_t>(blockRows_ * kRowBytes));
-    blockRows_ += rows;
+  const uint32_t end = (row - 1) * static_cast<uint32_t>(rowBytes());
+  for (uint32_t at = blockRows_ * static_cast<uint32_t>(rowBytes()); at < end;) {
+    const uint32_t bytes = std::min<uint32_t>(end - at, kZeroes.size());
+    pc_.xmsMoveToBlock(std::span<const uint8_t>(kZeroes.data(), bytes), xmsHandle_, at);
+    at += bytes;
   }
-  pc_.xmsMoveToBlock(std::span<const uint8_t>(cache_.data() + slot * kRowBytes, kRowBytes), xmsHandle_,
-                     static_cast<uint32_t>((row - 1) * kRowBytes));
+  pc_.xmsMoveToBlock(std::span<const uint8_t>(cache_.data() + slot * rowBytes(), rowBytes()), xmsHandle_, end);
   blockRows_ = std::max(blockRows_, row);
   dirty_[slot] = false;
 }
@@ -111,7 +131,7 @@ void TextCanvas::flush() {
 void TextCanvas::copyCells(uint32_t first, std::span<uint8_t> to) {
   if (!extended_) return;
   flush();
-  const uint32_t written = blockRows_ * kCanvasColumns;
+  const uint32_t written = blockRows_ * rowPitch_;
   const std::size_t cells = to.size() / 2;
   const std::size_t fromBlock = first < written ? std::min<std::size_t>(cells, written - first) : 0;
   if (fromBlock != 0) pc_.xmsMoveFromBlock(xmsHandle_, first * 2, to.first(fromBlock * 2));
@@ -139,7 +159,7 @@ void TextCanvas::controlChar(uint8_t c) {
       if (cursorColumn > 1) {
         --cursorColumn;
       } else if (cursorRow > 1) {
-        cursorColumn = kCanvasColumns;
+        cursorColumn = columns_;
         --cursorRow;
       } else {
         break;
@@ -186,10 +206,10 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
   uint16_t highest = highestRow;
   uint8_t attribute = attribute_.currentAttribute;
   while (at < end) {
-    if (column >= 1 && column <= kCanvasColumns && row >= 1 && row <= storeRows_) {
+    if (column >= 1 && column <= columns_ && row >= 1 && row <= storeRows_) {
       uint8_t* const rowStart = rowCells(row);
       uint8_t* cell = rowStart + static_cast<std::size_t>(column - 1) * 2;
-      uint8_t* const rowEnd = rowStart + kRowBytes;
+      uint8_t* const rowEnd = rowStart + static_cast<std::size_t>(columns_) * 2;
       const char* const stop = at + std::min<std::ptrdiff_t>(end - at, (rowEnd - cell) / 2);
       const char* const first = at;
       while (at < stop && static_cast<uint8_t>(*at) > kEscape) {
@@ -199,7 +219,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
       }
       if (at != first) {
         column = static_cast<uint16_t>(column + (at - first));
-        if (column == kCanvasColumns + 1) {
+        if (column == columns_ + 1) {
           column = 1;
           ++row;
         }
@@ -238,31 +258,29 @@ void TextCanvas::blankCell() {
   cell[1] = attribute_.currentAttribute;
 }
 
-void TextCanvas::eraseToLineEnd() {
-  if (cursorRow < 1 || cursorRow > storeRows_) return;
-  const uint16_t first = cursorColumn < 1 ? 1 : cursorColumn;
-  uint8_t* const cells = rowCells(cursorRow);
-  for (uint16_t column = first; column <= kCanvasColumns; ++column) {
-    uint8_t* cell = cells + static_cast<std::size_t>(column - 1) * 2;
+void TextCanvas::blankCells(uint16_t row, uint16_t firstColumn) {
+  uint8_t* cell = rowCells(row) + static_cast<std::size_t>(firstColumn - 1) * 2;
+  for (uint16_t column = firstColumn; column <= columns_; ++column, cell += 2) {
     cell[0] = kBlank;
     cell[1] = attribute_.currentAttribute;
   }
 }
 
+void TextCanvas::eraseToLineEnd() {
+  if (cursorRow < 1 || cursorRow > storeRows_) return;
+  blankCells(cursorRow, cursorColumn < 1 ? 1 : cursorColumn);
+}
+
 void TextCanvas::clearScreen() {
-  if (!counting()) {
-    if (extended_) {
-      // What the console's clear-window does to rows 1-25, where they live.
-      for (uint16_t row = 1; row <= kScreenRows; ++row) {
-        uint8_t* const cells = rowCells(row);
-        for (std::size_t column = 0; column < kCanvasColumns; ++column) {
-          cells[column * 2] = kBlank;
-          cells[column * 2 + 1] = attribute_.currentAttribute;
-        }
-      }
-    } else {
-      console_.clearWindow();
-    }
+  if (counting()) {
+    // Nothing is cleared while the rows are only counted.
+  } else if (columns_ == kCanvasColumns && !extended_) {
+    console_.clearWindow();
+  } else {
+    // The BIOS window is 80 cells a row of text memory; the rows of a wide
+    // canvas, or of one in extended memory, are blanked here, all of their
+    // columns, as the service blanks the screen.
+    for (uint16_t row = 1; row <= kScreenRows; ++row) blankCells(row, 1);
   }
   setCursor(1, 1);
 }

@@ -83,13 +83,16 @@ int16_t AnsiInterpreter::countParameter() {
 }
 
 void AnsiInterpreter::tab() {
-  if (canvas_.cursorColumn >= kCanvasColumns) {
-    // The stop after column 80 is column 1 of the next row.
+  const uint16_t lastColumn = canvas_.columns();
+  if (canvas_.cursorColumn >= lastColumn) {
+    // The stop after the last column is column 1 of the next row.
     canvas_.cursorColumn = 1;
     ++canvas_.cursorRow;
     return;
   }
-  canvas_.cursorColumn = static_cast<uint16_t>(8 * (canvas_.cursorColumn / 8 + 1));
+  // The stops are every eighth column and the last (column 80 is both; a
+  // wide canvas of 132 columns stops at 128, then 132).
+  canvas_.cursorColumn = std::min(static_cast<uint16_t>(8 * (canvas_.cursorColumn / 8 + 1)), lastColumn);
 }
 
 void AnsiInterpreter::applyColours() {
@@ -120,24 +123,26 @@ void AnsiInterpreter::runCommand(uint8_t final) {
   // at most 32,767 no sum can wrap.
   const int32_t column = canvas_.cursorColumn;
   const int32_t row = canvas_.cursorRow;
+  const int32_t lastColumn = canvas_.columns();
+  const int32_t lastRow = canvas_.rowLimit();
   switch (final) {
     case 'A':
-      canvas_.setCursor(clampTo(column, 1, kCanvasColumns), clampTo(row - countParameter(), 1, canvas_.rowLimit()));
+      canvas_.setCursor(clampTo(column, 1, lastColumn), clampTo(row - countParameter(), 1, lastRow));
       break;
     case 'B':
-      canvas_.setCursor(clampTo(column, 1, kCanvasColumns), clampTo(row + countParameter(), 1, kScreenRows));
+      canvas_.setCursor(clampTo(column, 1, lastColumn), clampTo(row + countParameter(), 1, kScreenRows));
       break;
     case 'C':
-      canvas_.setCursor(clampTo(column + countParameter(), 1, kCanvasColumns), clampTo(row, 1, canvas_.rowLimit()));
+      canvas_.setCursor(clampTo(column + countParameter(), 1, lastColumn), clampTo(row, 1, lastRow));
       break;
     case 'D':
-      canvas_.setCursor(clampTo(column - countParameter(), 1, kCanvasColumns), clampTo(row, 1, canvas_.rowLimit()));
+      canvas_.setCursor(clampTo(column - countParameter(), 1, lastColumn), clampTo(row, 1, lastRow));
       break;
     case 'H':
     case 'f': {
       const int32_t newRow = std::max<int32_t>(nextParameter(), 1);
       const int32_t newColumn = std::max<int32_t>(nextParameter(), 1);
-      canvas_.setCursor(clampTo(newColumn, 1, kCanvasColumns), clampTo(newRow, 1, kScreenRows));
+      canvas_.setCursor(clampTo(newColumn, 1, lastColumn), clampTo(newRow, 1, kScreenRows));
       break;
     }
     case 'J':
@@ -150,19 +155,21 @@ void AnsiInterpreter::runCommand(uint8_t final) {
       applyColours();
       break;
     case 's':
-      savedColumn = static_cast<uint8_t>(canvas_.cursorColumn);
+      // The column whole: a wide canvas has columns past 255.
+      savedColumn = canvas_.cursorColumn;
       savedRow = static_cast<uint8_t>(canvas_.cursorRow);
       savedRowOnTallCanvas_ = canvas_.cursorRow;
       break;
     case 'u':
       // Before any save the position is (0, 0), outside the canvas: go home.
       // A canvas taller than 255 rows keeps the whole row; the plain one its
-      // low 8 bits.
+      // low 8 bits. A column saved in a wider file stops at this canvas's last.
       if (canvas_.rowLimit() > kCanvasRows && savedColumn != 0) {
-        canvas_.setCursor(savedColumn, clampTo(savedRowOnTallCanvas_, 1, canvas_.rowLimit()));
+        canvas_.setCursor(clampTo(savedColumn, 1, lastColumn), clampTo(savedRowOnTallCanvas_, 1, lastRow));
         break;
       }
-      canvas_.setCursor(savedColumn == 0 ? 1 : savedColumn, savedRow == 0 ? 1 : savedRow);
+      canvas_.setCursor(savedColumn == 0 ? 1 : clampTo(savedColumn, 1, lastColumn),
+                        savedRow == 0 ? 1 : savedRow);
       break;
     default:
       break;  // not a command: the character is dropped

@@ -9,7 +9,8 @@
 //
 // Cursor commands clamp to the canvas and to the first screen the way the
 // DOS programs of the time did: up and back stop at 1, down and positioning
-// stop at row 25, forward and positioning stop at column 80. Parameters are
+// stop at row 25, forward and positioning stop at column 80 (the last column
+// of a wide canvas). Parameters are
 // read as signed 16-bit numbers that saturate at 32,767, so a huge parameter
 // can never wrap around into a small one.
 #pragma once
@@ -56,7 +57,7 @@ class AnsiInterpreter {
 
   // The position ESC[s stored, for a caller that must put it back.
   struct SavedPosition {
-    uint8_t column = 0;
+    uint16_t column = 0;
     uint8_t row = 0;
     uint16_t tallRow = 0;
   };
@@ -69,7 +70,7 @@ class AnsiInterpreter {
 
   ParserState parserState = ParserState::Ground;
   // The position stored by ESC[s; column 0, row 0 until the first save.
-  uint8_t savedColumn = 0;
+  uint16_t savedColumn = 0;
   uint8_t savedRow = 0;
 
  private:

@@ -80,6 +80,25 @@ void BM_ComposeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeFrame)->Arg(0)->Arg(1);
 
+// The picture of a wide canvas (rows 160 cells apart) under pixel panning
+// 8 (none), 0 (one dot) and 7 (eight dots): panning pulls in an 81st cell
+// a row and should cost next to nothing.
+void BM_ComposeFramePanned(benchmark::State& state) {
+  ComposeFixture fixture;
+  fixture.frame.rowOffset = 80;
+  fixture.frame.startAddress = 37;
+  fixture.frame.horizontalPanning = static_cast<uint8_t>(state.range(0));
+  FrameImage image;
+  for (auto _ : state) {
+    composeFrame(fixture.frame, fixture.memory, image);
+    benchmark::DoNotOptimize(image.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ComposeFramePanned)->Arg(8)->Arg(0)->Arg(7);
+
 // The text scan-out alone, as the front ends run it every frame.
 void BM_ScanText(benchmark::State& state) {
   const ComposeFixture fixture;

@@ -1,12 +1,21 @@
 #include "ansi/renderer.h"
 #include "frontend/export.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
-#include <set>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -18,6 +27,7 @@
 #include "frontend/image_scaler.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/emulated/archive_reader.h"
 #include "platform/emulated/composer.h"
 #include "platform/emulated/scan_out.h"
 #include "platform/emulated/emulated_pc.h"
@@ -34,7 +44,6 @@ using platform::emulated::EmulatedPcConfig;
 
 constexpr int kScanLines = 16;
 constexpr int kMinimumRows = ansi::kScreenRows;
-constexpr int kMaximumRows = ansi::kMaxExtendedRows;
 
 // The image as a PNG file under `png`; false with the message in `error`.
 bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSettings& settings,
@@ -42,7 +51,8 @@ bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSetti
   // A name the user gave is named as the option; one made in the folder as itself.
   const std::string label =
       settings.outputNaming == OutputName::FromUser ? "--export=" + png.string() : png.string();
-  std::vector<uint8_t> bytes;
+  // Kept by each thread from one image to the next.
+  thread_local std::vector<uint8_t> bytes;
   bool encoded = false;
   if (settings.longSide > 0) {
     const auto [width, height] = scaledSize(image.width, image.height, settings.longSide);
@@ -65,21 +75,29 @@ bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSetti
 
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
                      const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
-                     ArtImage& image) {
+                     ArtImage& image, int columns) {
   platform::emulated::ScannedFrame frame;
   frame.palette = dac;
   frame.nineDotCharacters = cellWidth != 8;
-  drawCanvasImage(textMemory, rows, frame, image);
+  columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
+  frame.rowOffset = static_cast<uint8_t>(ansi::rowPitchFor(static_cast<uint16_t>(columns)) / 2);
+  drawCanvasImage(textMemory, rows, frame, image, columns);
 }
 
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
-                     const platform::emulated::ScannedFrame& frame, ArtImage& image) {
-  rows = std::clamp(rows, 1, kMaximumRows);
-  if (textMemory.size() < static_cast<std::size_t>(rows) * ansi::kRowBytes) {
-    rows = static_cast<int>(textMemory.size() / ansi::kRowBytes);
+                     const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns) {
+  columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
+  const std::size_t rowBytes = std::max<std::size_t>(std::size_t{frame.rowOffset} * 4, 2);
+  // Cells longer than the text memory are a canvas's rows one after another
+  // (from extended memory), with no wrap at 64 Ki cells.
+  const bool linear = textMemory.size() > platform::kTextMemoryBytes;
+  rows = std::clamp(rows, 1, static_cast<int>(linear ? ansi::kMaxExtendedRows
+                                                     : ansi::rowsThatFit(static_cast<uint16_t>(rowBytes / 2))));
+  if (textMemory.size() < static_cast<std::size_t>(rows) * rowBytes) {
+    rows = static_cast<int>(textMemory.size() / rowBytes);
   }
   const int cellWidth = frame.nineDotCharacters ? 9 : 8;
-  image.width = ansi::kCanvasColumns * cellWidth;
+  image.width = columns * cellWidth;
   image.height = rows * kScanLines;
   image.rowBytes = static_cast<std::size_t>(image.width + 1) / 2;
   image.packed.resize(image.rowBytes * static_cast<std::size_t>(image.height));
@@ -117,14 +135,14 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
     uint64_t background;  // the colour in every nibble
     uint64_t difference;  // foreground ^ background in every nibble
   };
-  std::array<Cell, ansi::kCanvasColumns> cells{};
-  std::array<platform::emulated::ScanCell, ansi::kCanvasColumns> scanned{};
+  std::array<Cell, ansi::kMaxCanvasColumns> cellRow{};
+  std::array<platform::emulated::ScanCell, ansi::kMaxCanvasColumns> scannedRow{};
+  const auto width = static_cast<std::size_t>(columns);
+  const std::span<Cell> cells = std::span(cellRow).first(width);
+  const std::span<platform::emulated::ScanCell> scanned = std::span(scannedRow).first(width);
   uint8_t* out = image.packed.data();
   const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
 
-  // Cells longer than the text memory are a canvas's rows one after another,
-  // with no wrap at 64 Ki cells.
-  const bool linear = textMemory.size() > platform::kTextMemoryBytes;
   for (int row = 0; row < rows; ++row) {
     const uint32_t address = frame.startAddress + static_cast<uint32_t>(row) * rowPitch;
     if (linear) {
@@ -151,7 +169,9 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
           *out++ = static_cast<uint8_t>(bits >> count);
         }
       }
-      // 80 cells of 9 or 8 dots fill whole bytes.
+      // 80 cells of 9 or 8 dots fill whole bytes; an odd number of 9-dot
+      // cells leaves the row's last pixel in the high nibble of a byte.
+      if (count > 0) *out++ = static_cast<uint8_t>(bits << (8 - count));
     }
   }
 }
@@ -159,10 +179,20 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
 namespace {
 
 // The host's own words for a file that cannot be read; DOS would only draw
-// nothing.
-bool checkReadable(const fs::path& file, std::string& error) {
+// nothing. A member of an art pack is read by DOS, which says itself when
+// it cannot.
+bool checkReadable(const fs::path& file, const ExportSettings& settings, std::string& error) {
   std::error_code statusError;
   const fs::file_status status = fs::status(file, statusError);
+  if (statusError && settings.archives && statusError == std::errc::not_a_directory) {
+    for (fs::path pack = file.parent_path(); !pack.empty() && pack != pack.parent_path();
+         pack = pack.parent_path()) {
+      std::error_code ignored;
+      if (!fs::is_regular_file(pack, ignored)) continue;
+      if (platform::emulated::archive::hasArchiveName(pack.filename().string())) return true;
+      break;
+    }
+  }
   if (statusError) {
     error = "cannot read " + file.string() + ": " + statusError.message();
     return false;
@@ -233,7 +263,7 @@ class FrameWriter final : public platform::emulated::Host {
 bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const std::string& stem,
                           const ExportSettings& settings, std::string& error, ExportFailure* outcome) {
   if (outcome != nullptr) *outcome = ExportFailure::Input;
-  if (!settings.playArt || !checkReadable(file, error)) return false;
+  if (!settings.playArt || !checkReadable(file, settings, error)) return false;
   EmulatedPc pc(machineFor(settings));
   const std::optional<std::string> dosName = dosNameFor(pc, file, settings, error);
   if (!dosName) return false;
@@ -256,7 +286,7 @@ bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const st
 
 bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image,
                  std::string& error, std::vector<std::string>* hints) {
-  if (!checkReadable(file, error)) return false;
+  if (!checkReadable(file, settings, error)) return false;
   EmulatedPc pc(machineFor(settings));
   const std::optional<std::string> name = dosNameFor(pc, file, settings, error);
   if (!name) return false;
@@ -283,22 +313,26 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   platform::emulated::ScannedFrame frame = pc.currentRegisters();
   frame.startAddress = 0;
   frame.presetRowScan = 0;
+  // Every row of a wide canvas at its pitch, as the viewer's offset
+  // register shows it.
+  frame.rowOffset = static_cast<uint8_t>(canvas.rowPitch() / 2);
   if (settings.cellWidth == 8 || settings.cellWidth == 9) frame.nineDotCharacters = settings.cellWidth == 9;
   const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
   if (canvas.extended()) {
     // Every row from the canvas itself, not from the ring the scroller shows.
-    std::vector<uint8_t> cells(static_cast<std::size_t>(rows) * ansi::kRowBytes);
+    std::vector<uint8_t> cells(static_cast<std::size_t>(rows) * canvas.rowPitch() * 2);
     canvas.copyCells(0, cells);
-    drawCanvasImage(cells, rows, frame, image);
+    drawCanvasImage(cells, rows, frame, image, canvas.columns());
     return true;
   }
-  drawCanvasImage(memory, rows, frame, image);
+  drawCanvasImage(memory, rows, frame, image, canvas.columns());
   return true;
 }
 
 bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings,
                    std::string& error, ExportFailure* outcome, std::vector<std::string>* hints) {
-  ArtImage image;
+  // Kept by each thread: the next image of the same size reuses its pages.
+  thread_local ArtImage image;
   if (outcome != nullptr) *outcome = ExportFailure::Input;
   if (!drawArtFile(file, settings, image, error, hints)) return false;
   if (outcome != nullptr) *outcome = ExportFailure::Output;
@@ -315,19 +349,182 @@ fs::path exportPathFor(const fs::path& file, const std::string& target) {
   return fs::path(target);
 }
 
+namespace {
+
+// The name a folder or pack walked through takes in the output folder: its
+// last component as the user named it, or as its absolute path ends ("."
+// and "..").
+std::string walkedName(const std::string& argument) {
+  fs::path path = fs::absolute(argument).lexically_normal();
+  if (path.filename().empty()) path = path.parent_path();
+  const std::string name = path.filename().string();
+  return name.empty() ? "root" : name;
+}
+
+// The names the arguments take in the output folder: <name>.png for a
+// file, <name> for a folder or pack walked through; a name an earlier
+// argument took gets -2, -3 and on (before the ".png").
+std::vector<std::string> namesInFolder(const std::vector<std::string>& arguments,
+                                       const std::vector<bool>& walked) {
+  std::vector<std::string> names;
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const bool folder = i < walked.size() && walked[i];
+    const std::string name = folder ? walkedName(arguments[i]) : fs::path(arguments[i]).filename().string();
+    const std::string suffix = folder ? "" : ".png";
+    std::string image = name + suffix;
+    for (int number = 2; taken.contains(image); ++number) {
+      image = name + "-" + std::to_string(number) + suffix;
+    }
+    taken.insert(image);
+    names.push_back(image);
+  }
+  return names;
+}
+
+// One file to draw and where its image goes; a file that a walk could not
+// reach comes with its message instead.
+struct ExportJob {
+  fs::path file;
+  fs::path image;
+  std::string error;
+};
+
+// Walks folders and art packs in a fixed order (names sorted, packs as their
+// folders list them), handing each file to `emit`: what is held at any time
+// is the listings of the folders on the way down and of one pack, however
+// many files there are. Hidden names (DOS never shows them), links to
+// folders, devices, FIFOs and sockets are passed over, and so is the output
+// folder itself.
+class ExportWalk {
+ public:
+  ExportWalk(bool archives, const fs::path& outputFolder, std::function<void(ExportJob)> emit)
+      : archives_(archives), emit_(std::move(emit)) {
+    struct stat info{};
+    if (::stat(outputFolder.c_str(), &info) == 0) output_ = {info.st_dev, info.st_ino};
+  }
+
+  void folder(const fs::path& folder, const fs::path& images) {
+    std::error_code error;
+    std::vector<std::pair<std::string, fs::directory_entry>> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (!name.starts_with('.')) entries.emplace_back(name, *it);
+    }
+    if (error) {
+      emit_({folder, {}, "cannot read " + folder.string() + ": " + error.message()});
+      return;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, entry] : entries) {
+      std::error_code ignored;
+      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+        if (!isOutputFolder(entry.path())) this->folder(entry.path(), images / name);
+      } else if (entry.is_regular_file(ignored)) {
+        file(entry.path(), images, name);
+      }
+    }
+  }
+
+  // A file found in a walk or named by the user: a pack is walked, any
+  // other file drawn.
+  void file(const fs::path& file, const fs::path& images, const std::string& name) {
+    if (archives_ && platform::emulated::archive::hasArchiveName(name)) {
+      pack(file, images / name);
+    } else {
+      emit_({file, images / (name + ".png"), {}});
+    }
+  }
+
+  void pack(const fs::path& pack, const fs::path& images) {
+    namespace archive = platform::emulated::archive;
+    const auto listing = archive::readListing(archive::Source::fromFile(pack));
+    if (!listing) {
+      emit_({pack, {}, "cannot read " + pack.string() + ": not an art pack that can be opened"});
+      return;
+    }
+    const archive::Folders folders = archive::buildFolders(listing->members);
+    packFolder(folders, "", pack, images);
+  }
+
+  static bool isWalked(const std::string& argument, bool archives) {
+    std::error_code ignored;
+    if (fs::is_directory(argument, ignored)) return true;
+    return archives && fs::is_regular_file(argument, ignored) &&
+           platform::emulated::archive::hasArchiveName(fs::path(argument).filename().string());
+  }
+
+ private:
+  void packFolder(const platform::emulated::archive::Folders& folders, const std::string& key,
+                  const fs::path& file, const fs::path& images) {
+    const auto found = folders.find(key);
+    if (found == folders.end()) return;
+    std::vector<platform::emulated::archive::Child> children = found->second;
+    std::sort(children.begin(), children.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const auto& child : children) {
+      if (child.directory) {
+        packFolder(folders, key.empty() ? child.name : key + "/" + child.name, file / child.name,
+                   images / child.name);
+      } else {
+        emit_({file / child.name, images / (child.name + ".png"), {}});
+      }
+    }
+  }
+
+  bool isOutputFolder(const fs::path& folder) const {
+    struct stat info{};
+    return output_ && ::stat(folder.c_str(), &info) == 0 &&
+           std::pair{info.st_dev, info.st_ino} == *output_;
+  }
+
+  bool archives_;
+  std::function<void(ExportJob)> emit_;
+  std::optional<std::pair<dev_t, ino_t>> output_;
+};
+
+// The count of files done on standard error, when it is a terminal and the
+// export has taken more than a second; rewritten in place a few times a
+// second and cleared before any other message and at the end.
+class ExportProgress {
+ public:
+  explicit ExportProgress(std::string_view program)
+      : program_(program), enabled_(::isatty(STDERR_FILENO) == 1),
+        start_(std::chrono::steady_clock::now()) {}
+
+  void update(std::size_t done, std::size_t found, bool walkDone) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) {
+      return;
+    }
+    last_ = now;
+    std::cerr << '\r' << program_ << ": " << done << " of " << found << (walkDone ? "" : "+")
+              << " files exported\x1b[K" << std::flush;
+    shown_ = true;
+  }
+
+  void clear() {
+    if (!shown_) return;
+    std::cerr << "\r\x1b[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  std::string program_;
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
 std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files,
                                           const std::string& target) {
   std::vector<fs::path> paths;
-  std::set<std::string> taken;
-  for (const std::string& file : files) {
-    const std::string name = fs::path(file).filename().string();
-    std::string image = name + ".png";
-    for (int number = 2; taken.contains(image); ++number) {
-      image = name + "-" + std::to_string(number) + ".png";
-    }
-    taken.insert(image);
-    paths.push_back(fs::path(target) / image);
-  }
+  for (const std::string& name : namesInFolder(files, {})) paths.push_back(fs::path(target) / name);
   return paths;
 }
 
@@ -344,11 +541,13 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   }
   std::error_code ignored;
   const bool toFolder = target.ends_with('/') || fs::is_directory(target, ignored);
-  if (files.size() > 1 && !toFolder) {
-    say("several files need --export=FOLDER/ (one image each)");
+  std::vector<bool> walked(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) walked[i] = ExportWalk::isWalked(files[i], settings.archives);
+  if (!toFolder && (files.size() > 1 || walked[0])) {
+    say(files.size() > 1 ? "several files need --export=FOLDER/ (one image each)"
+                         : "a folder or an art pack needs --export=FOLDER/ (one image a file)");
     return platform::kExitBadUsage;
   }
-  std::vector<fs::path> images;
   if (toFolder) {
     std::error_code made;
     fs::create_directories(target, made);
@@ -356,63 +555,148 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
       say("--export=" + target + ": cannot make the folder: " + made.message());
       return platform::kExitOutputFailed;
     }
-    images = exportPathsInFolder(files, target);
     settings.outputNaming = OutputName::Generated;
-  } else {
-    images.push_back(exportPathFor(files[0], target));
   }
   settings.cellWidth = static_cast<int>(options.fontWidth.value_or(0));
   settings.art = options.art;
   settings.firstScreen = options.firstScreen;
   settings.longSide = static_cast<int>(options.exportSize.value_or(0));
   settings.framesFolder = options.framesFolder;
-  // The frames of each file under the name its image would have in a folder.
-  std::vector<std::string> frameStems;
-  if (settings.framesFolder && settings.playArt) {
+  // The frames of each file go under the name its image has (in a folder).
+  const bool frames = settings.framesFolder && settings.playArt;
+  const std::string folderPrefix = (fs::path(target) / "").string();
+  if (frames) {
     std::error_code made;
     fs::create_directories(*settings.framesFolder, made);
     if (made) {
       say("--frames=" + settings.framesFolder->string() + ": cannot make the folder: " + made.message());
       return platform::kExitOutputFailed;
     }
-    for (const fs::path& image : exportPathsInFolder(files, settings.framesFolder->string())) {
-      frameStems.push_back(image.stem().string());
-    }
   }
-  // Every file on a machine of its own, so the files of a collection are
-  // drawn side by side, one worker a processor; the messages come in the
-  // order of the arguments.
-  std::vector<std::string> errors(files.size());
-  std::vector<ExportFailure> failures(files.size(), ExportFailure::None);
-  std::vector<std::vector<std::string>> hints(files.size());
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-      bool done = exportArtFile(files[i], images[i], settings, errors[i], &failures[i], &hints[i]);
-      if (done && !frameStems.empty()) {
-        done = exportPlaybackFrames(files[i], *settings.framesFolder, frameStems[i], settings, errors[i],
-                                    &failures[i]);
+  const std::size_t jobs =
+      options.exportJobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+
+  // The files go through a queue to the workers, every file on a machine of
+  // its own, so that the images are those of a run one file at a time. The
+  // messages come in the order the files were found; the walk waits while
+  // kWindow files are found and not yet reported, so memory stays bounded
+  // however large the collection.
+  const std::size_t kWindow = 64 + 8 * jobs;
+  struct Outcome {
+    std::string error;
+    ExportFailure failure = ExportFailure::None;
+    std::vector<std::string> hints;  // why the image shows cut or askew
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::pair<std::size_t, ExportJob>> queue;
+  std::map<std::size_t, Outcome> finished;
+  std::size_t found = 0;
+  std::size_t reported = 0;
+  bool walkDone = false;
+  int code = platform::kExitNormal;
+  ExportProgress progress(programName);
+
+  // Under the lock: the messages of the files done, in order.
+  const auto report = [&] {
+    for (auto it = finished.begin(); it != finished.end() && it->first == reported;
+         it = finished.erase(it), ++reported) {
+      if (!it->second.hints.empty()) progress.clear();
+      for (const std::string& hint : it->second.hints) say(hint);
+      if (it->second.error.empty()) continue;
+      progress.clear();
+      say(it->second.error);
+      if (it->second.failure == ExportFailure::Output) {
+        code = platform::kExitOutputFailed;
+      } else if (code == platform::kExitNormal) {
+        code = platform::kExitFailure;
       }
-      if (!done && errors[i].empty()) errors[i] = "cannot draw " + files[i];
+    }
+    progress.update(reported, found, walkDone);
+  };
+  const auto work = [&] {
+    std::unique_lock lock(mutex);
+    fs::path madeFolder = target;
+    for (;;) {
+      changed.wait(lock, [&] { return !queue.empty() || walkDone; });
+      if (queue.empty()) return;
+      auto [index, job] = std::move(queue.front());
+      queue.pop_front();
+      lock.unlock();
+      Outcome outcome;
+      if (!job.error.empty()) {
+        outcome = {std::move(job.error), ExportFailure::Input, {}};
+      } else {
+        // The folders of a walk are made as their first image comes.
+        const fs::path folder = job.image.parent_path();
+        std::error_code made;
+        if (toFolder && folder != madeFolder) fs::create_directories(folder, made);
+        if (made) {
+          outcome = {job.image.string() + ": cannot make the folder: " + made.message(),
+                     ExportFailure::Output, {}};
+        } else {
+          madeFolder = folder;
+          bool done = exportArtFile(job.file, job.image, settings, outcome.error, &outcome.failure,
+                                    &outcome.hints);
+          if (done && frames) {
+            // FRAMES/<the image's path in the output folder, without ".png">.NNNNN.png
+            const std::string image = job.image.string();
+            const fs::path name = toFolder && image.starts_with(folderPrefix)
+                                      ? fs::path(image.substr(folderPrefix.size()))
+                                      : fs::path(job.file.filename().string() + ".png");
+            const fs::path frameFolder = *settings.framesFolder / name.parent_path();
+            std::error_code madeFrames;
+            fs::create_directories(frameFolder, madeFrames);
+            done = exportPlaybackFrames(job.file, frameFolder, name.stem().string(), settings,
+                                        outcome.error, &outcome.failure);
+          }
+          if (!done && outcome.error.empty()) outcome.error = "cannot draw " + job.file.string();
+        }
+      }
+      lock.lock();
+      finished.emplace(index, std::move(outcome));
+      report();
+      changed.notify_all();
     }
   };
-  const std::size_t workers =
-      std::min<std::size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> threads;
-  for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
-  work();
-  for (std::thread& thread : threads) thread.join();
-  int code = platform::kExitNormal;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    for (const std::string& hint : hints[i]) say(hint);
-    if (errors[i].empty()) continue;
-    say(errors[i]);
-    if (failures[i] == ExportFailure::Output) {
-      code = platform::kExitOutputFailed;
-    } else if (code == platform::kExitNormal) {
-      code = platform::kExitFailure;
+
+  std::vector<std::thread> workers;
+  const auto emit = [&](ExportJob job) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return found - reported < kWindow; });
+    queue.emplace_back(found++, std::move(job));
+    // A worker more while there are files waiting and room for one.
+    if (queue.size() > 1 && workers.size() < jobs) workers.emplace_back(work);
+    changed.notify_all();
+  };
+  if (!toFolder) {
+    emit({files[0], exportPathFor(files[0], target), {}});
+  } else {
+    ExportWalk walk(settings.archives, target, emit);
+    const std::vector<std::string> names = namesInFolder(files, walked);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const fs::path images = fs::path(target) / names[i];
+      if (!walked[i]) {
+        emit({files[i], images, {}});
+      } else if (fs::is_directory(files[i], ignored)) {
+        walk.folder(files[i], images);
+      } else {
+        walk.pack(files[i], images);
+      }
     }
   }
+  {
+    std::lock_guard lock(mutex);
+    walkDone = true;
+  }
+  changed.notify_all();
+  // The walk is over: this thread draws too, within the number of jobs (a
+  // single file is drawn here alone, with no thread started).
+  if (workers.size() < jobs) work();
+  for (std::thread& worker : workers) worker.join();
+  std::lock_guard lock(mutex);
+  report();
+  progress.clear();
   return code;
 }
 

@@ -5,10 +5,11 @@
 // file declares by the same settings), and the drawn rows (1 to the highest
 // row reached, at least 25) become one palette image of 16 colours under the
 // registers the machine then holds: 720 pixels wide with the VGA's ninth dot
-// column, or 640 with 8-dot cells (declared, or --font-width=8), 16 lines a
-// row, in the blink-on phase (attribute bit 7 shows the foreground over
-// background colours 0-7, or a bright background for iCE colours), all
-// through the text scan-out. No window, no sound, no keys.
+// column, or 640 with 8-dot cells (declared, or --font-width=8; 9 or 8
+// pixels a column of wide art, every column), 16 lines a row, in the
+// blink-on phase (attribute bit 7 shows the foreground over background
+// colours 0-7, or a bright background for iCE colours), all through the
+// text scan-out. No window, no sound, no keys.
 #pragma once
 
 #include <array>
@@ -44,17 +45,19 @@ struct ArtImage {
 };
 
 // The image of canvas rows 1 to `rows` of `textMemory` (kTextMemoryBytes
-// long) as the text scan-out shows them under `frame`'s registers (row r at
-// the start address plus r times the row offset; colours through the
-// attribute controller and frame.palette; 8- or 9-dot cells; the blink
-// phase), without the cursor, the border or panning.
+// long), `columns` cells each (80 to 510), as the text scan-out shows them
+// under `frame`'s registers (row r at the start address plus r times the row
+// offset; colours through the attribute controller and frame.palette; 8- or
+// 9-dot cells; the blink phase), without the cursor, the border or panning.
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
-                     const platform::emulated::ScannedFrame& frame, ArtImage& image);
+                     const platform::emulated::ScannedFrame& frame, ArtImage& image,
+                     int columns = 80);
 // The same under mode 3's registers, with the colours of `dac` (6-bit
-// entries) and `cellWidth` 9 or 8, in the blink-on phase.
+// entries) and `cellWidth` 9 or 8, in the blink-on phase, and the row
+// offset of a canvas `columns` wide.
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
                      const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
-                     ArtImage& image);
+                     ArtImage& image, int columns = 80);
 
 // Draws the art file named (in DOS's form) on the PC as the program plays
 // it; the frames it shows meanwhile are what --frames records.
@@ -65,7 +68,7 @@ struct ExportSettings {
   std::filesystem::path currentDirectory;        // where relative names start
   bool archives = true;
   int cellWidth = 0;         // 9 or 8 dots a cell whatever the file declares; 0: as it declares
-  ansi::Settings art{};      // the rows, line ends and SAUCE flags, as the viewer takes them
+  ansi::Settings art{};      // the rows, width, line ends and SAUCE flags, as the viewer takes them
   int compressionLevel = 1;  // zlib's; fast, for thumbnails of whole collections
   bool firstScreen = false;  // rows 1-25 only, not every row the art reaches
   int longSide = 0;          // above 0: the image scaled to an RGB one this long (--size)

@@ -87,10 +87,16 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--no-archives", "", OptionGroup::DrivesAndFiles, kViewerOptions,
      "show zip, 7z, rar, lha and tar packs as plain files, not as directories",
      "packs browse as directories"},
+    {"--width", "N", OptionGroup::Rendering, kViewerOptions,
+     "draw every file N columns wide, 80 to 510; wider than 80, Left and Right pan the view "
+     "sideways; --width=80 keeps every file at 80 columns",
+     "the SAUCE width of an ANSi or ASCII file (81 to 510 columns), else 80"},
     {"--export", "OUT.png", OptionGroup::Rendering, kViewerOptions,
      "draw the art file into a PNG image instead of showing it; with several files, "
      "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png; a second ART.ANS to "
-     "DIR/ART.ANS-2.png, and on); --export=- writes the image to standard output", "show the art"},
+     "DIR/ART.ANS-2.png, and on), and a folder or an art pack among them is walked through, "
+     "its images under DIR/ by its name and their paths in it (PACK.ZIP/ART.ANS to "
+     "DIR/PACK.ZIP/ART.ANS.png); --export=- writes the image to standard output", "show the art"},
     {"--font-width", "8|9", OptionGroup::Rendering, kViewerOptions,
      "--export: 9-dot cells (720 wide, as the VGA shows them) or 8-dot cells (640 wide), "
      "whatever the file declares", "as its SAUCE record declares, else 9"},
@@ -123,6 +129,9 @@ constexpr OptionEntry kOptionEntries[] = {
      "sdl: the picture stretched to a monitor's 4:3, or square pixels, whatever the file's "
      "SAUCE aspect flag says (screenshots and exports stay one pixel a dot)",
      "the SAUCE flag, else 4:3"},
+    {"--jobs", "N", OptionGroup::Rendering, kViewerOptions,
+     "--export: draw N files at once, 1 to 1024 (the images are the same whatever N)",
+     "one a processor"},
     {"--music", "FILE", OptionGroup::Sound, kViewerOptions,
      "the music module played when the current directory has no zelmuk.hsc; --music= plays "
      "none", "the installed zelmuk.hsc"},
@@ -138,8 +147,8 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--dump", "FRAME:FILE", OptionGroup::Headless, kAllOptions,
      "the 131072 bytes of text memory at frame FRAME (- for standard output); repeatable", "none"},
     {"--frame-log", "FILE", OptionGroup::Headless, kAllOptions,
-     "per frame, its number, start address, preset row scan and DAC colour 0 (red green blue); "
-     "- for standard output",
+     "per frame, its number, start address, preset row scan, DAC colour 0 (red green blue), "
+     "horizontal pixel panning and row offset; - for standard output",
      "none"},
     {"--wav", "FILE", OptionGroup::Headless, kAllOptions,
      "the sound as 16-bit mono 48000 Hz WAV (- for standard output)", "none"},
@@ -221,6 +230,12 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
     options.exportSize = *size;
     return std::nullopt;
   }
+  if (name == "--jobs") {
+    const auto jobs = hasValue ? parseUnsigned<unsigned>(value) : std::nullopt;
+    if (!jobs || *jobs < 1 || *jobs > 1024) return badValue(argument, "expected 1 to 1024");
+    options.exportJobs = *jobs;
+    return std::nullopt;
+  }
 
   // Options without a value.
   if (name == "--help" || name == "--version" || name == "--no-archives" ||
@@ -241,7 +256,7 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
                      name == "--port-cost" || name == "--export" || name == "--font-width" ||
                      name == "--pacing-log" || name == "--music" || name == "--rows" ||
                      name == "--line-ends" || name == "--sauce-flags" || name == "--aspect" ||
-                     name == "--baud" || name == "--frames";
+                     name == "--baud" || name == "--frames" || name == "--width";
   if (!known) return OptionError{"unknown option " + std::string(argument)};
   if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
   if (name == "--music") {
@@ -316,6 +331,12 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
                                     std::to_string(ansi::kMaxRowLimit) + " rows");
     }
     options.art.rowLimit = *rows;
+  } else if (name == "--width") {
+    // 510 columns are a row pitch of 255 words, the most the CRT
+    // controller's offset register holds.
+    const auto columns = parseUnsigned<uint16_t>(value);
+    if (!columns || *columns < 80 || *columns > 510) return badValue(argument, "expected 80 to 510 columns");
+    options.art.width = *columns;
   } else if (name == "--line-ends") {
     if (value != "dos" && value != "auto") return badValue(argument, "expected dos or auto");
     options.art.lineEnds = value == "auto" ? ansi::LineEnds::Auto : ansi::LineEnds::Dos;

@@ -58,6 +58,7 @@ struct Options {
   bool firstScreen = false;                 // --first-screen: export rows 1-25 only
   // --frames=DIR/: with --export, one PNG a frame shown while a file plays.
   std::optional<std::filesystem::path> framesFolder;
+  std::optional<unsigned> exportJobs;       // --jobs: files exported at once (default: the processors)
   // What the viewer's logic does beyond the plain rules (--rows, --line-ends,
   // --sauce-flags, --aspect, --width, --baud), from the config file and the
   // command line.

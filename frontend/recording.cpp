@@ -23,7 +23,8 @@ std::string frameLogLine(uint64_t frame, const platform::emulated::ScannedFrame&
   const auto& dac0 = scanned.dac0[0];
   return std::to_string(frame) + ' ' + std::to_string(scanned.startAddress) + ' ' +
          std::to_string(scanned.presetRowScan) + ' ' + std::to_string(dac0[0]) + ' ' +
-         std::to_string(dac0[1]) + ' ' + std::to_string(dac0[2]) + '\n';
+         std::to_string(dac0[1]) + ' ' + std::to_string(dac0[2]) + ' ' +
+         std::to_string(scanned.horizontalPanning) + ' ' + std::to_string(scanned.rowOffset) + '\n';
 }
 
 std::size_t AudioClock::nextFrameSamples() {

@@ -16,9 +16,10 @@ namespace frontend {
 
 inline constexpr uint32_t kAudioSampleRate = 48000;
 
-// One frame-log line: "frame start_address preset_row_scan red green blue"
-// in decimal with DAC entry 0 as the frame's first visible line showed it,
-// and a line feed.
+// One frame-log line: "frame start_address preset_row_scan red green blue
+// panning offset" in decimal with DAC entry 0 as the frame's first visible
+// line showed it, the horizontal pixel panning register (attribute 13h) and
+// the CRT controller's offset register (13h), and a line feed.
 std::string frameLogLine(uint64_t frame, const platform::emulated::ScannedFrame& scanned);
 
 // The number of audio samples that belong to a run of frames. A frame lasts

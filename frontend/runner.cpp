@@ -266,8 +266,9 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       exportSettings.playArt = program.playArt;
       return runExport(program.name, options, std::move(exportSettings));
     }
-    if (options.fontWidth || options.exportSize || options.firstScreen || options.framesFolder) {
-      say(program, "--font-width, --size, --first-screen and --frames apply to --export only");
+    if (options.fontWidth || options.exportSize || options.firstScreen || options.framesFolder ||
+        options.exportJobs) {
+      say(program, "--font-width, --size, --first-screen, --frames and --jobs apply to --export only");
     }
 
     // From here on a stop signal is taken up by the machine's next frame, so

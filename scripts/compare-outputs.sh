@@ -36,6 +36,14 @@ record() {
       -- "$file" >"$out/$name.stdout" 2>"$out/$name.stderr" || echo "exit $?" >>"$out/$name.stdout"
     "$bin/viewer" --export="$out/$name.export.png" "$file" >/dev/null 2>&1 || true
   done
+  # Every art file of the corpus exported in one run, 9-dot and 8-dot.
+  local art=()
+  for file in "$corpus"/*; do
+    case $file in *.tsv | *.md) continue ;; esac
+    [ -f "$file" ] && art+=("$file")
+  done
+  "$bin/viewer" --export="$out/corpus-export/" "${art[@]}" >/dev/null 2>&1 || true
+  "$bin/viewer" --export="$out/corpus-export-8/" --font-width=8 "${art[@]}" >/dev/null 2>&1 || true
   "$bin/viewer" "${common[@]}" --keys='@20 Down +10 Down +10 Enter +200 Esc +20 Esc' \
     --shot=15:"$out/browser.15.png" --shot=35:"$out/browser.35.png" \
     --frame-log="$out/browser.frames" --wav="$out/browser.wav" --max-frames=2000 \
@@ -46,18 +54,93 @@ record() {
     >"$out/logoshow.stdout" 2>"$out/logoshow.stderr" || echo "exit $?" >>"$out/logoshow.stdout"
 }
 
+# Compares two records: every file of the reference must be in the fresh
+# record with the same content. PNG files are the same when they show the
+# same image: the same header (size, bit depth, colour type), palette and
+# rows after undoing the row filters, whatever the encoder's compression
+# and filter choices. Files only in the fresh record (outputs that a newer
+# version of this script records) are counted, not compared.
+compare() {
+  python3 - "$1" "$2" <<'PYTHON'
+import os, struct, sys, zlib
+
+def png_image(path):
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    pos, header, palette, idat = 8, None, b"", []
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR": header = body
+        elif kind == b"PLTE": palette = body
+        elif kind == b"IDAT": idat.append(body)
+        elif kind == b"IEND": break
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", header)
+    if interlace:
+        return None
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    bpp = max(1, channels * depth // 8)
+    stride = (width * channels * depth + 7) // 8
+    raw = zlib.decompress(b"".join(idat))
+    rows, prior = [], bytes(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if kind == 1:
+            for i in range(bpp, stride): line[i] = (line[i] + line[i - bpp]) & 255
+        elif kind == 2:
+            for i in range(stride): line[i] = (line[i] + prior[i]) & 255
+        elif kind == 3:
+            for i in range(stride):
+                left = line[i - bpp] if i >= bpp else 0
+                line[i] = (line[i] + ((left + prior[i]) >> 1)) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b, c = prior[i], prior[i - bpp] if i >= bpp else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prior = line
+    return (width, height, depth, colour, palette, b"".join(rows))
+
+reference, fresh = sys.argv[1], sys.argv[2]
+differ, compared = [], 0
+for root, _, files in os.walk(reference):
+    for name in sorted(files):
+        relative = os.path.relpath(os.path.join(root, name), reference)
+        ours = os.path.join(fresh, relative)
+        compared += 1
+        if not os.path.exists(ours):
+            differ.append(relative + ": missing")
+            continue
+        a, b = open(os.path.join(reference, relative), "rb").read(), open(ours, "rb").read()
+        if a == b:
+            continue
+        if name.endswith(".png") and png_image(os.path.join(reference, relative)) == png_image(ours):
+            continue
+        differ.append(relative + ": differs")
+new = sum(len(files) for _, _, files in os.walk(fresh)) - compared
+for line in differ:
+    print(line, file=sys.stderr)
+if differ:
+    print("outputs differ (the reference is %s): %d of %d files" % (reference, len(differ), compared), file=sys.stderr)
+    sys.exit(1)
+print("outputs identical: %d files (PNG images compared as images)%s" % (
+    compared, ", %d not in the reference" % new if new > 0 else ""))
+PYTHON
+}
+
 case $mode in
   record) record "$reference" ;;
   check)
     fresh=$(mktemp -d)
     trap 'rm -rf "$fresh"' EXIT
     record "$fresh"
-    if diff -r -q "$reference" "$fresh"; then
-      echo "outputs identical: $(find "$fresh" -type f | wc -l) files"
-    else
-      echo "outputs differ (the reference is $reference)" >&2
-      exit 1
-    fi
+    compare "$reference" "$fresh"
     ;;
   *) echo "usage: $0 record|check DIR [BUILD]" >&2; exit 2 ;;
 esac

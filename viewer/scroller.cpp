@@ -12,10 +12,12 @@ using platform::kInputStatusPort;
 using platform::kStatusVerticalRetrace;
 
 constexpr int32_t kScanlinesPerRow = 16;
-constexpr int32_t kCellsPerRow = 80;
-// The text memory's 64 Ki cells, and the whole rows they hold.
+// The text memory's 64 Ki cells, which the ring spans.
 constexpr uint32_t kRingCells = platform::kTextMemoryBytes / 2;
-constexpr uint32_t kRingRows = kRingCells / kCellsPerRow;
+// Mode 3's row offset (80 cells, in words) and pixel panning (none in 9-dot
+// mode), which the browser's screen needs back after a wide canvas.
+constexpr uint8_t kMode3RowOffset = 40;
+constexpr uint8_t kMode3Panning = 8;
 
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kEnter = 13;
@@ -26,6 +28,8 @@ constexpr uint8_t kScanPgUp = 0x49;
 constexpr uint8_t kScanEnd = 0x4F;
 constexpr uint8_t kScanDown = 0x50;
 constexpr uint8_t kScanPgDn = 0x51;
+constexpr uint8_t kScanLeft = 0x4B;
+constexpr uint8_t kScanRight = 0x4D;
 
 // Steps of the velocity, in scanlines per frame.
 constexpr int kArrowStep = 3;
@@ -43,23 +47,50 @@ void crtcWrite(platform::Pc& pc, uint8_t index, uint8_t value) {
   pc.outw(kCrtcIndexPort, static_cast<uint16_t>(index | value << 8));
 }
 
+// The attribute controller's flip-flop is set to the index by a read of
+// 3DAh; the index keeps the palette address source bit, so the screen stays on.
+void attributeWrite(platform::Pc& pc, uint8_t index, uint8_t value) {
+  pc.inb(kInputStatusPort);
+  pc.outb(platform::kAttributePort, index | platform::kAttributePaletteSourceBit);
+  pc.outb(platform::kAttributePort, value);
+}
+
+// The horizontal pixel panning value that shifts the picture `dots` left:
+// in 9-dot mode 8 is none and 0-7 shift 1-8 dots; in 8-dot mode 0-7 shift 0-7.
+uint8_t panningValue(int dots, int cellWidth) {
+  if (cellWidth == 8) return static_cast<uint8_t>(dots);
+  return static_cast<uint8_t>(dots == 0 ? kMode3Panning : dots - 1);
+}
+
+// A velocity after a bounce: half as fast the other way (signed division
+// truncates toward zero: 5 leaves as -2, -128 as 64).
+int8_t bounced(int8_t velocity) { return static_cast<int8_t>(-(velocity / 2)); }
+
 }  // namespace
 
 SmoothScroller::SmoothScroller(platform::Pc& pc, platform::Console& console, ansi::TextCanvas& canvas)
     : pc_(pc), console_(console), canvas_(canvas) {}
 
-void SmoothScroller::setDisplayOrigin(uint32_t origin) {
+void SmoothScroller::setDisplayOrigin(uint32_t origin, uint16_t horizontal) {
   const uint32_t topRow = origin / kScanlinesPerRow;  // from 0
   if (canvas_.extended()) bringIntoRing(topRow + 1);
-  // The start address register is 16 bits, as is the address counter.
-  const auto address = static_cast<uint16_t>(topRow * kCellsPerRow);
+  // The start address register is 16 bits, as is the address counter: a
+  // canvas in text memory ends below 64 Ki cells, one in extended memory is
+  // shown through the ring.
+  const auto address = static_cast<uint16_t>(topRow * canvas_.rowPitch() + horizontal / cellWidth_);
   crtcWrite(pc_, platform::kCrtcStartAddressHigh, static_cast<uint8_t>(address >> 8));
   crtcWrite(pc_, platform::kCrtcStartAddressLow, static_cast<uint8_t>(address & 0xFF));
   // The preset row scan is written only inside the retrace, so that the frame
-  // being scanned never shows the new row with the old scanline offset.
+  // being scanned never shows the new row with the old scanline offset; the
+  // pixel panning likewise, which the VGA takes at the frame's first line as
+  // it does the preset row scan.
   while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) == 0) {
   }
   crtcWrite(pc_, platform::kCrtcPresetRowScan, static_cast<uint8_t>(origin % kScanlinesPerRow));
+  if (wide()) {
+    attributeWrite(pc_, platform::kAttributeHorizontalPanning,
+                   panningValue(horizontal % cellWidth_, cellWidth_));
+  }
   while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
   }
 }
@@ -70,25 +101,27 @@ void SmoothScroller::bringIntoRing(uint32_t topRow) {
   if (changed.first <= changed.last) {
     copyIntoRing(std::max(changed.first, ringFirst_), std::min(changed.last, ringLast_));
   }
+  // The ring holds this many whole rows without overlap.
+  const uint32_t ringRows = kRingCells / canvas_.rowPitch();
   const uint32_t first = topRow > kRingMargin ? topRow - kRingMargin : 1;
   const uint32_t last = std::min<uint32_t>(topRow + ansi::kScreenRows + kRingMargin, canvas_.rowLimit());
   if (ringFirst_ > ringLast_ || last + 1 < ringFirst_ || first > ringLast_ + 1) {
     copyIntoRing(first, last);
     ringFirst_ = first;
     ringLast_ = last;
-  } else {
-    if (first < ringFirst_) copyIntoRing(first, ringFirst_ - 1);
-    if (last > ringLast_) copyIntoRing(ringLast_ + 1, last);
-    // The ring holds kRingRows rows without overlap; the rows beyond them at
-    // the far end are overwritten.
-    if (first < ringFirst_) {
-      ringFirst_ = first;
-      ringLast_ = std::min(ringLast_, first + kRingRows - 1);
-    }
-    if (last > ringLast_) {
-      ringLast_ = last;
-      ringFirst_ = std::max(ringFirst_, last + 1 > kRingRows ? last + 1 - kRingRows : 1);
-    }
+    return;
+  }
+  // Only the rows that came into range; those at the far end that they
+  // overwrite leave it.
+  if (first < ringFirst_) {
+    copyIntoRing(first, ringFirst_ - 1);
+    ringFirst_ = first;
+    ringLast_ = std::min(ringLast_, first + ringRows - 1);
+  }
+  if (last > ringLast_) {
+    copyIntoRing(ringLast_ + 1, last);
+    ringLast_ = last;
+    ringFirst_ = std::max(ringFirst_, last + 1 > ringRows ? last + 1 - ringRows : 1);
   }
 }
 
@@ -96,8 +129,8 @@ void SmoothScroller::copyIntoRing(uint32_t first, uint32_t last) {
   const std::span<uint8_t> text = pc_.textMemory();
   // Canvas cells [from, end) to ring cells from mod 65,536: one move up to
   // the wrap and one after it.
-  uint32_t from = (first - 1) * kCellsPerRow;
-  const uint32_t end = last * kCellsPerRow;
+  uint32_t from = (first - 1) * canvas_.rowPitch();
+  const uint32_t end = last * canvas_.rowPitch();
   while (from < end) {
     const uint32_t cell = from % kRingCells;
     const uint32_t cells = std::min(end - from, kRingCells - cell);
@@ -106,8 +139,31 @@ void SmoothScroller::copyIntoRing(uint32_t first, uint32_t last) {
   }
 }
 
+void SmoothScroller::showCanvasRows() {
+  if (!wide()) return;
+  // The declared character width is set by now; a playback pans by it.
+  cellWidth_ = readCellWidth();
+  crtcWrite(pc_, platform::kCrtcOffset, static_cast<uint8_t>(canvas_.rowPitch() / 2));
+}
+
+void SmoothScroller::endView() {
+  setDisplayOrigin(0);
+  if (wide()) crtcWrite(pc_, platform::kCrtcOffset, kMode3RowOffset);
+}
+
+int SmoothScroller::readCellWidth() {
+  pc_.outb(platform::kSequencerIndexPort, platform::kSequencerClockingMode);
+  return (pc_.inb(platform::kSequencerDataPort) & platform::kSequencerEightDotBit) != 0 ? 8 : 9;
+}
+
 void SmoothScroller::scrollView() {
   ScrollState state;
+  PanState pan;
+  cellWidth_ = 9;
+  if (wide()) {
+    cellWidth_ = readCellWidth();
+    pan.maxPan = (canvas_.columns() - ansi::kCanvasColumns) * cellWidth_;
+  }
   const uint16_t highestRow = canvas_.highestRow;
   const bool tall = highestRow > ansi::kScreenRows;
   if (tall) automaticPass(state);
@@ -115,15 +171,17 @@ void SmoothScroller::scrollView() {
   // The key that stopped the pass, or one typed while the file was drawn.
   state.currentChar = console_.keyAvailable() ? console_.readKey() : 0;
 
-  if (tall) {
-    steer(state, (highestRow - ansi::kScreenRows) * kScanlinesPerRow);
+  // A wide canvas is steered even when it is no taller than the screen, so
+  // that it can be panned; it then stays at the top.
+  if (tall || wide()) {
+    steer(state, pan, tall ? (highestRow - ansi::kScreenRows) * kScanlinesPerRow : 0);
   } else {
     waitForEsc();
   }
 
   // One key typed during the view goes with it; the rest reach the browser.
   if (console_.keyAvailable()) console_.readKey();
-  setDisplayOrigin(0);
+  endView();
 }
 
 void SmoothScroller::automaticPass(ScrollState& state) {
@@ -145,10 +203,11 @@ void SmoothScroller::automaticPass(ScrollState& state) {
   state.scrollPosition = 0;
 }
 
-void SmoothScroller::steer(ScrollState& state, int32_t maxOrigin) {
+void SmoothScroller::steer(ScrollState& state, PanState& pan, int32_t maxOrigin) {
   const int32_t pgDnFastBelow = (static_cast<int32_t>(canvas_.highestRow) - kPgDnSlowRows) * kScanlinesPerRow;
+  const bool pannable = pan.maxPan > 0;
   do {
-    setDisplayOrigin(static_cast<uint32_t>(state.scrollPosition));
+    setDisplayOrigin(static_cast<uint32_t>(state.scrollPosition), static_cast<uint16_t>(pan.panPosition));
 
     state.extendedCode = 0;
     if (console_.keyAvailable()) {
@@ -183,26 +242,60 @@ void SmoothScroller::steer(ScrollState& state, int32_t maxOrigin) {
         break;
     }
     state.scrollVelocity = saturate(velocity);
+    if (pannable) steerPan(state, pan);
 
     state.scrollPosition += state.scrollVelocity;
+    pan.panPosition += pan.panVelocity;
 
     if (++state.frictionCounter == kFrictionFrames) {
       state.frictionCounter = 0;
       if (state.scrollVelocity > 0) --state.scrollVelocity;
       if (state.scrollVelocity < 0) ++state.scrollVelocity;
+      if (pan.panVelocity > 0) --pan.panVelocity;
+      if (pan.panVelocity < 0) ++pan.panVelocity;
     }
 
-    // Both ends bounce back with half the speed (signed division truncates
-    // toward zero: 5 leaves as -2, -128 as 64).
+    // Both ends bounce back with half the speed, the sides as well.
     if (state.scrollPosition > maxOrigin) {
       state.scrollPosition = maxOrigin;
-      state.scrollVelocity = static_cast<int8_t>(-(state.scrollVelocity / 2));
+      state.scrollVelocity = bounced(state.scrollVelocity);
     }
     if (state.scrollPosition < 0) {
       state.scrollPosition = 0;
-      state.scrollVelocity = static_cast<int8_t>(-(state.scrollVelocity / 2));
+      state.scrollVelocity = bounced(state.scrollVelocity);
+    }
+    if (pan.panPosition > pan.maxPan) {
+      pan.panPosition = pan.maxPan;
+      pan.panVelocity = bounced(pan.panVelocity);
+    }
+    if (pan.panPosition < 0) {
+      pan.panPosition = 0;
+      pan.panVelocity = bounced(pan.panVelocity);
     }
   } while (state.currentChar != kEsc);
+}
+
+void SmoothScroller::steerPan(const ScrollState& state, PanState& pan) {
+  // Enter and Space stop the sideways glide too, Home and End return to the
+  // left edge; Left and Right push as Up and Down do.
+  int velocity = pan.panVelocity;
+  if (state.currentChar == kEnter || state.currentChar == kSpace) velocity = 0;
+  switch (state.extendedCode) {
+    case kScanHome:
+    case kScanEnd:
+      velocity = 0;
+      pan.panPosition = 0;
+      break;
+    case kScanLeft:
+      velocity -= kArrowStep;
+      break;
+    case kScanRight:
+      velocity += kArrowStep;
+      break;
+    default:
+      break;
+  }
+  pan.panVelocity = saturate(velocity);
 }
 
 void SmoothScroller::waitForEsc() {

@@ -8,18 +8,27 @@
 //
 // A canvas in text memory is shown where it lies; nothing is copied. A
 // canvas in extended memory is shown through the text memory as a ring:
-// canvas row r, column c at cell ((r - 1) * 80 + c - 1) mod 65,536, which is
-// where the CRT controller, whose address counter wraps at 65,536 cells,
-// finds it from the start address (row * 80) mod 65,536. Before each frame
-// the rows from kRingMargin above the new origin to kRingMargin below the
-// screen's last row are made present there, copying from extended memory
-// only the rows that have come into that range (at the fastest velocity,
-// 127 scanlines a frame, at most 9) and those drawn into since they were
-// copied (while a file plays).
+// canvas row r, column c at cell ((r - 1) * P + c - 1) mod 65,536 (P the row
+// pitch, 80 cells for 80 columns), which is where the CRT controller, whose
+// address counter wraps at 65,536 cells, finds it from the start address
+// (row * P + column) mod 65,536. Before each frame the rows from kRingMargin
+// above the new origin to kRingMargin below the screen's last row are made
+// present there, copying from extended memory only the rows that have come
+// into that range (at the fastest velocity, 127 scanlines a frame, at most
+// 9) and those drawn into since they were copied (while a file plays).
 //
 // A canvas taller than the screen first runs an automatic pass down to its
 // end and back; then the keys steer a velocity that friction slows and both
 // ends bounce back. Esc ends the view with the origin back at 0.
+//
+// A canvas wider than 80 columns is panned sideways the same way: its rows
+// lie rowPitch cells apart (the CRT controller's offset register 13h holds
+// rowPitch / 2 while it is shown), the start address adds the leftmost
+// column shown, and the attribute controller's horizontal pixel panning
+// register (13h) shifts the picture by the dots within that column. Left and
+// Right steer a horizontal velocity beside the vertical one, with the same
+// friction and bounce; the automatic pass is vertical only. A canvas of 80
+// columns is shown with exactly the register writes it always had.
 #pragma once
 
 #include <cstdint>
@@ -36,13 +45,24 @@ class SmoothScroller {
 
   // Shows the canvas from scanline `origin` on; returns at the end of the
   // next vertical retrace.
-  void setDisplayOrigin(uint32_t origin);
+  void setDisplayOrigin(uint32_t origin) { setDisplayOrigin(origin, 0); }
+  // The same, with a wide canvas shown from dot `horizontal` of its rows on
+  // (the leftmost column shown is horizontal / cell width; the rest is the
+  // pixel panning, written in the retrace with the preset row scan).
+  void setDisplayOrigin(uint32_t origin, uint16_t horizontal);
 
   // Rows kept present around the screen in the ring, above and below.
   static constexpr uint32_t kRingMargin = 8;
 
+  // Before a wide canvas is drawn: the offset register to its row pitch, so
+  // the drawing shows its rows as it happens. Writes nothing for 80 columns.
+  void showCanvasRows();
+
   // The whole view of the drawn canvas, until Esc.
   void scrollView();
+  // How a view ends: the origin back at 0 and, after a wide canvas, mode
+  // 3's row offset (40 words) again.
+  void endView();
 
  private:
   // The steering state of one view; made afresh by every scrollView.
@@ -53,20 +73,36 @@ class SmoothScroller {
     uint8_t currentChar = 0;
     uint8_t extendedCode = 0;
   };
+  // The sideways state of one view of a wide canvas, in dots; both stay 0
+  // for 80 columns. The friction counter is the vertical one.
+  struct PanState {
+    int32_t panPosition = 0;
+    int8_t panVelocity = 0;
+    int32_t maxPan = 0;  // (columns - 80) * cell width
+  };
+
+  bool wide() const { return canvas_.columns() > ansi::kCanvasColumns; }
+  // 9 dots a character, or 8 when the sequencer clocks 8-dot characters.
+  int readCellWidth();
 
   void automaticPass(ScrollState& state);
-  void steer(ScrollState& state, int32_t maxOrigin);
+  void steer(ScrollState& state, PanState& pan, int32_t maxOrigin);
+  // The sideways effects of this frame's key.
+  static void steerPan(const ScrollState& state, PanState& pan);
   void waitForEsc();
-  // The ring: rows `first` to `last` (1-based, first > last for none) are
-  // present in text memory at their ring cells.
+  // The ring: makes the rows around the screen whose top row is `topRow`
+  // (from 1) present in text memory at their ring cells.
   void bringIntoRing(uint32_t topRow);
   void copyIntoRing(uint32_t first, uint32_t last);
 
   platform::Pc& pc_;
   platform::Console& console_;
   ansi::TextCanvas& canvas_;
+  // Rows ringFirst_ to ringLast_ are present in the ring (none when first >
+  // last).
   uint32_t ringFirst_ = 1;
   uint32_t ringLast_ = 0;
+  int cellWidth_ = 9;  // read at the start of every view of a wide canvas
 };
 
 }  // namespace viewer

@@ -146,12 +146,14 @@ void ViewerStartUp::hintIfUnopenable() {
 
 void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
   hintIfUnopenable();
-  // Once the file's declarations are known and the adapter is set up for
-  // them: tell the host what is shown, and play the file when the settings
-  // say it arrives at a modem's speed.
+  // Once the file's declarations are known and the adapter and the canvas
+  // are set up for them: a wide canvas shown at its row pitch, so that its
+  // drawing shows as it happens; tell the host what is shown, and play the
+  // file when the settings say it arrives at a modem's speed.
   std::optional<uint32_t> rate;
   const ansi::DrawnArt drawn = ansi::drawDeclaredArt(
       pc_, reader_, selectedName, settings_, [&](const ansi::DrawnArt& declared) -> ansi::ArtFeed* {
+        scroller_.showCanvasRows();
         platform::HostShowing showing;
         showing.screen = platform::HostShowing::Screen::ArtFile;
         showing.place = selectedName;
@@ -173,7 +175,7 @@ void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
   }
   const bool stopped = rate && playback_->finish() == ArtPlayback::Ending::Stopped;
   if (stopped && chosenInBrowser) {
-    scroller_.setDisplayOrigin(0);
+    scroller_.endView();
   } else {
     scroller_.scrollView();
   }

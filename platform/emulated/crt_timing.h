@@ -167,4 +167,15 @@ constexpr uint64_t nextStatusChangeDot(uint64_t dot) {
   return frameBase + boundary;
 }
 
+// The first dot after `dot` at which bit 3 (vertical retrace) differs from
+// its value at `dot`: the start or the end of the retrace.
+constexpr uint64_t nextRetraceChangeDot(uint64_t dot) {
+  const uint64_t inFrame = dot % kDotsPerFrame;
+  const uint64_t frameBase = dot - inFrame;
+  const uint64_t line = inFrame / kDotsPerLine;
+  if (line < kRetraceStartLine) return frameBase + kRetraceStartLine * kDotsPerLine;
+  if (line < kRetraceEndLine) return frameBase + kRetraceEndLine * kDotsPerLine;
+  return frameBase + kDotsPerFrame + kRetraceStartLine * kDotsPerLine;
+}
+
 }  // namespace platform::emulated::crt

@@ -23,12 +23,14 @@ EmulatedPc::EmulatedPc(EmulatedPcConfig config) : impl_(std::make_unique<Impl>(s
 
 EmulatedPc::~EmulatedPc() = default;
 
-uint8_t EmulatedPc::inb(uint16_t port) {
+// Not inlined: the return address names the place the program reads from.
+[[gnu::noinline]] uint8_t EmulatedPc::inb(uint16_t port) {
   Impl& m = *impl_;
   m.catchUp();
   const bool statusRead = port == kInputStatusPort;
   if (!statusRead) m.lastWasStatusRead = false;
-  const uint8_t value = m.readPort(port);
+  const uint8_t value =
+      statusRead ? m.readStatusPort(__builtin_return_address(0)) : m.readPort(port);
   m.now += m.portCostNs;
   return value;
 }

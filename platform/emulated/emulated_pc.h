@@ -147,7 +147,12 @@ struct EmulatedPcConfig {
   // A program that polls input status and keeps seeing the same value has
   // the clock moved, in whole port accesses, to the first read that sees a
   // different one (never past a keyboard byte or the end of a frame's visible
-  // area). The result is exactly that of stepping; off only to prove that.
+  // area). A poll that has read on at the same place in the program past a
+  // change of one bit waits on the other: its skips go straight to that
+  // one's next change. The result is exactly that of stepping for loops that
+  // wait on a bit (a loop that counted the changes of a bit by reads at one
+  // place, with no other access between them, would be mis-taken; none of
+  // the programs does that); off only to prove it.
   bool skipUnchangedStatusPolls = true;
   // Makes the music kit; given a reader over the machine's DOS. Without one
   // the machine has a kit whose load always fails (silence).

@@ -48,6 +48,10 @@ constexpr uint64_t kKeyTapNs = 100'000'000;
 // is where a wait loop is the only likely reading.
 constexpr int kPollRepeats = 3;
 
+// The bits of input status register 1 that the beam drives.
+constexpr uint8_t kStatusBits = 0x09;
+constexpr uint8_t kRetraceBit = 0x08;
+
 class SilentMusicKit final : public SampledMusicKit {
  public:
   bool load(std::string_view) override { return false; }
@@ -111,6 +115,14 @@ struct EmulatedPc::Impl {
   bool lastWasStatusRead = false;
   uint8_t lastStatus = 0;
   int repeatedStatusReads = 0;  // status reads in a row that repeated the one before
+  // Where the program polls from: the place in its code that called inb (the
+  // return address, as a CPU emulator would take the instruction pointer of
+  // an IN instruction). A poll that reads on at the same place after a bit
+  // changed does not wait on that bit; its skips go past that bit's changes
+  // (ignoredStatusBits) straight to the next change of the others.
+  const void* statusSite = nullptr;
+  uint8_t ignoredStatusBits = 0;
+  uint8_t changedStatusBits = 0;  // what the last read at statusSite saw change
   uint8_t statusValue = 0;
   uint64_t statusUntilNs = 0;  // statusValue is the status before this time
   uint64_t nextEventCacheNs = 0;  // no event is due before this time
@@ -300,7 +312,7 @@ struct EmulatedPc::Impl {
 
   uint8_t readPort(uint16_t port) {
     switch (port) {
-      case kInputStatusPort: attribute.resetFlipFlop(); return readStatus();
+      case kInputStatusPort: return readStatusPort(nullptr);
       case kCrtcIndexPort: return crtc.readIndex();
       case kCrtcDataPort: return crtc.readData();
       case kAttributePort: return attribute.readIndex();
@@ -350,8 +362,23 @@ struct EmulatedPc::Impl {
     }
   }
 
-  // A read of input status register 1.
-  uint8_t readStatus() {
+  uint8_t readStatusPort(const void* site) {
+    attribute.resetFlipFlop();
+    return readStatus(site);
+  }
+
+  // A read of input status register 1 from `site` in the program.
+  uint8_t readStatus(const void* site) {
+    if (!lastWasStatusRead || site != statusSite) {
+      statusSite = site;
+      ignoredStatusBits = changedStatusBits = 0;
+    } else if (changedStatusBits != 0) {
+      // The poll went on past a change: it waits on other bits. A poll that
+      // went on past changes of every bit waits on none that the skip knows.
+      ignoredStatusBits |= changedStatusBits;
+      if (ignoredStatusBits == machine::kStatusBits) ignoredStatusBits = 0;
+      changedStatusBits = 0;
+    }
     uint8_t status = statusNow();
     if (lastWasStatusRead && status == lastStatus) {
       if (repeatedStatusReads < machine::kPollRepeats || !config.skipUnchangedStatusPolls) {
@@ -366,6 +393,7 @@ struct EmulatedPc::Impl {
         return status;
       }
     }
+    changedStatusBits = lastWasStatusRead ? static_cast<uint8_t>(status ^ lastStatus) : 0;
     repeatedStatusReads = 0;
     lastStatus = status;
     lastWasStatusRead = true;
@@ -375,17 +403,35 @@ struct EmulatedPc::Impl {
   // The program polls input status: this read and the ones just before it
   // (machine::kPollRepeats of them), with no other access between them, all saw the
   // same value. Move the clock, in whole port accesses, to the first read
-  // that would see a different value, stopping early at a keyboard byte or
-  // at the end of the visible area, where the Host may change what follows.
-  // Every read skipped would have returned the same value and changed
-  // nothing.
+  // that would see a different value in a bit the poll waits on, stopping
+  // early at a keyboard byte or at the end of the visible area, where the
+  // Host may change what follows. Every read skipped would have returned
+  // the same value in those bits and changed nothing.
   uint8_t skipUnchangedStatus() {
-    const uint64_t target = std::min(statusUntilNs, skipLimitNs);
+    const uint64_t target = std::min(nextWatchedStatusChangeNs(), skipLimitNs);
     if (target > now) {
       now += accessesSpanning(target - now) * portCostNs;
       catchUp();
     }
     return statusNow();
+  }
+
+  // The time of the next change of a status bit outside ignoredStatusBits
+  // (any change when none is ignored; statusNow() has run).
+  uint64_t nextWatchedStatusChangeNs() const {
+    if (ignoredStatusBits == 0) return statusUntilNs;
+    uint64_t dot = beam.dotAt(now);
+    if ((ignoredStatusBits & machine::kRetraceBit) == 0) {
+      return beam.timeOfDot(crt::nextRetraceChangeDot(dot));
+    }
+    // Bit 0 with bit 3 ignored: bit 0 changes at all but two of the status
+    // changes of a frame.
+    const uint8_t watched = static_cast<uint8_t>(machine::kStatusBits & ~ignoredStatusBits);
+    const uint8_t from = crt::statusAtDot(dot) & watched;
+    do {
+      dot = crt::nextStatusChangeDot(dot);
+    } while ((crt::statusAtDot(dot) & watched) == from);
+    return beam.timeOfDot(dot);
   }
 
   // The number of port accesses, ceil(span / portCostNs), without a

@@ -1,54 +1,119 @@
 #include "platform/emulated/png.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
-#include <csetjmp>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace platform::emulated {
 namespace {
 
-// libpng reports errors by longjmp to the setjmp in the encoder; nothing with
-// a destructor is created between the two.
-struct PngWriter {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngWriter() {
-    if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  }
-};
+// PNG files are written here, chunk by chunk, with libdeflate compressing
+// the image data in one call (libpng's zlib stream took about a fifth of an
+// export). Reading is libpng's, in png_read.cpp, so that the programs,
+// which only write, do not load libpng.
 
-extern "C" void appendToVector(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
+constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr int kColourTypeRgb = 2;
+constexpr int kColourTypePalette = 3;
+constexpr int kLargestLevel = 12;  // libdeflate's levels are 0-12; zlib's 0-9 mean the same
+
+void putBigEndian(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value >> 24);
+  at[1] = static_cast<uint8_t>(value >> 16);
+  at[2] = static_cast<uint8_t>(value >> 8);
+  at[3] = static_cast<uint8_t>(value);
 }
 
-extern "C" void flushNothing(png_structp) {}
+// Closes the chunk whose length field is at `start` and whose type and data
+// run to the end of `out`: its length, then the CRC of type and data.
+void closeChunk(std::vector<uint8_t>& out, std::size_t start) {
+  const std::size_t dataBytes = out.size() - start - 8;
+  putBigEndian(&out[start], static_cast<uint32_t>(dataBytes));
+  const uint32_t crc = libdeflate_crc32(0, &out[start + 4], dataBytes + 4);
+  out.resize(out.size() + 4);
+  putBigEndian(&out[out.size() - 4], crc);
+}
 
-bool encodeRows(int width, int height, int bitDepth, int colourType,
-                std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
-                std::vector<png_bytep>& rows, std::vector<uint8_t>& out) {
+std::size_t openChunk(std::vector<uint8_t>& out, const char (&type)[5]) {
+  const std::size_t start = out.size();
+  out.resize(start + 8);
+  std::memcpy(&out[start + 4], type, 4);
+  return start;
+}
+
+// One compressor a level and thread, made at the first image of that level
+// (making one costs more than compressing a small image).
+libdeflate_compressor* compressorFor(int level) {
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  thread_local std::array<std::unique_ptr<libdeflate_compressor, Free>, kLargestLevel + 1> made;
+  auto& slot = made[static_cast<std::size_t>(level)];
+  if (!slot) slot.reset(libdeflate_alloc_compressor(level));
+  return slot.get();
+}
+
+// The PNG file of `height` rows of `rowBytes` bytes each, as `row(y)`
+// gives them (filter type 0, None, on every row: for indexed text-mode
+// pictures the other filters only cost time), in `out`.
+template <typename RowSource>
+bool encodeImage(int width, int height, int bitDepth, int colourType,
+                 std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
+                 std::size_t rowBytes, RowSource row, std::vector<uint8_t>& out) {
   out.clear();
-  PngWriter w;
-  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (w.png == nullptr) return false;
-  w.info = png_create_info_struct(w.png);
-  if (w.info == nullptr) return false;
-  std::vector<png_color> colours;
-  for (const auto& c : palette) colours.push_back(png_color{c[0], c[1], c[2]});
-  if (setjmp(png_jmpbuf(w.png))) return false;
-  png_set_write_fn(w.png, &out, appendToVector, flushNothing);
-  png_set_compression_level(w.png, compressionLevel);
-  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (colourType == PNG_COLOR_TYPE_PALETTE) {
-    png_set_PLTE(w.png, w.info, colours.data(), static_cast<int>(colours.size()));
+  if (compressionLevel < 0 || compressionLevel > 9) return false;
+  libdeflate_compressor* compressor = compressorFor(compressionLevel);
+  if (compressor == nullptr) return false;
+
+  // The rows as the image data has them, a filter byte before each, and
+  // the compressed data, in buffers that each thread keeps and only ever
+  // grows (a fresh megabyte an image cost more in page faults than the
+  // copy itself).
+  thread_local std::vector<uint8_t> filtered;
+  thread_local std::vector<uint8_t> deflated;
+  const auto rows = static_cast<std::size_t>(height);
+  const std::size_t filteredBytes = (rowBytes + 1) * rows;
+  if (filtered.size() < filteredBytes) filtered.resize(filteredBytes);
+  for (std::size_t y = 0; y < rows; ++y) {
+    uint8_t* at = &filtered[y * (rowBytes + 1)];
+    at[0] = 0;
+    std::memcpy(at + 1, row(y), rowBytes);
   }
-  png_write_info(w.png, w.info);
-  png_write_image(w.png, rows.data());
-  png_write_end(w.png, nullptr);
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filteredBytes);
+  if (deflated.size() < bound) deflated.resize(bound);
+  const std::size_t compressed =
+      libdeflate_zlib_compress(compressor, filtered.data(), filteredBytes, deflated.data(), bound);
+  if (compressed == 0) return false;
+
+  out.reserve(kSignature.size() + 25 + 12 + palette.size() * 3 + 12 + compressed + 12);
+  out.assign(kSignature.begin(), kSignature.end());
+
+  std::size_t chunk = openChunk(out, "IHDR");
+  out.resize(out.size() + 13);
+  uint8_t* header = &out[chunk + 8];
+  putBigEndian(header, static_cast<uint32_t>(width));
+  putBigEndian(header + 4, static_cast<uint32_t>(height));
+  header[8] = static_cast<uint8_t>(bitDepth);
+  header[9] = static_cast<uint8_t>(colourType);
+  header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering, not interlaced
+  closeChunk(out, chunk);
+
+  if (colourType == kColourTypePalette) {
+    chunk = openChunk(out, "PLTE");
+    for (const auto& colour : palette) out.insert(out.end(), colour.begin(), colour.end());
+    closeChunk(out, chunk);
+  }
+
+  chunk = openChunk(out, "IDAT");
+  out.insert(out.end(), deflated.begin(), deflated.begin() + static_cast<std::ptrdiff_t>(compressed));
+  closeChunk(out, chunk);
+
+  closeChunk(out, openChunk(out, "IEND"));
   return true;
 }
 
@@ -74,9 +139,7 @@ bool encodePng(const FrameImage& image, std::vector<uint8_t>& out) {
     rgb[i * 3 + 1] = static_cast<uint8_t>(p >> 8);
     rgb[i * 3 + 2] = static_cast<uint8_t>(p);
   }
-  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &rgb[y * width * 3];
-  return encodeRows(image.width, image.height, 8, PNG_COLOR_TYPE_RGB, {}, 6, rows, out);
+  return encodeRgbPng(image.width, image.height, rgb, 6, out);
 }
 
 bool writePng(const std::filesystem::path& path, const FrameImage& image) {
@@ -91,18 +154,13 @@ bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
   if (indices.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return false;
   }
-  if (compressionLevel < 0 || compressionLevel > 9) return false;
   for (uint8_t index : indices) {
     if (index >= palette.size()) return false;
   }
-  std::vector<uint8_t> copy(indices.begin(), indices.end());
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (std::size_t y = 0; y < rows.size(); ++y) {
-    rows[y] = &copy[y * static_cast<std::size_t>(width)];
-  }
+  const auto rowBytes = static_cast<std::size_t>(width);
   std::vector<uint8_t> bytes;
-  return encodeRows(width, height, 8, PNG_COLOR_TYPE_PALETTE, palette, compressionLevel, rows,
-                    bytes) &&
+  return encodeImage(width, height, 8, kColourTypePalette, palette, compressionLevel, rowBytes,
+                     [&](std::size_t y) { return indices.data() + y * rowBytes; }, bytes) &&
          writeBytes(path, bytes);
 }
 
@@ -113,16 +171,11 @@ bool encodePackedIndexedPng(int width, int height, int bitDepth,
   if (width <= 0 || height <= 0 || palette.empty()) return false;
   if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8) return false;
   if (palette.size() > (std::size_t{1} << bitDepth)) return false;
-  if (compressionLevel < 0 || compressionLevel > 9) return false;
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitDepth) + 7) / 8;
   if (packedRows.size() != rowBytes * static_cast<std::size_t>(height)) return false;
-  // libpng reads the rows and never writes them.
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (std::size_t y = 0; y < rows.size(); ++y) {
-    rows[y] = const_cast<png_bytep>(packedRows.data() + y * rowBytes);
-  }
-  return encodeRows(width, height, bitDepth, PNG_COLOR_TYPE_PALETTE, palette, compressionLevel,
-                    rows, out);
+  return encodeImage(width, height, bitDepth, kColourTypePalette, palette, compressionLevel,
+                     rowBytes, [&](std::size_t y) { return packedRows.data() + y * rowBytes; },
+                     out);
 }
 
 bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,
@@ -136,47 +189,17 @@ bool writePackedIndexedPng(const std::filesystem::path& path, int width, int hei
 
 bool encodeRgbPng(int width, int height, std::span<const uint8_t> rgb, int compressionLevel,
                   std::vector<uint8_t>& out) {
-  if (width <= 0 || height <= 0 || compressionLevel < 0 || compressionLevel > 9) return false;
+  if (width <= 0 || height <= 0) return false;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
   if (rgb.size() != rowBytes * static_cast<std::size_t>(height)) return false;
-  // libpng reads the rows and never writes them.
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (std::size_t y = 0; y < rows.size(); ++y) {
-    rows[y] = const_cast<png_bytep>(rgb.data() + y * rowBytes);
-  }
-  return encodeRows(width, height, 8, PNG_COLOR_TYPE_RGB, {}, compressionLevel, rows, out);
+  return encodeImage(width, height, 8, kColourTypeRgb, {}, compressionLevel, rowBytes,
+                     [&](std::size_t y) { return rgb.data() + y * rowBytes; }, out);
 }
 
 bool writeRgbPng(const std::filesystem::path& path, int width, int height,
                  std::span<const uint8_t> rgb, int compressionLevel) {
   std::vector<uint8_t> bytes;
   return encodeRgbPng(width, height, rgb, compressionLevel, bytes) && writeBytes(path, bytes);
-}
-
-std::optional<FrameImage> readPng(const std::filesystem::path& path) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
-  // Pictures of a frame: text areas of 640 or 720 dots, with a border.
-  constexpr png_uint_32 kLargest = 1024;
-  if (png.width == 0 || png.height == 0 || png.width > kLargest || png.height > kLargest) {
-    png_image_free(&png);
-    return std::nullopt;
-  }
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
-    png_image_free(&png);
-    return std::nullopt;
-  }
-  FrameImage image;
-  image.width = image.textWidth = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.pixels.resize(std::size_t{png.width} * png.height);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    image.pixels[i] = uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
-  }
-  return image;
 }
 
 }  // namespace platform::emulated

@@ -1,6 +1,7 @@
-// PNG images of composed frames and of indexed images, made with libpng:
-// encoded into memory (the front ends write them through their own output
-// files) or written straight to a file (tools and tests).
+// PNG images of composed frames and of indexed images: encoded into memory
+// (the front ends write them through their own output files) or written
+// straight to a file (tools and tests). The image data is deflated by
+// libdeflate with every row unfiltered; reading back is libpng's.
 #pragma once
 
 #include <array>

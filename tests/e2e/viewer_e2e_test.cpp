@@ -16,12 +16,15 @@
 
 #include "tests/support/art_rig.h"
 #include "tests/support/golden_screen.h"
+#include "tests/support/wide_art.h"
 
 namespace {
 
 struct ViewerRun {
   int exitCode = -1;
   std::vector<int> origins;  // per frame, in scanlines
+  std::vector<int> pans;     // per frame, in dots from the left edge (9-dot cells)
+  std::vector<unsigned> panning, offset;  // per frame, the two registers as logged
   std::string output;        // standard output and error
 };
 
@@ -43,8 +46,18 @@ ViewerRun runViewer(const test_support::TempFolder& folder, const std::string& f
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(log);
   uint64_t frame = 0;
-  unsigned start = 0, preset = 0, r = 0, g = 0, b = 0;
-  while (in >> frame >> start >> preset >> r >> g >> b) run.origins.push_back(static_cast<int>(start / 80 * 16 + preset));
+  unsigned start = 0, preset = 0, r = 0, g = 0, b = 0, panning = 0, offset = 0;
+  while (in >> frame >> start >> preset >> r >> g >> b >> panning >> offset) {
+    // Rows are offset * 2 cells apart; the start address adds the leftmost
+    // column, and the panning (9-dot mode: 8 none, 0-7 one to eight dots)
+    // the dots within it.
+    const unsigned pitch = offset * 2;
+    run.origins.push_back(static_cast<int>(start / pitch * 16 + preset));
+    const unsigned dots = panning < 8 ? panning + 1 : 0;
+    run.pans.push_back(static_cast<int>(start % pitch * 9 + dots));
+    run.panning.push_back(panning);
+    run.offset.push_back(offset);
+  }
   std::stringstream text;
   text << std::ifstream(out).rdbuf();
   run.output = text.str();
@@ -107,6 +120,36 @@ TEST(ViewerEndToEnd, EndOnA100RowFileShowsOrigin1200AndEscLeavesAtZero) {
   EXPECT_TRUE(std::all_of(end, back, [](int o) { return o == 1200; }));
   EXPECT_TRUE(std::all_of(back, run.origins.end(), [](int o) { return o == 0; }));
   EXPECT_NE(std::find(run.origins.begin(), end, 16), end) << "the pass had begun";
+}
+
+TEST(ViewerEndToEnd, AnEightyColumnFileLogsPanning8AndOffset40OnEveryFrame) {
+  test_support::TempFolder folder;
+  folder.write("T100.ANS", lines(100));
+  const ViewerRun run = runViewer(folder, "T100.ANS", "@0 Space @20 Right @30 Down @60 Left @90 Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_GT(run.offset.size(), 90u);
+  EXPECT_TRUE(std::all_of(run.panning.begin(), run.panning.end(), [](unsigned p) { return p == 8; }));
+  EXPECT_TRUE(std::all_of(run.offset.begin(), run.offset.end(), [](unsigned o) { return o == 40; }));
+}
+
+TEST(ViewerEndToEnd, AWideSauceFileIsShownAtItsPitchAndPansWithRight) {
+  test_support::TempFolder folder;
+  folder.write("WIDE.ANS", test_support::wideArt(160, 60, [](int column, int row) {
+                 return test_support::WideCell{static_cast<uint8_t>('A' + (column + row) % 26), column / 10 % 15 + 1};
+               }));
+  const ViewerRun run = runViewer(folder, "WIDE.ANS", "@0 Space @20 Right @60 Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_GT(run.offset.size(), 60u);
+  EXPECT_EQ(run.offset[10], 80u);
+  // The push glides right, 3 dots in its first frame, and stops past the
+  // first column; the view stays on the row where Space stopped the pass.
+  const auto first = std::find_if(run.pans.begin(), run.pans.end(), [](int p) { return p != 0; });
+  ASSERT_NE(first, run.pans.end());
+  EXPECT_EQ(*first, 3);
+  EXPECT_TRUE(std::is_sorted(first, run.pans.end()));
+  EXPECT_GE(run.pans.back(), 12);
+  const auto from = run.origins.begin() + (first - run.pans.begin());
+  EXPECT_TRUE(std::all_of(from, run.origins.end(), [&](int o) { return o == *from; }));
 }
 
 TEST(ViewerEndToEnd, DumpHoldsTheDrawnCanvas) {

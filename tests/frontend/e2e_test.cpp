@@ -114,14 +114,20 @@ TEST_F(FrontendE2eTest, NoWindowAndNoTerminalEndsWithOneLine) {
     std::string expected;
   };
   const std::string hint = "; try --frontend=terminal or --frontend=headless\n";
+  // A display number that no server on this machine has taken (a test host
+  // may run an Xvfb of its own).
+  int number = 87;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string dead = ":" + std::to_string(number);
   const Case cases[] = {
-      {"dead display", "DISPLAY=:87", "",
-       "cannot open a window (DISPLAY=:87: no X server) and standard input is not a terminal" + hint},
+      {"dead display", "DISPLAY=" + dead, "",
+       "cannot open a window (DISPLAY=" + dead + ": no X server) and standard input is not a terminal" +
+           hint},
       {"no display", "-u DISPLAY -u WAYLAND_DISPLAY", "",
        "cannot open a window (neither DISPLAY nor WAYLAND_DISPLAY is set) and standard input is "
        "not a terminal" + hint},
-      {"sdl asked for", "DISPLAY=:87", "--frontend=sdl",
-       "cannot open a window (DISPLAY=:87: no X server)" + hint},
+      {"sdl asked for", "DISPLAY=" + dead, "--frontend=sdl",
+       "cannot open a window (DISPLAY=" + dead + ": no X server)" + hint},
       {"silent server", "DISPLAY=" + silent.string() + ":0", "",
        "cannot open a window (DISPLAY=" + silent.string() +
            ":0: the X server does not answer) and standard input is not a terminal" + hint},

@@ -155,6 +155,10 @@ TEST(OptionsTest, BadOptionsNameTheOption) {
       {"baud too fast", "--baud=115201"},
       {"baud not a rate", "--baud=fast"},
       {"frames not a folder", "--frames=out"},
+      {"no jobs", "--jobs=0"},
+      {"too many jobs", "--jobs=1025"},
+      {"jobs not a number", "--jobs=all"},
+      {"jobs without a number", "--jobs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

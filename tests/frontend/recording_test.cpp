@@ -15,8 +15,10 @@ TEST(FrameLogTest, LineHoldsRegistersAndFirstLineDac0) {
   frame.presetRowScan = 15;
   frame.dac0[0] = {63, 0, 7};
   frame.dac0[1] = {1, 2, 3};  // later lines are not logged
-  EXPECT_EQ(frameLogLine(12345, frame), "12345 65535 15 63 0 7\n");
-  EXPECT_EQ(frameLogLine(0, platform::emulated::ScannedFrame{}), "0 0 0 0 0 0\n");
+  EXPECT_EQ(frameLogLine(0, platform::emulated::ScannedFrame{}), "0 0 0 0 0 0 8 40\n");
+  frame.horizontalPanning = 3;
+  frame.rowOffset = 255;
+  EXPECT_EQ(frameLogLine(12345, frame), "12345 65535 15 63 0 7 3 255\n");
 }
 
 TEST(AudioClockTest, FramesCarryTheirFractions) {

@@ -218,7 +218,7 @@ TEST_F(OutputsTest, AWriteThatFailsLeavesNoHalfFile) {
     std::ofstream(out / "old") << "old";
     const std::string option = kind.option((out / "old").string());
     RunSettings settings;
-    settings.fileSizeLimit = 512;
+    settings.fileSizeLimit = 128;  // below the smallest image (ART.ANS exports to about 400 bytes)
     const ViewerRun run = runWith(option, settings);
     EXPECT_EQ(run.exitCode, 4) << describe(run);
     EXPECT_EQ(linesWith(run.err, option + ": cannot write: File too large"), 1) << run.err;

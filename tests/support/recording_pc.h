@@ -1,8 +1,9 @@
 // A Pc that forwards every service to another Pc and keeps a transcript of
-// the CRT controller writes, retrace waits, music kit and extended memory
-// calls, one readable line each ("crtc 0C<-00", "wait 3DA.3=1", "music stop",
-// "xms 1:00A0->text 0050 x80": a move of 80 cells from byte A0h of block 1
-// to text memory cell 50h), so a test can
+// the CRT controller and attribute controller writes, retrace waits, music
+// kit and extended memory calls, one readable line each ("crtc 0C<-00",
+// "attr 33", "wait 3DA.3=1", "music stop", "xms 1:00A0->text 0050 x80": a
+// move of 80 cells from byte A0h of block 1 to text memory cell 50h), so a
+// test can
 // hold the logic to the order of its register writes. Runs of identical
 // input status reads collapse into one wait line. Header only.
 #pragma once
@@ -31,6 +32,14 @@ class RecordingPc final : public ForwardingPc {
       if (transcript.empty() || transcript.back() != line) transcript.emplace_back(line);
     }
     return value;
+  }
+  void outb(uint16_t port, uint8_t value) override {
+    if (port == platform::kAttributePort) {
+      char line[32];
+      std::snprintf(line, sizeof line, "attr %02X", value);
+      transcript.emplace_back(line);
+    }
+    inner_.outb(port, value);
   }
   void outw(uint16_t port, uint16_t value) override {
     if (port == platform::kCrtcIndexPort) {

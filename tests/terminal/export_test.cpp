@@ -1,12 +1,19 @@
 // Art files to PNG: the image is the composer's picture of the drawn rows.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "frontend/export.h"
 #include "platform/emulated/composer.h"
 #include "platform/emulated/vga_tables.h"
+#include "platform/exit_codes.h"
+#include "tests/dos/archive_writer.h"
 #include "tests/support/art_rig.h"
 #include "tests/terminal/png_reader.h"
 
@@ -145,6 +152,102 @@ TEST(ExportTest, OutputNames) {
   EXPECT_EQ(frontend::exportPathFor("art/ONE.ANS", "out/"), fs::path("out/ONE.ANS.png"));
   EXPECT_EQ(frontend::exportPathFor("art/ONE.ANS", existing), folder.path() / "ONE.ANS.png");
   EXPECT_EQ(frontend::exportPathFor("art/ONE.ANS", "picture.png"), fs::path("picture.png"));
+}
+
+// Every file under `folder` (its path relative to it) with its bytes.
+std::map<std::string, std::string> filesUnder(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), folder).string()] =
+        std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// --export=DIR/ over folders, packs and files (absolute paths: the process's
+// own directory is not `from`), run in the process.
+int exportInto(const fs::path& from, const std::string& target, std::vector<std::string> files,
+               unsigned jobs = 0) {
+  frontend::Options options;
+  options.exportTarget = target;
+  options.programArguments = std::move(files);
+  if (jobs > 0) options.exportJobs = jobs;
+  frontend::ExportSettings settings;
+  settings.drives = {{'C', "/"}};
+  settings.currentDirectory = from;
+  return frontend::runExport("viewer", options, settings);
+}
+
+TEST(ExportTest, FoldersAndPacksAreWalkedKeepingTheirPaths) {
+  test_support::TempFolder folder;
+  const fs::path art = folder.path() / "art";
+  fs::create_directories(art / "sub");
+  fs::create_directories(art / ".hidden");
+  folder.write("art/A.ANS", "\x1b[1;31mA\r\n");
+  folder.write("art/sub/B.ANS", "\x1b[1;32mB\r\n");
+  folder.write("art/.hidden/C.ANS", "hidden");
+  folder.write("art/.D.ANS", "hidden");
+  folder.write("E.ANS", "\x1b[1;34mE\r\n");
+  ASSERT_EQ(::mkfifo((art / "fifo").c_str(), 0600), 0);
+  folder.write("art/pack.zip",
+               dos_test::makeArchive(dos_test::ArchiveFormat::Zip,
+                                     {{"E.ANS", "\x1b[1;34mE\r\n"}, {"in/F.ANS", "\x1b[1;35mF\r\n"}}));
+
+  // The output folder inside the walked one is passed over.
+  const std::string out = (art / "out").string() + "/";
+  const std::vector<std::string> files{art.string(), (art / "A.ANS").string(),
+                                       (folder.path() / "E.ANS").string()};
+  ASSERT_EQ(exportInto(folder.path(), out, files, 1), platform::kExitNormal);
+  const auto serial = filesUnder(art / "out");
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : serial) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.ANS.png", "E.ANS.png", "art/A.ANS.png",
+                                             "art/pack.zip/E.ANS.png", "art/pack.zip/in/F.ANS.png",
+                                             "art/sub/B.ANS.png"}));
+  // A pack's member draws as the same file outside it does.
+  EXPECT_EQ(serial.at("art/pack.zip/E.ANS.png"), serial.at("E.ANS.png"));
+
+  // Side by side, the same images.
+  fs::remove_all(art / "out");
+  ASSERT_EQ(exportInto(folder.path(), out, files, 8), platform::kExitNormal);
+  EXPECT_EQ(filesUnder(art / "out"), serial);
+}
+
+TEST(ExportTest, WhatCannotBeExportedIsTold) {
+  test_support::TempFolder folder;
+  fs::create_directories(folder.path() / "art");
+  folder.write("art/A.ANS", "A");
+  folder.write("bad.zip", "not an archive");
+  struct Case {
+    const char* name;
+    std::string target;
+    std::vector<std::string> files;
+    int exitCode;
+    std::vector<std::string> written;
+  };
+  const std::string out = (folder.path() / "out").string();
+  const Case cases[] = {
+      {"a folder into one image", out + ".png", {"art"}, platform::kExitBadUsage, {}},
+      {"a missing file among others", out + "/", {"art", "none.ans"}, platform::kExitFailure,
+       {"art/A.ANS.png"}},
+      {"a pack that cannot be opened", out + "/", {"bad.zip", "art/A.ANS"}, platform::kExitFailure,
+       {"A.ANS.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder.path() / "out");
+    std::vector<std::string> files;
+    for (const std::string& file : c.files) files.push_back((folder.path() / file).string());
+    EXPECT_EQ(exportInto(folder.path(), c.target, files), c.exitCode);
+    std::vector<std::string> written;
+    if (fs::is_directory(folder.path() / "out")) {
+      for (const auto& [name, bytes] : filesUnder(folder.path() / "out")) written.push_back(name);
+    }
+    EXPECT_EQ(written, c.written);
+    EXPECT_FALSE(fs::exists(out + ".png"));
+  }
 }
 
 }  // namespace

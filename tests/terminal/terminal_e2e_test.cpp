@@ -304,8 +304,10 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
   const std::string normal = TmuxSession::plain(session.capture());
   EXPECT_EQ(normal.find("TALL.ANS"), std::string::npos) << normal;
 
+  // The empty quotes keep the word the test waits for out of the typed
+  // command, so the wait ends only when the shell has run it.
   session.type("echo code=$?; stty -g > " + after + "; cmp -s " + before + " " + after +
-               " && echo same-settings");
+               " && echo same-\"\"settings");
   session.keys("Enter");
   EXPECT_TRUE(session.waitForText("same-settings")) << session.capture();
   EXPECT_NE(TmuxSession::plain(session.capture()).find("code=0"), std::string::npos);
@@ -338,7 +340,7 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
     fs::remove(pidFile);
     session.type("sh -c 'echo $$ > " + pidFile.string() + "; exec " + std::string(kViewer) +
                  " --frontend=terminal TALL.ANS' 2>/dev/null; echo code-" + c.name + "=$?; stty -g > " +
-                 after + "; cmp -s " + before + " " + after + " && echo same-" + c.name);
+                 after + "; cmp -s " + before + " " + after + " && echo same-\"\"" + c.name);
     session.keys("Enter");
     ASSERT_TRUE(session.waitForText("HELLO TERMINAL")) << session.capture();
     int pid = 0;

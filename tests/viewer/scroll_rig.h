@@ -23,12 +23,32 @@ using platform::emulated::keyFromName;
 // never ends fails instead of hanging.
 class KeyScriptHost final : public platform::emulated::Host {
  public:
+  // The registers that place the canvas on the screen, as a frame took them.
+  struct Shown {
+    uint16_t startAddress;
+    uint8_t presetRowScan;
+    uint8_t horizontalPanning;
+    uint8_t rowOffset;
+    // The display origin in scanlines and the horizontal position in dots
+    // (9-dot cells) that they stand for.
+    int origin() const { return startAddress / (rowOffset * 2) * 16 + presetRowScan; }
+    int pan() const {
+      const int dots = horizontalPanning < 8 ? horizontalPanning + 1 : 0;
+      return startAddress % (rowOffset * 2) * 9 + dots;
+    }
+  };
+
   std::multimap<int, std::string> keys;
   std::vector<int> frameOrigins;
+  std::vector<Shown> shown;
+  // Whole frames kept for these frame numbers, to compose their pictures.
+  std::map<int, platform::emulated::ScannedFrame> kept;
   int frameLimit = 5000;
 
   void frameScannedOut(EmulatedPc& pc, const platform::emulated::ScannedFrame& frame) override {
     frameOrigins.push_back(frame.startAddress / 80 * 16 + frame.presetRowScan);
+    shown.push_back({frame.startAddress, frame.presetRowScan, frame.horizontalPanning, frame.rowOffset});
+    if (auto it = kept.find(frames_); it != kept.end()) it->second = frame;
     const int number = frames_++;
     const auto [first, last] = keys.equal_range(number);
     for (auto it = first; it != last; ++it) {
