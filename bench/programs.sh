@@ -10,7 +10,8 @@
 #   - the time from the start of `viewer FILE` to its first presented frame.
 #
 # Usage: bench/programs.sh [BUILD_DIR]     (default: build; run from anywhere)
-# Environment: PACING_SECONDS (60), MEASURE_SECONDS (8).
+# Environment: PACING_SECONDS (60), MEASURE_SECONDS (8); SDL_ONLY=1 measures
+# only the CPU of the sdl front end (for before-and-after runs of it).
 # Needs Xvfb, tmux and python3. Sound goes to SDL's "disk" driver writing
 # /dev/null, which asks for samples in real time as a sound card does, so the
 # music is rendered and counted.
@@ -185,10 +186,13 @@ echo "== CPU per second of wall time: sdl front end under Xvfb (audio to SDL's d
 cd "$WORK/art"
 measure cpu-sdl "browser waiting for a key" 2 "$MEASURE_SECONDS" "$XVFB_PID" \
   "$VIEWER" --frontend=sdl "$WORK/art/"
+measure cpu-sdl "browser waiting, no music" 2 "$MEASURE_SECONDS" "$XVFB_PID" \
+  "$VIEWER" --frontend=sdl --music= "$WORK/art/"
 # The automatic pass over 255 rows takes 460 frames, 6.6 s.
 measure cpu-sdl "scroller automatic pass, 255 rows" 0.5 5.5 "$XVFB_PID" \
   "$VIEWER" --frontend=sdl "$WORK/art/TALL.ANS"
 measure cpu-sdl "logoshow bars" 1 "$MEASURE_SECONDS" "$XVFB_PID" "$LOGOSHOW" --frontend=sdl
+[[ ${SDL_ONLY:-} = 1 ]] && exit 0
 
 echo
 echo "== CPU per second of wall time: terminal front end in tmux (200x60)"

@@ -226,18 +226,26 @@ void SdlHost::close() {
 void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
   // The picture is made ready before the wait for its moment, so that only
   // the present itself falls after it: steadier intervals between frames.
-  capturePictureState(frame, pc.textMemory(), current_);
+  const bool changed = capturePictureState(frame, pc.textMemory(), picture_);
+  if (catchUpUntil_) {
+    // A frame of the time slept over while the program waited for a key:
+    // its picture is the one shown, and it is past due.
+    const auto due = idleAnchorReal_ + std::chrono::nanoseconds(pc.nowNs() - idleAnchorMachineNs_);
+    frameNumber_ = frame.number;
+    if (!changed && due <= *catchUpUntil_) return;
+    catchUpUntil_.reset();
+  }
+  inputThisFrame_ = false;
   if (const auto shape = chosenShape(options_, pc); shape != shape_) {
     shape_ = shape;
     needsPresent_ = anythingShown_;
     scaledIsStale_ = true;
   }
-  if (!anythingShown_ || current_ != shown_) {
-    platform::emulated::composeFrame(current_.scan, image_, border_);
+  if (!anythingShown_ || changed) {
+    platform::emulated::composeFrame(picture_.scan, image_, border_);
     // Scaled on the processor, the picture goes straight to the window's
     // texture; otherwise SDL scales it from the frame's own texture.
     if (!scaleOnProcessor_) uploadFrame();
-    std::swap(shown_, current_);
     anythingShown_ = true;
     needsPresent_ = true;
     scaledIsStale_ = true;
@@ -255,6 +263,36 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
   frameNumber_ = frame.number;
   if (needsPresent_) present();
   updateTitle(pc);
+  sleepWhileWaitingForKey(pc, frame);
+}
+
+void SdlHost::sleepWhileWaitingForKey(EmulatedPc& pc, const ScannedFrame& frame) {
+  // Only a program blocked in a key read with nothing on its way to it is
+  // sure to leave text memory and the registers alone until a key comes.
+  if (!pc.waitingForKey() || inputThisFrame_ || stopRequested_ || needsPresent_ ||
+      pc.keyboardBusyUntilNs() > pc.nowNs()) {
+    return;
+  }
+  // Until the first frame whose blink or cursor phase shows a change (at
+  // most a third of a second ahead, so that the frames slept over are few
+  // and quick to run), less a little so that frame is met on time.
+  const uint64_t frames = framesToNextPhaseChange(picture_, frame.number, kIdleFramesAtMost);
+  const auto framePeriod = std::chrono::nanoseconds(
+      static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
+  Clock::time_point wake = lastDue_ + framePeriod * static_cast<int64_t>(frames) - kIdleWakeEarly;
+  if (volumeNoteUntil_) wake = std::min(wake, *volumeNoteUntil_);
+  // In short steps, so that a stop signal (which does not wake SDL) is
+  // noticed soon.
+  for (Clock::time_point now = Clock::now(); now < wake; now = Clock::now()) {
+    const auto step = std::min<Clock::duration>(wake - now, kIdleStep);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(step).count();
+    if (ms <= 0 || SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) != 0 || stopRequested()) break;
+  }
+  // The machine runs through the frames due by now without showing them,
+  // and the frame after them is paced, shown and given the input as ever.
+  catchUpUntil_ = Clock::now();
+  idleAnchorReal_ = lastDue_;
+  idleAnchorMachineNs_ = pc.nowNs();
 }
 
 
@@ -305,7 +343,9 @@ void SdlHost::changeVolume(EmulatedPc& pc, int key) {
 
 void SdlHost::pace(EmulatedPc& pc) {
   const Clock::time_point now = Clock::now();
-  if (const auto due = pacer_.due(pc.nowNs(), now); due && *due > now) std::this_thread::sleep_until(*due);
+  const auto due = pacer_.due(pc.nowNs(), now);
+  lastDue_ = due.value_or(now);
+  if (due && *due > now) std::this_thread::sleep_until(*due);
 }
 
 void SdlHost::handleEvents(EmulatedPc& pc) {
@@ -324,6 +364,7 @@ void SdlHost::handleEvents(EmulatedPc& pc) {
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Keys held while the focus goes would never see their release.
+            inputThisFrame_ = inputThisFrame_ || !pressedKeys_.empty();
             for (const auto& [scancode, key] : pressedKeys_) pc.releaseKey(key);
             pressedKeys_.clear();
             break;
@@ -343,8 +384,10 @@ void SdlHost::handleEvents(EmulatedPc& pc) {
         }
         if (isCtrlBreak(keysym)) {
           if (event.key.repeat == 0) pc.pressCtrlBreak();
+          inputThisFrame_ = true;
           break;
         }
+        inputThisFrame_ = true;
         // A held key repeats its make code and BIOS entry, as the keyboard's
         // typematic repeat does.
         const auto held = pressedKeys_.find(keysym.scancode);
@@ -359,6 +402,7 @@ void SdlHost::handleEvents(EmulatedPc& pc) {
         break;
       }
       case SDL_KEYUP: {
+        inputThisFrame_ = true;
         const auto held = pressedKeys_.find(event.key.keysym.scancode);
         if (held != pressedKeys_.end()) {
           pc.releaseKey(held->second);
@@ -440,16 +484,33 @@ void SdlHost::present() {
       SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeLinear);
     }
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  clearAround(target);
   SDL_RenderCopy(renderer_, source, nullptr, &target);
   finishPresent();
 }
 
+void SdlHost::clearAround(const SDL_Rect& target) {
+  // Only the bars beside or above and below the picture: the picture
+  // covers the rest, and a whole clear of the window costs as much as the
+  // copy of the picture itself when the renderer runs on the processor.
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const SDL_Rect bars[4] = {
+      {0, 0, outputWidth, target.y},
+      {0, target.y + target.h, outputWidth, outputHeight - target.y - target.h},
+      {0, target.y, target.x, target.h},
+      {target.x + target.w, target.y, outputWidth - target.x - target.w, target.h},
+  };
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+  }
+}
+
 bool SdlHost::presentScaledOnProcessor(const SDL_Rect& target) {
   if (!prepareScaledOnProcessor(target)) return false;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  clearAround(target);
   SDL_RenderCopy(renderer_, windowTexture_, nullptr, &target);
   finishPresent();
   return true;

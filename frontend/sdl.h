@@ -13,7 +13,11 @@
 // at its real due time, the thread sleeping until then; a machine that has
 // fallen more than a few frames behind is resynchronised, not rushed. A
 // frame is composed and presented only when its picture differs from the
-// last one shown (PictureState), so a program waiting for a key sleeps.
+// last one shown (PictureState). A program blocked in a key read changes
+// nothing but the blink and cursor phases, so the thread then sleeps until
+// the next phase change that shows (or a third of a second), waking for any
+// window event, and the machine runs through the frames slept over without
+// showing them: its clock keeps up with real time at a few wakes a second.
 // Audio comes from an SDL audio device whose callback renders the machine's
 // output; without a device the run is silent. The volume keys (the
 // keyboard's media keys, Ctrl+Alt+Up and Ctrl+Alt+Down in steps of 10%,
@@ -67,6 +71,8 @@ class SdlHost final : public platform::emulated::Host {
   using Clock = std::chrono::steady_clock;
 
   void pace(platform::emulated::EmulatedPc& pc);
+  void sleepWhileWaitingForKey(platform::emulated::EmulatedPc& pc,
+                               const platform::emulated::ScannedFrame& frame);
   void handleEvents(platform::emulated::EmulatedPc& pc);
   void requestStop(platform::emulated::EmulatedPc& pc);
   void toggleFullscreen();
@@ -76,6 +82,7 @@ class SdlHost final : public platform::emulated::Host {
   std::optional<SDL_Rect> targetRect();
   bool presentScaledOnProcessor(const SDL_Rect& target);
   bool prepareScaledOnProcessor(const SDL_Rect& target);
+  void clearAround(const SDL_Rect& target);
   void finishPresent();
   void uploadFrame();
   bool makeFrameTexture(int width, int height);
@@ -106,8 +113,7 @@ class SdlHost final : public platform::emulated::Host {
   bool videoStarted_ = false;
 
   platform::emulated::FrameImage image_;
-  PictureState shown_;
-  PictureState current_;
+  PictureState picture_;  // of the frame shown last
   bool anythingShown_ = false;
   bool needsPresent_ = false;
   platform::HostShowing::Shape shape_ = platform::HostShowing::Shape::Legacy;  // the window's
@@ -119,6 +125,18 @@ class SdlHost final : public platform::emulated::Host {
 
   // Four frames behind is too slow to catch up unnoticed.
   RealTimePacer pacer_{std::chrono::milliseconds(57)};
+  Clock::time_point lastDue_;  // of the last frame paced
+
+  // While the program waits for a key: the frames due by catchUpUntil_ run
+  // unpaced and unshown as long as their picture is the one shown, frame
+  // times taken from the anchor (the last frame paced).
+  static constexpr uint64_t kIdleFramesAtMost = 24;
+  static constexpr auto kIdleWakeEarly = std::chrono::milliseconds(2);
+  static constexpr auto kIdleStep = std::chrono::milliseconds(100);
+  std::optional<Clock::time_point> catchUpUntil_;
+  Clock::time_point idleAnchorReal_;
+  uint64_t idleAnchorMachineNs_ = 0;
+  bool inputThisFrame_ = false;  // the frame's events gave the machine input
 
   std::map<int, platform::emulated::KeyEvent> pressedKeys_;  // by SDL scan code
   bool stopRequested_ = false;

@@ -92,6 +92,8 @@ TMA_FORWARD(library, int, SDL_SetRenderDrawColor,
 TMA_FORWARD(library, int, SDL_SetRenderTarget, (SDL_Renderer * renderer, SDL_Texture* texture),
             (renderer, texture), -1)
 TMA_FORWARD(library, int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer), -1)
+TMA_FORWARD(library, int, SDL_RenderFillRect, (SDL_Renderer * renderer, const SDL_Rect* rect),
+            (renderer, rect), -1)
 TMA_FORWARD(library, int, SDL_RenderCopy,
             (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* source,
              const SDL_Rect* target),

@@ -1,5 +1,6 @@
 #include "viewer/playback.h"
 
+#include "ansi/art_facts.h"
 #include "ansi/renderer.h"
 #include "ansi/sauce_record.h"
 
@@ -27,23 +28,6 @@ constexpr uint64_t kCreditPerCharacter = 2832200;
 
 }  // namespace
 
-bool sauceSaysAnsimation(platform::Pc& pc, std::string_view dosName) {
-  // The raw DOS calls, so that a file that cannot be read leaves no error
-  // pending for the drawing that follows.
-  uint16_t handle = 0;
-  if (pc.dosOpen(dosName, platform::kOpenRead, handle) != 0) return false;
-  std::array<uint8_t, ansi::kSauceRecordBytes> record{};
-  uint32_t position = 0;
-  uint16_t count = 0;
-  const bool read = pc.dosSeek(handle, platform::kSeekFromEnd,
-                               -static_cast<int32_t>(ansi::kSauceRecordBytes), position) == 0 &&
-                    pc.dosRead(handle, record, count) == 0 && count == record.size();
-  pc.dosClose(handle);
-  if (!read) return false;
-  const std::optional<ansi::SauceRecord> sauce = ansi::parseSauceRecord(record);
-  return sauce && sauce->isAnsimation();
-}
-
 std::optional<uint32_t> playbackRate(const ansi::Settings& settings, bool fileIsAnsimation) {
   switch (settings.baud.mode) {
     case ansi::Baud::Mode::Off:
@@ -61,22 +45,6 @@ ArtPlayback::ArtPlayback(platform::Pc& pc, platform::Console& console, const ans
                          SmoothScroller& scroller, ansi::ArtFileReader& reader,
                          const ansi::Settings& settings)
     : pc_(pc), console_(console), canvas_(canvas), scroller_(scroller), reader_(reader), settings_(settings) {}
-
-std::optional<uint32_t> ArtPlayback::rateFor(const std::string& name) {
-  // Only `auto` needs the file's record.
-  const bool ansimation = settings_.baud.mode == ansi::Baud::Mode::Auto && settings_.sauceFlags &&
-                          sauceSaysAnsimation(pc_, name);
-  return playbackRate(settings_, ansimation);
-}
-
-ArtPlayback::Ending ArtPlayback::drawArtFile(const std::string& name) {
-  const std::optional<uint32_t> rate = rateFor(name);
-  if (!rate) {
-    reader_.renderArtFile(name);
-    return Ending::Drawn;
-  }
-  return play(name, *rate);
-}
 
 ArtPlayback::Ending ArtPlayback::play(const std::string& name, uint32_t rate) {
   reader_.renderArtFile(name, &begin(name, rate));
@@ -170,10 +138,18 @@ void playArtFile(platform::Pc& pc, const std::string& dosName, const ansi::Setti
   std::fill(memory.begin(), memory.end(), uint8_t{0});
   SmoothScroller scroller(pc, renderer.console, renderer.canvas);
   ArtPlayback playback(pc, renderer.console, renderer.canvas, scroller, renderer.reader, settings);
-  if (const std::optional<uint32_t> rate = playback.rateFor(dosName)) {
-    playback.play(dosName, *rate);
+  // Drawn as the viewer draws it: with the display the file declares, at
+  // its width, at the rate the settings give it.
+  std::optional<uint32_t> rate;
+  ansi::drawDeclaredArt(pc, renderer.reader, dosName, settings,
+                        [&](const ansi::DrawnArt& declared) -> ansi::ArtFeed* {
+                          scroller.showCanvasRows();
+                          rate = playbackRate(settings, declared.facts.sauce && declared.facts.sauce->isAnsimation());
+                          return rate ? &playback.begin(dosName, *rate) : nullptr;
+                        });
+  if (rate) {
+    playback.finish();
   } else {
-    renderer.reader.renderArtFile(dosName);
     scroller.setDisplayOrigin(0);
   }
 }

@@ -38,12 +38,6 @@ namespace viewer {
 inline constexpr uint32_t kSlowestBaud = 300;
 inline constexpr uint32_t kFastestBaud = 115200;
 
-// True when the file's SAUCE record says it is an ANSiMation (DataType 1,
-// character, FileType 2). Read through DOS without touching
-// `pendingIoError`; false for a file without a record or one that cannot be
-// read.
-bool sauceSaysAnsimation(platform::Pc& pc, std::string_view dosName);
-
 // The rate a file is drawn at, in bits a second, or nothing for at once:
 // `off` never plays; a rate plays every file; `auto` plays the files whose
 // SAUCE record says ANSiMation at kAnsimationBaud, unless the SAUCE flags
@@ -60,16 +54,12 @@ class ArtPlayback final : public ansi::ArtFeed {
   ArtPlayback(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas,
               SmoothScroller& scroller, ansi::ArtFileReader& reader, const ansi::Settings& settings);
 
-  // The rate the settings give for the named file; nothing for at once.
-  std::optional<uint32_t> rateFor(const std::string& name);
-  // Draws the named file at the rate the settings give for it, or at once.
-  // A playback ends with one more frame, showing the finished drawing.
-  Ending drawArtFile(const std::string& name);
   // What the host is told about the file being played (its SAUCE title and
   // the rest); the playback adds the rate while it plays.
   void setShowing(const platform::HostShowing& showing) { showing_ = showing; }
   // Draws the named file at `rate` bits a second (kSlowestBaud to
-  // kFastestBaud).
+  // kFastestBaud). A playback ends with one more frame, showing the
+  // finished drawing.
   Ending play(const std::string& name, uint32_t rate);
   // The same in two steps, for a drawing that someone else starts: begin
   // gives the feed to draw the file through, finish shows the last frame and

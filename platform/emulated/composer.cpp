@@ -26,6 +26,22 @@ void resolveRow(std::span<const ScanCell, kScanCellsPerRow> row, std::array<RowC
   }
 }
 
+// The eight dots of a glyph byte as pixel masks (all ones for a set dot),
+// the leftmost from bit 7: a line of a cell is then a blend of two colours
+// by mask, which the compiler turns into vector operations.
+struct DotMasks {
+  std::array<std::array<uint32_t, 8>, 256> masks{};
+  DotMasks() {
+    for (std::size_t byte = 0; byte < masks.size(); ++byte) {
+      for (std::size_t dot = 0; dot < 8; ++dot) masks[byte][dot] = (byte >> (7 - dot)) & 1 ? ~0u : 0u;
+    }
+  }
+};
+const DotMasks kDotMasks;
+
+// Four pixels at a time (GCC's and Clang's vector extension: SSE2 on x86-64).
+using Pixels4 = uint32_t __attribute__((vector_size(16)));
+
 // The dots of one line of cells.
 template <int kCellWidth>
 uint32_t* drawCells(std::span<const RowCell> cells, uint8_t rowScan, bool cursorLine,
@@ -39,9 +55,17 @@ uint32_t* drawCells(std::span<const RowCell> cells, uint8_t rowScan, bool cursor
       dots = 0x1FF;
       foreground = colours[cell.cursorColour];
     }
-    for (int dot = 0; dot < kCellWidth; ++dot) {
-      out[dot] = (dots >> (8 - dot)) & 1 ? foreground : background;
+    // Dots 0-7 are bits 8-1 of the row; the ninth is bit 0.
+    const auto& mask = kDotMasks.masks[(dots >> 1) & 0xFF];
+    const Pixels4 back = Pixels4{} + background;
+    const Pixels4 difference = (Pixels4{} + foreground) ^ back;
+    for (std::size_t half = 0; half < 2; ++half) {
+      Pixels4 set;
+      std::memcpy(&set, mask.data() + half * 4, sizeof set);
+      const Pixels4 pixels = back ^ (difference & set);
+      std::memcpy(out + half * 4, &pixels, sizeof pixels);
     }
+    if constexpr (kCellWidth == 9) out[8] = (dots & 1) != 0 ? foreground : background;
     out += kCellWidth;
   }
   return out;

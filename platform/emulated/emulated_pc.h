@@ -104,6 +104,8 @@ struct ScannedFrame {
   static constexpr std::size_t kBorderLinesBelow = crt::kBorderLinesBelow;
   std::array<std::array<uint8_t, 3>, kBorderLinesAbove> dac0Above{};
   std::array<std::array<uint8_t, 3>, kBorderLinesBelow> dac0Below{};
+
+  bool operator==(const ScannedFrame&) const = default;
 };
 
 class EmulatedPc;

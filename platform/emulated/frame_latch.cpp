@@ -25,8 +25,8 @@ void latchFrameRegisters(ScannedFrame& frame, uint64_t number, const CrtControll
   frame.colourSelect = attribute.colourSelect();
   frame.nineDotCharacters = sequencer.nineDotCharacters();
   // The attribute blink runs at a 32-frame period, the cursor at 16.
-  frame.blinkPhaseOn = (number / 16) % 2 == 0;
-  frame.cursorPhaseOn = (number / 8) % 2 == 0;
+  frame.blinkPhaseOn = (number / kBlinkPhaseFrames) % 2 == 0;
+  frame.cursorPhaseOn = (number / kCursorPhaseFrames) % 2 == 0;
 }
 
 void Dac0Sampler::startFrame(uint64_t firstLine, DacEntry value, std::span<DacEntry> above) {

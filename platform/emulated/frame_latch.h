@@ -17,6 +17,12 @@
 
 namespace platform::emulated {
 
+// The attribute blink and the cursor blink as a VGA times them from the
+// vertical sync: each phase lasts this many frames (a 32- and a 16-frame
+// period).
+inline constexpr uint64_t kBlinkPhaseFrames = 16;
+inline constexpr uint64_t kCursorPhaseFrames = 8;
+
 // The registers of frame `number` at its first line (the start address is
 // the one the CRT controller latched at the vertical retrace before).
 void latchFrameRegisters(ScannedFrame& frame, uint64_t number, const CrtController& crtc,

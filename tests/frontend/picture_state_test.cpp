@@ -78,6 +78,47 @@ TEST(PictureStateTest, ChangesThatShowAndChangesThatDoNot) {
     capturePictureState(a.frame, a.memory, first);
     capturePictureState(b.frame, b.memory, second);
     EXPECT_EQ(first != second, c.differs);
+    // One state captured frame after frame says whether the picture
+    // changed, and holds the second frame's scan whether it was scanned
+    // again or found the same.
+    PictureState running;
+    EXPECT_TRUE(capturePictureState(a.frame, a.memory, running));
+    EXPECT_EQ(capturePictureState(b.frame, b.memory, running), c.differs);
+    EXPECT_EQ(running.scan, second.scan);
+    // And back.
+    EXPECT_EQ(capturePictureState(a.frame, a.memory, running), c.differs);
+    EXPECT_EQ(running.scan, first.scan);
+  }
+}
+
+TEST(PictureStateTest, NextPhaseChangeThatShows) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> setUp;
+    uint64_t frame;
+    uint64_t expected;  // frames ahead, with a limit of 100
+  };
+  const auto blinking = [](Screen& s) { s.cell(5, 'B', 0x87); };
+  const auto cursor = [](Screen& s) {
+    s.frame.cursorVisible = true;
+    s.frame.cursorAddress = 10;
+  };
+  const std::vector<Case> cases = {
+      {"nothing blinks", [](Screen&) {}, 3, 100},
+      {"a blinking cell, 32-frame period", blinking, 3, 13},
+      {"a blinking cell at its phase's last frame", blinking, 31, 1},
+      {"blink disabled", [&](Screen& s) { blinking(s); s.frame.attributeModeControl = 0x04; }, 3, 100},
+      {"the cursor, 16-frame period", cursor, 3, 5},
+      {"both: the sooner", [&](Screen& s) { blinking(s); cursor(s); }, 9, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    c.setUp(screen);
+    screen.frame.number = c.frame;
+    PictureState state;
+    capturePictureState(screen.frame, screen.memory, state);
+    EXPECT_EQ(framesToNextPhaseChange(state, c.frame, 100), c.expected);
   }
 }
 
