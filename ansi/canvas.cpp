@@ -52,9 +52,11 @@ void TextCanvas::applyRowLimit() {
   // Up to 819 rows asked for, the canvas has what fits in text memory at
   // its pitch (fewer rows of wide art), as it always had; extended memory
   // is for the heights beyond.
-  if (limit_ > fit &&
-      (askedRows_ <= kMaxCanvasRows || !reserveExtendedMemory(static_cast<uint32_t>(limit_ * rowBytes())))) {
-    limit_ = fit;
+  if (limit_ > fit && askedRows_ <= kMaxCanvasRows) limit_ = fit;
+  // Without the extended memory for all the rows (65,535 rows of wide art
+  // are more than the machine has), as many as it gives, halving the ask.
+  while (limit_ > fit && !reserveExtendedMemory(static_cast<uint32_t>(limit_ * rowBytes()))) {
+    limit_ = std::max<uint16_t>(fit, limit_ / 2);
   }
   const bool extended = limit_ > fit;
   if (extended != extended_ || (extended && cache_.size() != kCacheRows * rowBytes())) {

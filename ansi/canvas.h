@@ -135,9 +135,9 @@ class TextCanvas {
   // The canvas's height: 25 up to kMaxExtendedRows (clamped); kCanvasRows
   // at first. Up to kMaxCanvasRows, at most the rows that fit in text memory
   // at the row pitch (fewer than asked for wide art); beyond, a canvas
-  // taller than what fits has its cells in extended memory, or, when there
-  // is not enough of it, the rows that fit. The rows asked for stay for a
-  // later setColumns.
+  // taller than what fits has its cells in extended memory, as many rows as
+  // it gives (halving the ask), at least the rows that fit. The rows asked
+  // for stay for a later setColumns.
   void setRowLimit(uint16_t rows);
   // True while the cells live in extended memory rather than text memory.
   bool extended() const { return extended_; }

@@ -13,6 +13,7 @@
 #include "ansi/art_facts.h"
 #include "platform/emulated/scan_out.h"
 #include "tests/support/sauce_fixture.h"
+#include "tests/support/wide_art.h"
 #include "tests/viewer/scroll_rig.h"
 #include "viewer/program.h"
 
@@ -149,6 +150,77 @@ TEST(RingView, TheCopiesKeepUpAtTheFastestVelocity) {
   ASSERT_EQ(moved.size(), origins.size() + 1);
   moved.pop_back();  // the jump back to 0
   for (std::size_t i = 1; i < moved.size(); ++i) EXPECT_LE(moved[i], 9 * 80) << "frame " << i;
+}
+
+// Wide art in extended memory: rows 160 cells apart in the ring, panned
+// sideways while it scrolls at the fastest velocity across the wraps. Every
+// cell of every frame is the canvas's cell under it.
+TEST(RingView, WideArtScrollsAndPansThroughTheRingAtItsPitch) {
+  viewer_test::ScrollRig rig;
+  ansi::Settings settings;
+  settings.rowLimit = ansi::kAllRows;
+  constexpr int kColumns = 160;
+  constexpr int kRows = 1000;
+  const auto pattern = [](int column, int row) {
+    return test_support::WideCell{static_cast<uint8_t>('A' + (column + row) % 26), row / 7 % 15 + 1};
+  };
+  rig.art.folder.write("WIDE.ANS", test_support::wideArt(kColumns, kRows, pattern));
+  rig.art.clearVideoMemory();
+  rig.scroller.showCanvasRows();
+  const ansi::DrawnArt drawn = ansi::drawDeclaredArt(rig.art.pc, rig.art.reader, "WIDE.ANS", settings);
+  ASSERT_EQ(rig.art.canvas.rowPitch(), kColumns);
+  ASSERT_TRUE(rig.art.canvas.extended()) << rig.art.canvas.rowLimit() << " " << drawn.rowsShown;
+  rig.scroller.showCanvasRows();
+  std::vector<uint8_t> canvas(std::size_t{kRows} * kColumns * 2);
+  rig.art.canvas.copyCells(0, canvas);
+
+  struct Frame {
+    std::vector<uint8_t> codes;  // the rows scanned out (25, or 26 with a row in part), 80 cells each
+  };
+  class CellHost final : public platform::emulated::Host {
+   public:
+    void frameScannedOut(platform::emulated::EmulatedPc& pc, const platform::emulated::ScannedFrame& frame) override {
+      platform::emulated::scanText(frame, pc.textMemory(), scan_);
+      std::vector<uint8_t> codes;
+      for (std::size_t r = 0; r < 26 && r < scan_.rows(); ++r) {
+        for (const platform::emulated::ScanCell& cell : scan_.row(r).first(80)) codes.push_back(cell.code);
+      }
+      frames.push_back({codes});
+    }
+    std::vector<Frame> frames;
+
+   private:
+    platform::emulated::TextScan scan_;
+  } host;
+  rig.art.pc.setHost(&host);
+  struct Call {
+    uint32_t origin;
+    uint16_t horizontal;
+    std::size_t frame;
+  };
+  std::vector<Call> calls;
+  for (uint32_t i = 0; i < 120; ++i) {
+    const Call call{i * 127, static_cast<uint16_t>(i * 6 % (80 * 9)), 0};
+    rig.scroller.setDisplayOrigin(call.origin, call.horizontal);
+    calls.push_back({call.origin, call.horizontal, host.frames.size()});
+  }
+  rig.scroller.setDisplayOrigin(0);
+  rig.art.pc.setHost(&rig.host);
+
+  for (const Call& call : calls) {
+    SCOPED_TRACE("origin " + std::to_string(call.origin) + " horizontal " + std::to_string(call.horizontal));
+    ASSERT_LT(call.frame, host.frames.size());
+    const std::vector<uint8_t>& codes = host.frames[call.frame].codes;
+    ASSERT_GE(codes.size(), 25u * 80);
+    const std::size_t top = call.origin / 16;
+    const std::size_t left = call.horizontal / 9;
+    for (std::size_t r = 0; r < codes.size() / 80; ++r) {
+      for (std::size_t c = 0; c < 80; ++c) {
+        const std::size_t cell = (top + r) * kColumns + left + c;
+        ASSERT_EQ(codes[r * 80 + c], canvas[cell * 2]) << "row " << top + r + 1 << " column " << left + c + 1;
+      }
+    }
+  }
 }
 
 }  // namespace
