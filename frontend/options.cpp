@@ -135,6 +135,10 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--music", "FILE", OptionGroup::Sound, kViewerOptions,
      "the music module played when the current directory has no zelmuk.hsc; --music= plays "
      "none", "the installed zelmuk.hsc"},
+    {"--volume", "0..100", OptionGroup::Sound, kViewerOptions,
+     "the sound's volume in percent, linear on the samples (50 halves them); 0 is silence and "
+     "keeps the music's time without playing it. In the window, Ctrl+Alt+Up and Down (or the "
+     "keyboard's volume keys) change it by 10, Ctrl+Alt+M (or Mute) mutes", "100"},
     {"--keys", "SCRIPT", OptionGroup::Headless, kAllOptions,
      "keys to type; tokens @N (at frame N), +N (N frames later), Esc Enter Space Tab "
      "Backspace Up Down Left Right PgUp PgDn Home End Ins Del F1..F12 Shift Ctrl Alt "
@@ -256,7 +260,8 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
                      name == "--port-cost" || name == "--export" || name == "--font-width" ||
                      name == "--pacing-log" || name == "--music" || name == "--rows" ||
                      name == "--line-ends" || name == "--sauce-flags" || name == "--aspect" ||
-                     name == "--baud" || name == "--frames" || name == "--width";
+                     name == "--baud" || name == "--frames" || name == "--width" ||
+                     name == "--volume";
   if (!known) return OptionError{"unknown option " + std::string(argument)};
   if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
   if (name == "--music") {
@@ -321,6 +326,10 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
       }
       options.art.baud = {ansi::Baud::Mode::Rate, *rate};
     }
+  } else if (name == "--volume") {
+    const auto volume = parseUnsigned<unsigned>(value);
+    if (!volume || *volume > 100) return badValue(argument, "expected 0 to 100");
+    options.volume = *volume;
   } else if (name == "--frames") {
     if (!value.ends_with('/')) return badValue(argument, "expected a folder ending in /");
     options.framesFolder = std::filesystem::path(std::string(value));

@@ -52,6 +52,7 @@ struct Options {
   // --music: the host copy of the music module played when the current
   // directory has none; empty for none at all.
   std::optional<std::filesystem::path> musicModule;
+  unsigned volume = 100;  // --volume: percent of the samples' amplitude
   std::optional<std::string> exportTarget;  // --export: image file, or folder ending in "/"
   std::optional<unsigned> fontWidth;        // --font-width: dots a cell in exported images
   std::optional<unsigned> exportSize;       // --size: the exported image's longer side, scaled

@@ -296,6 +296,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     }
 #endif
     pc.setCommandTail(std::get<CommandTail>(tail).tail);
+    pc.setVolume(options.volume);
 
     // The front end: sdl when a window really opens; otherwise, chosen by
     // default, the terminal when standard input and output are terminals.

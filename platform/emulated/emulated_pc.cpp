@@ -313,9 +313,14 @@ ScannedFrame EmulatedPc::currentRegisters() const {
 void EmulatedPc::renderAudio(std::span<int16_t> out, uint32_t sampleRate) {
   std::fill(out.begin(), out.end(), int16_t{0});
   if (sampleRate == 0) return;
+  const unsigned volume = volume_;
+  if (volume == 0) {
+    impl_->musicKit->skip(out.size(), sampleRate);
+    return;
+  }
   impl_->musicKit->render(out, sampleRate);
   impl_->pit.mixSpeaker(out, sampleRate);
-  if (const unsigned volume = volume_; volume < 100) {
+  if (volume < 100) {
     for (int16_t& sample : out) sample = static_cast<int16_t>(sample * static_cast<int>(volume) / 100);
   }
 }

@@ -134,6 +134,11 @@ class SampledMusicKit : public MusicKit {
   // from the audio thread in real-time front ends and from the machine's own
   // thread in headless runs; implementations lock what they share.
   virtual void render(std::span<int16_t> out, uint32_t sampleRate) = 0;
+  // Moves the music on by `samples` at `sampleRate` as render() would, with
+  // no samples to make: the player keeps its time (its ticks, a fade) while
+  // the sound chip does no work, and the next render() goes on in step.
+  // For a muted output.
+  virtual void skip(std::size_t samples, uint32_t sampleRate) = 0;
 };
 
 // Reads a whole file named as DOS names it (relative to the current DOS
@@ -263,11 +268,14 @@ class EmulatedPc final : public Pc {
   // the adapter up for it.
   ScannedFrame currentRegisters() const;
 
-  // Audio: the music kit and the speaker mixed, mono 16-bit. Thread-safe
-  // against the machine's thread.
+  // Audio: the music kit and the speaker mixed, mono 16-bit, at the
+  // volume. Thread-safe against the machine's thread.
   void renderAudio(std::span<int16_t> out, uint32_t sampleRate);
-  // The output's volume in percent (0 to 100, 100 at start), applied to the
-  // mixed samples; thread-safe, for the host's volume keys.
+  // The output's volume in percent (0 to 100, 100 at start; more counts as
+  // 100): the mixed samples times percent / 100, rounded toward zero. At 0
+  // the output is silent and the music kit only keeps its time (skip()),
+  // so the music goes on in step when the volume comes back. Thread-safe,
+  // for the host's volume keys.
   void setVolume(unsigned percent) { volume_ = std::min(percent, 100u); }
   unsigned volume() const { return volume_; }
 

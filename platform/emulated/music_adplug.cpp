@@ -141,8 +141,12 @@ class ShadowedOpl final : public Copl {
 // Rates the emulator is asked for; others render nothing.
 constexpr uint32_t kMinSampleRate = 4000;
 constexpr uint32_t kMaxSampleRate = 384000;
-// Samples produced per emulator call.
-constexpr std::size_t kChunkSamples = 512;
+// The kit renders ahead in blocks of this much audio: the OPL runs once for
+// a whole block, and render() hands the block out in the pieces that its
+// callers ask for. Shorter than a tick at any rate (55 ms at 18.2 Hz), so a
+// block holds at most one.
+constexpr uint32_t kBlockMs = 10;
+constexpr std::size_t kMaxBlockSamples = std::size_t{kMaxSampleRate} * kBlockMs / 1000;
 
 // A DOS read gets this much room, so that a too large module in the current
 // directory is told from a missing one (and refused, not replaced by the
@@ -204,7 +208,7 @@ class AdplugMusicKit final : public SampledMusicKit {
     auto player = makePlayer(*block, opl_);
     if (!player) return false;
     player_ = std::move(player);
-    block_ = std::move(block);
+    module_ = std::move(block);
     refreshMilliHz_ = static_cast<uint64_t>(std::lround(player_->getrefresh() * 1000.0f));
     return true;
   }
@@ -217,6 +221,7 @@ class AdplugMusicKit final : public SampledMusicKit {
     playing_ = true;
     fading_ = false;
     volumeStep_ = kFadeSteps;
+    dropAhead();
     // The first tick comes with the first rendered sample.
     tickPhase_ = std::numeric_limits<uint64_t>::max();
   }
@@ -233,55 +238,131 @@ class AdplugMusicKit final : public SampledMusicKit {
 
   void free() override {
     std::lock_guard lock(mutex_);
-    if (!block_) return;
+    if (!module_) return;
     silenceLocked();
     player_.reset();
-    block_.reset();
+    module_.reset();
   }
 
   void render(std::span<int16_t> out, uint32_t sampleRate) override {
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return;
     std::lock_guard lock(mutex_);
     if (!playing_) return;
+    useRate(sampleRate);
     opl_.useRate(sampleRate);
-
-    // One tick every sampleRate / refresh samples, counted in units of
-    // 1/1000 sample so that 18.2 Hz stays exact.
-    const uint64_t tickLength = uint64_t{sampleRate} * 1000 * 1000;
-    const uint64_t perSample = refreshMilliHz_ * 1000;
-    if (tickPhase_ == std::numeric_limits<uint64_t>::max()) tickPhase_ = tickLength;
-
-    std::size_t done = 0;
-    while (done < out.size()) {
-      if (tickPhase_ >= tickLength) {
-        tickPhase_ -= tickLength;
-        tick();
-      }
-      const uint64_t untilTick = (tickLength - tickPhase_ + perSample - 1) / perSample;
-      const std::size_t count = static_cast<std::size_t>(
-          std::min<uint64_t>({untilTick, out.size() - done, kChunkSamples}));
-      opl_.generate(stereo_.data(), static_cast<int>(count));
-      mix(out.subspan(done, count));
-      tickPhase_ += perSample * count;
+    for (std::size_t done = 0; done < out.size();) {
+      if (aheadRead_ == ahead_.size()) renderBlock();
+      const std::size_t count = takeAhead(out.size() - done);
+      mix(out.subspan(done, count), std::span(ahead_).subspan(aheadRead_ - count, count));
       done += count;
     }
   }
 
+  void skip(std::size_t samples, uint32_t sampleRate) override {
+    if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return;
+    std::lock_guard lock(mutex_);
+    if (!playing_) return;
+    useRate(sampleRate);
+    // What is rendered ahead goes first, then the clock alone: the player
+    // and the fade go on, the OPL does nothing.
+    while (samples > 0 && aheadRead_ < ahead_.size()) samples -= takeAhead(samples);
+    if (samples == 0) return;
+    while (samples > 0) {
+      if (tickDue()) {
+        player_->update();
+        fadeStep();
+      }
+      const std::size_t count = std::min<std::size_t>(samplesToTick(), samples);
+      tickPhase_ += perSample() * count;
+      samples -= count;
+    }
+    // The next render() brings a fresh OPL up to the player's registers.
+    opl_.discardChip();
+  }
+
  private:
-  // One timer tick: the player's row work, then one fade step.
-  void tick() {
-    player_->update();
+  // The tick clock: one tick every sampleRate / refresh samples, counted in
+  // units of 1/1000 sample so that 18.2 Hz stays exact.
+  uint64_t tickLength() const { return uint64_t{rate_} * 1000 * 1000; }
+  uint64_t perSample() const { return refreshMilliHz_ * 1000; }
+  // True (and the clock moved on to the next tick) when a tick falls due
+  // before the next sample.
+  bool tickDue() {
+    if (tickPhase_ == std::numeric_limits<uint64_t>::max()) tickPhase_ = tickLength();
+    if (tickPhase_ < tickLength()) return false;
+    tickPhase_ -= tickLength();
+    return true;
+  }
+  // Samples up to the next tick, at least one.
+  uint64_t samplesToTick() const { return (tickLength() - tickPhase_ + perSample() - 1) / perSample(); }
+
+  // A change of rate drops what was rendered ahead at the old one: the
+  // music goes on from where the OPL is, at most one block on.
+  void useRate(uint32_t sampleRate) {
+    if (rate_ == sampleRate) return;
+    rate_ = sampleRate;
+    dropAhead();
+  }
+
+  void dropAhead() {
+    ahead_.clear();
+    aheadRead_ = 0;
+    ticksAhead_.clear();
+    nextTickAhead_ = 0;
+  }
+
+  // The next block: the player's ticks where they fall, the OPL's samples
+  // between them, as mono without the fade (the fade goes with the tick as
+  // render() hands the samples out, so that a fade() in between counts
+  // from the next tick as heard).
+  void renderBlock() {
+    const std::size_t length = std::size_t{rate_} * kBlockMs / 1000;
+    ahead_.resize(length);
+    aheadRead_ = 0;
+    ticksAhead_.clear();
+    nextTickAhead_ = 0;
+    std::array<int16_t, 2 * kMaxBlockSamples> stereo;
+    for (std::size_t done = 0; done < length;) {
+      if (tickDue()) {
+        player_->update();
+        ticksAhead_.push_back(done);
+      }
+      const std::size_t count = std::min<std::size_t>(samplesToTick(), length - done);
+      opl_.generate(stereo.data(), static_cast<int>(count));
+      for (std::size_t i = 0; i < count; ++i) {
+        ahead_[done + i] = static_cast<int16_t>((int32_t{stereo[2 * i]} + int32_t{stereo[2 * i + 1]}) / 2);
+      }
+      tickPhase_ += perSample() * count;
+      done += count;
+    }
+  }
+
+  // Takes up to `most` samples rendered ahead (at least one), as far as the
+  // next tick, taking the fade step of a tick that comes first; the samples
+  // end at aheadRead_.
+  std::size_t takeAhead(std::size_t most) {
+    while (nextTickAhead_ < ticksAhead_.size() && ticksAhead_[nextTickAhead_] == aheadRead_) {
+      fadeStep();
+      ++nextTickAhead_;
+    }
+    std::size_t end = ahead_.size();
+    if (nextTickAhead_ < ticksAhead_.size()) end = ticksAhead_[nextTickAhead_];
+    const std::size_t count = std::min(most, end - aheadRead_);
+    aheadRead_ += count;
+    return count;
+  }
+
+  void fadeStep() {
     if (fading_ && volumeStep_ > 0) --volumeStep_;
   }
 
-  // Adds the chunk, mono, scaled by the fade's gain (squared steps, so the
+  // Adds the mono samples, scaled by the fade's gain (squared steps, so the
   // fade sounds even to the ear), clipped to 16 bits.
-  void mix(std::span<int16_t> out) const {
+  void mix(std::span<int16_t> out, std::span<const int16_t> mono) const {
     const int32_t gain = volumeStep_ * volumeStep_;  // of kFadeSteps^2
     if (gain == 0) return;
     for (std::size_t i = 0; i < out.size(); ++i) {
-      const int32_t mono = (int32_t{stereo_[2 * i]} + int32_t{stereo_[2 * i + 1]}) / 2;
-      const int32_t sum = out[i] + mono * gain / (kFadeSteps * kFadeSteps);
+      const int32_t sum = out[i] + mono[i] * gain / (kFadeSteps * kFadeSteps);
       out[i] = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
     }
   }
@@ -290,6 +371,7 @@ class AdplugMusicKit final : public SampledMusicKit {
     if (!playing_) return;
     playing_ = false;
     fading_ = false;
+    dropAhead();
     opl_.init();
   }
 
@@ -297,15 +379,21 @@ class AdplugMusicKit final : public SampledMusicKit {
   FallbackModule fallback_;
 
   std::mutex mutex_;
-  std::unique_ptr<std::vector<uint8_t>> block_;
+  std::unique_ptr<std::vector<uint8_t>> module_;
   ShadowedOpl opl_;
   std::unique_ptr<ChscPlayer> player_;
   uint64_t refreshMilliHz_ = 18200;
   bool playing_ = false;
   bool fading_ = false;
   int volumeStep_ = kFadeSteps;
+  uint32_t rate_ = 0;
   uint64_t tickPhase_ = 0;
-  std::array<int16_t, 2 * kChunkSamples> stereo_{};
+  // The block rendered ahead: its samples, how many are handed out, and
+  // where in it the player's ticks fell.
+  std::vector<int16_t> ahead_;
+  std::size_t aheadRead_ = 0;
+  std::vector<std::size_t> ticksAhead_;
+  std::size_t nextTickAhead_ = 0;
 };
 
 }  // namespace

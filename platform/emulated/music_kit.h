@@ -30,13 +30,26 @@
 //          next render() adds nothing. Nothing when nothing plays.
 //   free   releases the block and the player (stopping first if needed);
 //          nothing when none was loaded.
+//   render renders ahead: the player and the OPL make 10 ms of audio at a
+//          time, and render() hands them out in whatever pieces it is asked
+//          for. The samples are the same whatever the pieces: the OPL's
+//          samples do not depend on how many it makes at once, the ticks
+//          fall on the same samples, and the fade's steps and stop() act on
+//          the samples as render() hands them out (stop drops what was made
+//          ahead). A change of rate drops what was made ahead too, so the
+//          music goes on at most 10 ms further on.
+//   skip   the same clock without the OPL: the player ticks and the fade
+//          goes on; the next render() brings a fresh OPL up to the
+//          player's registers, so the music resumes in step (the notes that
+//          sound then start again from their attack).
 //
 // Threads: the program's thread calls load/start/fade/stop/free, the audio
-// thread calls render(). One mutex guards all of the kit's state; render()
-// holds it while it produces one buffer (a fraction of a millisecond for a
-// usual buffer of 512-2048 samples), the other operations hold it only to
-// swap their state (load reads and checks the file before it takes the
-// lock). The kit must outlive every render() call.
+// thread calls render() and skip(). One mutex guards all of the kit's
+// state; render() holds it while it hands out one buffer and makes the
+// blocks it needs (under a millisecond of work for 10 ms of audio), the
+// other operations hold it only to swap their state (load reads and checks
+// the file before it takes the lock). The kit must outlive every render()
+// call.
 //
 // Which fallback path to pass: the installed data folder's copy if it
 // exists, else the copy that the build writes into the build tree;

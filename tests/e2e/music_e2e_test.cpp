@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -128,6 +129,29 @@ TEST(ViewerMusic, CtrlBreakEndsWith255AndStopsTheMusic) {
   EXPECT_GT(rms(run, 0.3, 1.0), kAudible);
   // Nothing plays after the break: the run ends right after it.
   EXPECT_LT(seconds(run), 80 / kFramesPerSecond + 0.5);
+}
+
+// --volume scales the samples: half the amplitude at 50, nothing at 0, the
+// same music at 100 as without it.
+TEST(ViewerMusic, VolumeScalesTheSamples) {
+  test_support::TempFolder folder;
+  fs::copy_file(MUSIC_MODULE, folder.path() / "zelmuk.hsc");
+  const std::string keys = "@200 Esc";
+  const ViewerRun full = runViewer(folder, keys, "--music=");
+  ASSERT_EQ(full.exitCode, 0) << full.output;
+  const double fullRms = rms(full, 0, seconds(full));
+  ASSERT_GT(fullRms, kAudible);
+  EXPECT_EQ(runViewer(folder, keys, "--music= --volume=100").samples, full.samples);
+
+  const ViewerRun half = runViewer(folder, keys, "--music= --volume=50");
+  ASSERT_EQ(half.exitCode, 0) << half.output;
+  ASSERT_EQ(half.samples.size(), full.samples.size());
+  EXPECT_NEAR(rms(half, 0, seconds(half)) / fullRms, 0.5, 0.001);
+
+  const ViewerRun muted = runViewer(folder, keys, "--music= --volume=0");
+  ASSERT_EQ(muted.exitCode, 0) << muted.output;
+  EXPECT_EQ(muted.samples.size(), full.samples.size()) << "the run itself is the same";
+  EXPECT_TRUE(std::all_of(muted.samples.begin(), muted.samples.end(), [](int16_t s) { return s == 0; }));
 }
 
 }  // namespace

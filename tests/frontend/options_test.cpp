@@ -159,6 +159,10 @@ TEST(OptionsTest, BadOptionsNameTheOption) {
       {"too many jobs", "--jobs=1025"},
       {"jobs not a number", "--jobs=all"},
       {"jobs without a number", "--jobs"},
+      {"volume too loud", "--volume=101"},
+      {"volume negative", "--volume=-5"},
+      {"volume empty", "--volume="},
+      {"volume with a percent sign", "--volume=50%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +175,22 @@ TEST(OptionsTest, BadOptionsNameTheOption) {
 }
 
 }  // namespace
+TEST(OptionsTest, VolumeFromTheCommandLineAndTheConfigFile) {
+  EXPECT_EQ(std::get<Options>(parse({})).volume, 100u);
+  for (const unsigned percent : {0u, 1u, 50u, 100u}) {
+    SCOPED_TRACE(percent);
+    const std::string argument = "--volume=" + std::to_string(percent);
+    EXPECT_EQ(std::get<Options>(parse({argument})).volume, percent);
+  }
+  const std::vector<std::string_view> line = {"--volume=30"};
+  const auto both = parseOptionsWithConfig(line, kViewerOptions, "volume = 0\n");
+  ASSERT_TRUE(std::holds_alternative<Options>(both));
+  EXPECT_EQ(std::get<Options>(both).volume, 30u) << "the command line wins";
+  const auto config = parseOptionsWithConfig({}, kViewerOptions, "volume = 0\n");
+  ASSERT_TRUE(std::holds_alternative<Options>(config));
+  EXPECT_EQ(std::get<Options>(config).volume, 0u);
+}
+
 TEST(OptionsTest, BorderIsUnsetUntilAskedForAndTheLastOneCounts) {
   struct Case {
     std::vector<std::string_view> arguments;

@@ -6,14 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
-#include <memory>
-
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/emulated/emulated_pc.h"
@@ -102,6 +103,11 @@ inline void soak(int count) {
       tree.file(folder + "/" + name + ".ANS", "\x1b[1;33m" + folder + " " + name + "\x1b[0m\r\nsecond row\r\n");
     }
   }
+  // A folder read in the same tick of the clock as its last change may
+  // change again unseen, so the DOS layer reads it anew next time and keeps
+  // it only once it has settled. The tree settles first, so that the first
+  // round already keeps every folder, as it would for art saved long before.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   Session session(tree.root());
   int viewed = 0;
   int wrong = 0;

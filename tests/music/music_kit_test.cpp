@@ -1,5 +1,8 @@
 // The AdPlug music kit: which modules it takes, and what load, start, fade,
 // stop and free do to the samples that render() adds.
+#include <adplug/hsc.h>
+#include <adplug/nemuopl.h>
+#include <binstr.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <random>
 #include <thread>
 
@@ -498,6 +502,229 @@ TEST_F(MusicKitTest, AudioThreadAndProgramThreadShareTheKit) {
   }
   done = true;
   audio.join();
+}
+
+// The kit as it was before it rendered ahead, kept to prove that the
+// samples have not changed: AdPlug's HSC player writing into a register
+// shadow until the first sample, when a Nuked OPL is made and given the
+// shadow's registers (key-on registers last), then ticked at the player's
+// refresh counted in 1/1000 samples, one sample at a time, mono
+// (left + right) / 2 at the fade's squared-step gain.
+class ReferenceRenderer {
+ public:
+  ReferenceRenderer(std::vector<uint8_t> module, uint32_t rate)
+      : module_(std::move(module)), player_(&opl_), rate_(rate) {
+    struct Provider final : CFileProvider {
+      explicit Provider(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+      binistream* open(std::string) const override {
+        auto* stream = new binisstream(bytes_.data(), bytes_.size());
+        stream->setFlag(binio::BigEndian, false);
+        return stream;
+      }
+      void close(binistream* stream) const override { delete stream; }
+      std::vector<uint8_t>& bytes_;
+    };
+    EXPECT_TRUE(player_.load("module.hsc", Provider(module_)));
+    player_.rewind(0);
+    perSample_ = static_cast<uint64_t>(std::lround(player_.getrefresh() * 1000.0f)) * 1000;
+    phase_ = tickLength();
+  }
+
+  void fade() { fading_ = true; }
+
+  std::vector<int16_t> render(std::size_t count) {
+    std::vector<int16_t> out(count);
+    std::vector<int16_t> stereo(2);
+    if (!opl_.chip) opl_.makeChip(rate_);
+    for (int16_t& sample : out) {
+      if (phase_ >= tickLength()) {
+        phase_ -= tickLength();
+        player_.update();
+        if (fading_ && step_ > 0) --step_;
+      }
+      opl_.update(stereo.data(), 1);
+      const int32_t mono = (int32_t{stereo[0]} + int32_t{stereo[1]}) / 2;
+      sample = static_cast<int16_t>(mono * step_ * step_ / (kFadeSteps * kFadeSteps));
+      phase_ += perSample_;
+    }
+    return out;
+  }
+
+ private:
+  uint64_t tickLength() const { return uint64_t{rate_} * 1000 * 1000; }
+
+  struct ShadowOpl final : Copl {
+    ShadowOpl() { currType = TYPE_OPL2; }
+    void write(int reg, int val) override {
+      if (currChip != 0 || reg < 0 || reg > 0xFF) return;
+      registers[static_cast<std::size_t>(reg)] = static_cast<uint8_t>(val);
+      if (chip) chip->write(reg, val);
+    }
+    void init() override {
+      registers.fill(0);
+      if (chip) chip->init();
+    }
+    void makeChip(uint32_t rate) {
+      chip = std::make_unique<CNemuopl>(static_cast<int>(rate));
+      chip->init();
+      const auto keyOn = [](int reg) { return (reg & 0xF0) == 0xA0 || (reg & 0xF0) == 0xB0; };
+      for (int reg = 0x01; reg <= 0xFF; ++reg) {
+        if (!keyOn(reg)) chip->write(reg, registers[static_cast<std::size_t>(reg)]);
+      }
+      for (int reg = 0xA0; reg <= 0xB8; ++reg) chip->write(reg, registers[static_cast<std::size_t>(reg)]);
+    }
+    void update(int16_t* stereo, int samples) { chip->update(stereo, samples); }
+    std::array<uint8_t, 256> registers{};
+    std::unique_ptr<CNemuopl> chip;
+  };
+
+  std::vector<uint8_t> module_;
+  ShadowOpl opl_;
+  ChscPlayer player_;
+  uint32_t rate_;
+  uint64_t perSample_ = 0;
+  uint64_t phase_ = 0;
+  bool fading_ = false;
+  int step_ = kFadeSteps;
+};
+
+// Renders `count` samples in buffers of the sizes in `pieces`, in turn.
+std::vector<int16_t> renderInPieces(SampledMusicKit& kit, std::size_t count, uint32_t rate,
+                                    std::span<const std::size_t> pieces) {
+  std::vector<int16_t> out(count, 0);
+  for (std::size_t at = 0, i = 0; at < count; ++i) {
+    const std::size_t n = std::min(pieces[i % pieces.size()], count - at);
+    kit.render(std::span(out).subspan(at, n), rate);
+    at += n;
+  }
+  return out;
+}
+
+std::size_t firstDifference(std::span<const int16_t> a, std::span<const int16_t> b) {
+  const auto [ai, bi] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return static_cast<std::size_t>(ai - a.begin());
+}
+
+// The whole module to its loop at the headless rate, in the pieces that the
+// sdl device (1024) and the headless run (one frame: 685 or 686) ask for,
+// and in odd ones across the blocks and ticks: the same samples as the
+// reference.
+TEST_F(MusicKitTest, RenderingAheadGivesTheSamplesOfTheWholeModuleUnchanged) {
+  constexpr uint32_t kHeadlessRate = 48000;
+  const auto module = builtModule();
+  const auto seconds = hscSongSeconds(module);
+  ASSERT_TRUE(seconds.has_value());
+  const auto count = static_cast<std::size_t>(*seconds * kHeadlessRate) + kHeadlessRate;
+  const auto reference = ReferenceRenderer(module, kHeadlessRate).render(count);
+
+  files["zelmuk.hsc"] = module;
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> pieces;
+    std::size_t samples;
+  };
+  const Case cases[] = {
+      {"sdl buffers", {1024}, count},
+      {"headless frames", {685, 686, 685}, count},
+      {"odd pieces", {1, 7, 479, 481, 2637, 5000}, kHeadlessRate * 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto kit = makeKit();
+    ASSERT_TRUE(kit->load("zelmuk.hsc"));
+    kit->start();
+    const auto samples = renderInPieces(*kit, c.samples, kHeadlessRate, c.pieces);
+    const auto expected = std::span(reference).first(c.samples);
+    EXPECT_EQ(firstDifference(samples, expected), c.samples);
+  }
+}
+
+// fade() between two buffers steps from the next tick that is heard, though
+// the kit has made that tick's samples already.
+TEST_F(MusicKitTest, FadeCountsFromTheNextTickHeard) {
+  constexpr uint32_t kHeadlessRate = 48000;
+  const auto module = builtModule();
+  files["zelmuk.hsc"] = module;
+  for (const std::size_t before : {std::size_t{1000}, std::size_t{2637}, std::size_t{48000 + 13}}) {
+    SCOPED_TRACE(before);
+    ReferenceRenderer reference(module, kHeadlessRate);
+    auto kit = makeKit();
+    ASSERT_TRUE(kit->load("zelmuk.hsc"));
+    kit->start();
+    const std::size_t pieces[] = {700};
+    std::vector<int16_t> expected = reference.render(before);
+    EXPECT_EQ(renderInPieces(*kit, before, kHeadlessRate, pieces), expected);
+    reference.fade();
+    kit->fade();
+    expected = reference.render(2 * kHeadlessRate);
+    const auto faded = renderInPieces(*kit, 2 * kHeadlessRate, kHeadlessRate, pieces);
+    EXPECT_EQ(firstDifference(faded, expected), expected.size());
+  }
+}
+
+// The loudness of `samples` in windows of 50 ms.
+std::vector<double> envelope(std::span<const int16_t> samples, uint32_t rate) {
+  std::vector<double> windows;
+  const std::size_t window = rate / 20;
+  for (std::size_t at = 0; at + window <= samples.size(); at += window) {
+    windows.push_back(rms(samples.subspan(at, window)));
+  }
+  return windows;
+}
+
+double correlation(std::span<const double> a, std::span<const double> b) {
+  const auto mean = [](std::span<const double> v) { return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); };
+  const double ma = mean(a);
+  const double mb = mean(b);
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ab += (a[i] - ma) * (b[i] - mb);
+    aa += (a[i] - ma) * (a[i] - ma);
+    bb += (b[i] - mb) * (b[i] - mb);
+  }
+  return ab / std::sqrt(aa * bb);
+}
+
+// skip() (a muted output) keeps the player's time: after it the tune goes on
+// where it would have been, with a fresh chip, and a fade goes on too.
+TEST_F(MusicKitTest, SkipKeepsTheMusicInStep) {
+  files["zelmuk.hsc"] = builtModule();
+  auto played = makeKit();
+  auto skipped = makeKit();
+  for (auto* kit : {&played, &skipped}) {
+    ASSERT_TRUE((*kit)->load("zelmuk.hsc"));
+    (*kit)->start();
+  }
+  const std::size_t pieces[] = {1024};
+  renderInPieces(*played, kRate * 2 + 300, kRate, pieces);
+  renderInPieces(*skipped, kRate, kRate, pieces);
+  skipped->skip(kRate + 100, kRate);
+  skipped->skip(200, kRate);
+  const auto heard = renderInPieces(*played, kRate * 4, kRate, pieces);
+  const auto resumed = renderInPieces(*skipped, kRate * 4, kRate, pieces);
+  EXPECT_GT(rms(resumed), 1000.0);
+  // The notes that sounded when the fresh chip came up start again; from
+  // half a second on the two are the same from moment to moment.
+  const auto a = envelope(std::span(heard).subspan(kRate / 2), kRate);
+  const auto b = envelope(std::span(resumed).subspan(kRate / 2), kRate);
+  EXPECT_GT(correlation(a, b), 0.9) << "the same loudness from moment to moment";
+  // The tune a second behind (what a skip that stopped the clock would give)
+  // is told apart.
+  const auto behind = envelope(std::span(heard).first(kRate * 3), kRate);
+  const auto ahead = envelope(std::span(resumed).subspan(kRate, kRate * 3), kRate);
+  EXPECT_LT(correlation(behind, ahead), 0.9);
+
+  // The fade steps on through a skip: silent 1.76 s after fade() however
+  // much of it was skipped.
+  skipped->fade();
+  skipped->skip(kRate, kRate);
+  const auto fading = renderInPieces(*skipped, kRate, kRate, pieces);
+  EXPECT_GT(rms(std::span(fading).first(kRate / 10)), 0.0);
+  EXPECT_TRUE(silent(std::span(fading).subspan(kRate * 8 / 10)));
+  // Nothing to skip when nothing plays.
+  skipped->stop();
+  skipped->skip(kRate, kRate);
+  EXPECT_TRUE(silent(renderInPieces(*skipped, kRate, kRate, pieces)));
 }
 
 }  // namespace
