@@ -86,7 +86,7 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   showDeclaredDisplay(pc, drawn.display);
   drawn.width = canvasWidthFor(declaredWidth(drawn.facts.sauce), settings);
   canvas.setColumns(drawn.width.columns);
-  canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxCanvasRows)));
+  canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxExtendedRows)));
   canvas.lineFeedReturns = settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
   reader.countRowsBeyond = true;
   ArtFeed* feed = beforeDrawing ? beforeDrawing(drawn) : nullptr;
@@ -104,14 +104,10 @@ std::vector<std::string> artFileHints(std::string_view name, const Settings& set
   if (drawn.rowsInFile > drawn.rowsShown) {
     std::string hint = file + ": " + std::to_string(drawn.rowsInFile) + " rows, showing " +
                        std::to_string(drawn.rowsShown);
-    // The most rows --rows gives at this width: 819 of 80 columns, fewer
-    // of wide art.
-    const uint16_t mostRows = rowsThatFit(rowPitchFor(drawn.width.columns));
-    if (drawn.rowsShown < mostRows) {
-      hint += " (--rows=" + std::to_string(mostRows) + " shows more)";
-    } else if (drawn.width.columns > kCanvasColumns) {
-      hint += " (the text memory holds no more rows of " + std::to_string(drawn.width.columns) +
-              " columns)";
+    if (settings.rowLimit < kAllRows) {
+      hint += " (--rows=all shows all)";
+    } else if (drawn.rowsShown < settings.rowLimit) {
+      hint += " (not enough extended memory for more)";
     }
     hints.push_back(hint);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace ansi {
 
@@ -21,9 +22,9 @@ constexpr uint16_t kBellMs = 75;
 }  // namespace
 
 TextCanvas::TextCanvas(platform::Pc& pc, platform::Console& console)
-    : console_(console), attribute_(console.attribute), cells_(pc.textMemory().data()) {
-  // Every canvas's rows lie inside the adapter's 128 KiB of text memory (as
-  // many as fit at its pitch), so the canvas never needs a bounds check
+    : pc_(pc), console_(console), attribute_(console.attribute), cells_(pc.textMemory().data()) {
+  // Every canvas in text memory lies inside the adapter's 128 KiB (as many
+  // rows as fit at its pitch), so the canvas never needs a bounds check
   // beyond its own.
   static_assert(std::size_t{kMaxCanvasRows} * kRowBytes <= platform::kTextMemoryBytes);
   static_assert(kAddressableCells * 2 <= platform::kTextMemoryBytes);
@@ -40,10 +41,106 @@ void TextCanvas::setRowLimit(uint16_t rows) {
   applyRowLimit();
 }
 
+TextCanvas::~TextCanvas() {
+  // Extended memory outlives a DOS program that does not give it back.
+  if (xmsHandle_ != 0) pc_.xmsFree(xmsHandle_);
+}
+
 void TextCanvas::applyRowLimit() {
-  limit_ = std::clamp<uint16_t>(askedRows_, kScreenRows, rowsThatFit(rowPitch_));
+  const uint16_t fit = rowsThatFit(rowPitch_);
+  limit_ = std::clamp<uint16_t>(askedRows_, kScreenRows, kMaxExtendedRows);
+  // Up to 819 rows asked for, the canvas has what fits in text memory at
+  // its pitch (fewer rows of wide art), as it always had; extended memory
+  // is for the heights beyond.
+  if (limit_ > fit && askedRows_ <= kMaxCanvasRows) limit_ = fit;
+  // Without the extended memory for all the rows (65,535 rows of wide art
+  // are more than the machine has), as many as it gives, halving the ask.
+  while (limit_ > fit && !reserveExtendedMemory(static_cast<uint32_t>(limit_ * rowBytes()))) {
+    limit_ = std::max<uint16_t>(fit, limit_ / 2);
+  }
+  const bool extended = limit_ > fit;
+  if (extended != extended_ || (extended && cache_.size() != kCacheRows * rowBytes())) {
+    extended_ = extended;
+    cache_.assign(extended ? kCacheRows * rowBytes() : 0, 0);
+    resetHighestRow();
+  }
   storeRows_ = countRows_ = limit_;
 }
+
+void TextCanvas::resetHighestRow() {
+  highestRow = 0;
+  if (!extended_) return;
+  cachedRows_.fill(0);
+  dirty_.fill(false);
+  blockRows_ = 0;
+  changed_ = {1, kMaxExtendedRows};
+}
+
+bool TextCanvas::reserveExtendedMemory(uint32_t bytes) {
+  if (xmsHandle_ != 0 && xmsBytes_ >= bytes) return true;
+  if (xmsHandle_ != 0) pc_.xmsFree(xmsHandle_);
+  xmsHandle_ = 0;
+  xmsBytes_ = 0;
+  const uint32_t kilobytes = (bytes + 1023) / 1024;
+  uint16_t handle = 0;
+  if (pc_.xmsAllocate(kilobytes, handle) != platform::xms_error::kNone) return false;
+  xmsHandle_ = handle;
+  xmsBytes_ = kilobytes * 1024;
+  return true;
+}
+
+uint8_t* TextCanvas::cachedRow(uint16_t row) {
+  const std::size_t slot = (row - 1u) % kCacheRows;
+  uint8_t* const cells = cache_.data() + slot * rowBytes();
+  if (cachedRows_[slot] != row) {
+    if (dirty_[slot]) writeBack(slot);
+    const std::span<uint8_t> to(cells, rowBytes());
+    if (row <= blockRows_) {
+      pc_.xmsMoveFromBlock(xmsHandle_, static_cast<uint32_t>((row - 1u) * rowBytes()), to);
+    } else {
+      std::fill(to.begin(), to.end(), uint8_t{0});
+    }
+    cachedRows_[slot] = row;
+  }
+  dirty_[slot] = true;
+  changed_.first = std::min<uint32_t>(changed_.first, row);
+  changed_.last = std::max<uint32_t>(changed_.last, row);
+  return cells;
+}
+
+void TextCanvas::writeBack(std::size_t slot) {
+  // The block's contents are undefined until written: rows skipped between
+  // the last one written and this one get zero cells first.
+  static constexpr std::array<uint8_t, kCacheRows * kRowBytes> kZeroes{};
+  const uint32_t row = cachedRows_[slot];
+  const uint32_t end = (row - 1) * static_cast<uint32_t>(rowBytes());
+  for (uint32_t at = blockRows_ * static_cast<uint32_t>(rowBytes()); at < end;) {
+    const uint32_t bytes = std::min<uint32_t>(end - at, kZeroes.size());
+    pc_.xmsMoveToBlock(std::span<const uint8_t>(kZeroes.data(), bytes), xmsHandle_, at);
+    at += bytes;
+  }
+  pc_.xmsMoveToBlock(std::span<const uint8_t>(cache_.data() + slot * rowBytes(), rowBytes()), xmsHandle_, end);
+  blockRows_ = std::max(blockRows_, row);
+  dirty_[slot] = false;
+}
+
+void TextCanvas::flush() {
+  for (std::size_t slot = 0; slot < kCacheRows; ++slot) {
+    if (dirty_[slot]) writeBack(slot);
+  }
+}
+
+void TextCanvas::copyCells(uint32_t first, std::span<uint8_t> to) {
+  if (!extended_) return;
+  flush();
+  const uint32_t written = blockRows_ * rowPitch_;
+  const std::size_t cells = to.size() / 2;
+  const std::size_t fromBlock = first < written ? std::min<std::size_t>(cells, written - first) : 0;
+  if (fromBlock != 0) pc_.xmsMoveFromBlock(xmsHandle_, first * 2, to.first(fromBlock * 2));
+  std::fill(to.begin() + static_cast<std::ptrdiff_t>(fromBlock * 2), to.end(), uint8_t{0});
+}
+
+TextCanvas::RowSpan TextCanvas::takeChangedRows() { return std::exchange(changed_, RowSpan{}); }
 
 void TextCanvas::beginCounting() {
   storeRows_ = 0;
@@ -112,7 +209,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
   uint8_t attribute = attribute_.currentAttribute;
   while (at < end) {
     if (column >= 1 && column <= columns_ && row >= 1 && row <= storeRows_) {
-      uint8_t* const rowStart = cells_ + rowOffset(row);
+      uint8_t* const rowStart = rowCells(row);
       uint8_t* cell = rowStart + static_cast<std::size_t>(column - 1) * 2;
       uint8_t* const rowEnd = rowStart + static_cast<std::size_t>(columns_) * 2;
       const char* const stop = at + std::min<std::ptrdiff_t>(end - at, (rowEnd - cell) / 2);
@@ -158,13 +255,13 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
 
 void TextCanvas::blankCell() {
   if (!inside()) return;
-  uint8_t* cell = cells_ + offset();
+  uint8_t* cell = cursorCell();
   cell[0] = kBlank;
   cell[1] = attribute_.currentAttribute;
 }
 
 void TextCanvas::blankCells(uint16_t row, uint16_t firstColumn) {
-  uint8_t* cell = cells_ + rowOffset(row) + static_cast<std::size_t>(firstColumn - 1) * 2;
+  uint8_t* cell = rowCells(row) + static_cast<std::size_t>(firstColumn - 1) * 2;
   for (uint16_t column = firstColumn; column <= columns_; ++column, cell += 2) {
     cell[0] = kBlank;
     cell[1] = attribute_.currentAttribute;
@@ -179,11 +276,12 @@ void TextCanvas::eraseToLineEnd() {
 void TextCanvas::clearScreen() {
   if (counting()) {
     // Nothing is cleared while the rows are only counted.
-  } else if (columns_ == kCanvasColumns) {
+  } else if (columns_ == kCanvasColumns && !extended_) {
     console_.clearWindow();
   } else {
-    // The BIOS window is 80 cells a row; the rows of a wide canvas are
-    // blanked here, all of their columns, as the service blanks the screen.
+    // The BIOS window is 80 cells a row of text memory; the rows of a wide
+    // canvas, or of one in extended memory, are blanked here, all of their
+    // columns, as the service blanks the screen.
     for (uint16_t row = 1; row <= kScreenRows; ++row) blankCells(row, 1);
   }
   setCursor(1, 1);

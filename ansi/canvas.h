@@ -21,15 +21,28 @@
 // long file): nothing is then stored, and `highestRow` never goes beyond the
 // last row.
 //
+// A canvas taller than the text memory holds at its pitch (more than 819
+// rows of 80 columns; up to 65,535) keeps its cells in an extended memory
+// block instead, row r at cell (r - 1) * rowPitch of it, the way a DOS
+// program keeps a drawing larger than video memory: it draws through a small
+// cache of rows in its own memory, which goes to the block row by row (an
+// XMS move each), and the scroller copies the rows it is about to show from
+// the block into the text memory (copyCells). The block is allocated when
+// such a height is set and kept for the run; without the extended memory for
+// it the canvas has the rows that fit in text memory. What the operations do
+// is the same in both places.
+//
 // Counting: the art file reader may go on through a file that is taller than
 // the canvas only to learn how tall it is. Then nothing is stored, sounded or
 // cleared, and `highestRow` counts on up to 65,535.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/attribute.h"
 #include "platform/console.h"
@@ -61,10 +74,15 @@ constexpr uint16_t rowsThatFit(uint16_t rowPitch) {
 // The most rows of 80 columns that the text memory holds.
 inline constexpr uint16_t kMaxCanvasRows = rowsThatFit(kCanvasColumns);
 static_assert(kMaxCanvasRows == 819);
+// The tallest canvas in extended memory: the range of `highestRow`.
+inline constexpr uint16_t kMaxExtendedRows = 65535;
 
 class TextCanvas {
  public:
   TextCanvas(platform::Pc& pc, platform::Console& console);
+  ~TextCanvas();
+  TextCanvas(const TextCanvas&) = delete;
+  TextCanvas& operator=(const TextCanvas&) = delete;
 
   // The canvas's width for the next file, 80 to 510 columns (a value outside
   // is taken as the nearer end); sets the row pitch, and the row limit to
@@ -108,15 +126,33 @@ class TextCanvas {
     ++cursorRow;
     cursorColumn = 1;
   }
-  // The reader's reset before a file.
-  void resetHighestRow() { highestRow = 0; }
+  // The reader's reset before a file; a canvas in extended memory starts
+  // over empty.
+  void resetHighestRow();
 
   platform::ColourAttribute& attribute() { return attribute_; }
 
-  // The canvas's height: 25 up to the rows that fit at the row pitch
-  // (clamped; kMaxCanvasRows at 80 columns); kCanvasRows at first. The
-  // rows asked for stay for a later setColumns.
+  // The canvas's height: 25 up to kMaxExtendedRows (clamped); kCanvasRows
+  // at first. Up to kMaxCanvasRows, at most the rows that fit in text memory
+  // at the row pitch (fewer than asked for wide art); beyond, a canvas
+  // taller than what fits has its cells in extended memory, as many rows as
+  // it gives (halving the ask), at least the rows that fit. The rows asked
+  // for stay for a later setColumns.
   void setRowLimit(uint16_t rows);
+  // True while the cells live in extended memory rather than text memory.
+  bool extended() const { return extended_; }
+  // The canvas's cells from cell `first` on (row-major, rowPitch() a row,
+  // cell 0 is row 1 column 1) into `to` (text memory or a buffer, whole
+  // cells), for a canvas in extended memory; cells never drawn are zero.
+  void copyCells(uint32_t first, std::span<uint8_t> to);
+  // The rows drawn into since the last call, as [first, last] (first > last
+  // when none), for the scroller to bring those it shows up to date; every
+  // row after a reset.
+  struct RowSpan {
+    uint32_t first = 1;
+    uint32_t last = 0;
+  };
+  RowSpan takeChangedRows();
   // The last row the cursor commands and `highestRow` reach.
   uint16_t rowLimit() const { return countRows_; }
   // Counting a file beyond the canvas (see above), and back.
@@ -140,12 +176,12 @@ class TextCanvas {
   std::size_t rowOffset(uint16_t row) const {
     return static_cast<std::size_t>(row - 1) * rowPitch_ * 2;
   }
-  std::size_t offset() const {
-    return rowOffset(cursorRow) + static_cast<std::size_t>(cursorColumn - 1) * 2;
-  }
+  // The cells of row `row` (1 to the stored rows) for writing.
+  uint8_t* rowCells(uint16_t row) { return extended_ ? cachedRow(row) : cells_ + rowOffset(row); }
+  uint8_t* cursorCell() { return rowCells(cursorRow) + static_cast<std::size_t>(cursorColumn - 1) * 2; }
   void drawGlyph(uint8_t c) {
     if (inside()) {
-      uint8_t* cell = cells_ + offset();
+      uint8_t* cell = cursorCell();
       cell[0] = c;
       cell[1] = attribute_.currentAttribute;
     }
@@ -167,6 +203,15 @@ class TextCanvas {
   // The row limit from the rows asked for and the pitch.
   void applyRowLimit();
 
+  // Extended memory: the block, and the cache of rows drawn into.
+  bool reserveExtendedMemory(uint32_t bytes);
+  uint8_t* cachedRow(uint16_t row);
+  void writeBack(std::size_t slot);
+  void flush();
+  std::size_t rowBytes() const { return std::size_t{rowPitch_} * 2; }
+  static constexpr std::size_t kCacheRows = 64;
+
+  platform::Pc& pc_;
   platform::Console& console_;
   platform::ColourAttribute& attribute_;
   uint8_t* cells_;
@@ -176,6 +221,15 @@ class TextCanvas {
   uint16_t storeRows_ = kCanvasRows;  // rows that take cells; 0 while counting
   uint16_t countRows_ = kCanvasRows;  // the last row that counts
   uint16_t limit_ = kCanvasRows;      // the canvas's height, kept while counting
+
+  bool extended_ = false;
+  uint16_t xmsHandle_ = 0;  // 0: no block
+  uint32_t xmsBytes_ = 0;   // the block's size
+  uint32_t blockRows_ = 0;  // rows 1 to this are written in the block; the rest are zero
+  std::vector<uint8_t> cache_;  // kCacheRows rows, row r in slot (r - 1) % kCacheRows
+  std::array<uint16_t, kCacheRows> cachedRows_{};  // the row in each slot, 0 for none
+  std::array<bool, kCacheRows> dirty_{};
+  RowSpan changed_;
 };
 
 }  // namespace ansi

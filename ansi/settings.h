@@ -47,10 +47,11 @@ struct Settings {
   Baud baud;
 };
 
-inline constexpr uint32_t kAllRows = 65535;
-// The tallest canvas --rows gives: the 819 rows of 80 columns that the text
-// memory's 65,535 cells hold.
-inline constexpr uint32_t kMaxRowLimit = 819;
+// The tallest canvas --rows gives, the range of `highestRow`; --rows=all.
+// Up to 819 rows of 80 columns the text memory's 65,535 cells hold; a taller
+// canvas lives in extended memory and the text memory is its ring.
+inline constexpr uint32_t kMaxRowLimit = 65535;
+inline constexpr uint32_t kAllRows = kMaxRowLimit;
 // --rows: from one screen up.
 inline constexpr uint32_t kMinRowLimit = 25;
 inline constexpr uint32_t kAnsimationBaud = 14400;

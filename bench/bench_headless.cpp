@@ -85,6 +85,40 @@ void BM_HeadlessScrollerFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessScrollerFrames)->Unit(benchmark::kMillisecond);
 
+// The scroller over the tallest canvas, 65,535 rows in extended memory,
+// shown through text memory as a ring: 10,000 frames of the automatic pass,
+// a row a frame, each bringing the rows that come into range into the ring.
+// Compared with the same frames over a canvas in text memory (range 0).
+void BM_HeadlessScrollerFramesThroughTheRing(benchmark::State& state) {
+  constexpr uint64_t kFrames = 10000;
+  const bool ring = state.range(0) != 0;
+  test_support::TempFolder folder;
+  {
+    std::ofstream out(folder.path() / "TALL.ANS", std::ios::binary);
+    for (int row = 1; row <= 65535; ++row) out << "\x1b[3" << row % 8 << "m row " << row << " \xdb\xdb\xdb\r\n";
+  }
+  frontend::Options options;
+  options.maxFrames = kFrames;
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmulatedPcConfig config;
+    config.dos.drives = {{'C', folder.path()}};
+    config.dos.startDirectory = folder.path();
+    EmulatedPc pc(config);
+    ansi::ArtRenderer renderer(pc);
+    auto& [console, dos, canvas, interpreter, reader] = renderer;
+    canvas.setRowLimit(ring ? ansi::kMaxExtendedRows : ansi::kMaxCanvasRows);
+    reader.renderArtFile("TALL.ANS");
+    viewer::SmoothScroller scroller(pc, console, canvas);
+    state.ResumeTiming();
+    frames += framesOfHeadlessRun(pc, options, [&scroller] { scroller.scrollView(); });
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessScrollerFramesThroughTheRing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The whole viewer, headless, on the same file named on its command line:
 // start-up, the music kit's load, drawing, then the scroller until the
 // frame limit.

@@ -88,7 +88,11 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
                      const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns) {
   columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
   const std::size_t rowBytes = std::max<std::size_t>(std::size_t{frame.rowOffset} * 4, 2);
-  rows = std::clamp(rows, 1, static_cast<int>(ansi::rowsThatFit(static_cast<uint16_t>(rowBytes / 2))));
+  // Cells longer than the text memory are a canvas's rows one after another
+  // (from extended memory), with no wrap at 64 Ki cells.
+  const bool linear = textMemory.size() > platform::kTextMemoryBytes;
+  rows = std::clamp(rows, 1, static_cast<int>(linear ? ansi::kMaxExtendedRows
+                                                     : ansi::rowsThatFit(static_cast<uint16_t>(rowBytes / 2))));
   if (textMemory.size() < static_cast<std::size_t>(rows) * rowBytes) {
     rows = static_cast<int>(textMemory.size() / rowBytes);
   }
@@ -140,8 +144,12 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
   const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
 
   for (int row = 0; row < rows; ++row) {
-    platform::emulated::scanTextRow(frame, textMemory,
-                                    frame.startAddress + static_cast<uint32_t>(row) * rowPitch, scanned);
+    const uint32_t address = frame.startAddress + static_cast<uint32_t>(row) * rowPitch;
+    if (linear) {
+      platform::emulated::scanTextRow(frame, textMemory.subspan(std::size_t{address} * 2), 0, scanned);
+    } else {
+      platform::emulated::scanTextRow(frame, textMemory, address, scanned);
+    }
     for (std::size_t column = 0; column < cells.size(); ++column) {
       const platform::emulated::ScanCell& cell = scanned[column];
       const uint8_t foreground = cell.hidden ? cell.background : cell.foreground;
@@ -310,6 +318,13 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   frame.rowOffset = static_cast<uint8_t>(canvas.rowPitch() / 2);
   if (settings.cellWidth == 8 || settings.cellWidth == 9) frame.nineDotCharacters = settings.cellWidth == 9;
   const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
+  if (canvas.extended()) {
+    // Every row from the canvas itself, not from the ring the scroller shows.
+    std::vector<uint8_t> cells(static_cast<std::size_t>(rows) * canvas.rowPitch() * 2);
+    canvas.copyCells(0, cells);
+    drawCanvasImage(cells, rows, frame, image, canvas.columns());
+    return true;
+  }
   drawCanvasImage(memory, rows, frame, image, canvas.columns());
   return true;
 }

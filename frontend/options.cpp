@@ -20,8 +20,9 @@ OptionError badValue(std::string_view argument, std::string_view why) {
   return OptionError{"bad option " + std::string(argument) + ": " + std::string(why)};
 }
 
-// --rows: the canvas's height in rows.
+// --rows: the canvas's height in rows, or "all".
 std::optional<uint32_t> parseRowLimit(std::string_view value) {
+  if (value == "all") return ansi::kAllRows;
   const auto rows = parseUnsigned<uint32_t>(value);
   if (!rows || *rows < ansi::kMinRowLimit || *rows > ansi::kMaxRowLimit) return std::nullopt;
   return rows;
@@ -113,9 +114,10 @@ constexpr OptionEntry kOptionEntries[] = {
      "--export: also write one PNG for every frame shown while the file plays at the --baud rate "
      "(ART.ANS to DIR/ART.ANS.00000.png and on), for animated previews; a file drawn at once "
      "gives one frame", "none"},
-    {"--rows", "N", OptionGroup::Rendering, kViewerOptions,
+    {"--rows", "N|all", OptionGroup::Rendering, kViewerOptions,
      "the canvas's height: files taller than N rows are cut, with a word on standard error; "
-     "25 to 819 (the text memory's 65,535 cells)", "255"},
+     "25 to 65535, all for 65535; up to 819 rows live in the text memory's 65,535 cells, a "
+     "taller canvas in extended memory, streamed through text memory as it scrolls", "255"},
     {"--line-ends", "dos|auto", OptionGroup::Rendering, kViewerOptions,
      "dos: LF moves down and keeps its column, CR returns; auto: in a file whose lines end in "
      "LF alone (more bare LFs than CR LFs) LF also returns to column 1", "dos"},
@@ -334,7 +336,7 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
   } else if (name == "--rows") {
     const auto rows = parseRowLimit(value);
     if (!rows) {
-      return badValue(argument, "expected " + std::to_string(ansi::kMinRowLimit) + " to " +
+      return badValue(argument, "expected all or " + std::to_string(ansi::kMinRowLimit) + " to " +
                                     std::to_string(ansi::kMaxRowLimit) + " rows");
     }
     options.art.rowLimit = *rows;

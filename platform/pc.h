@@ -104,6 +104,29 @@ inline constexpr uint16_t kColourTextSegment = 0xB800;
 inline constexpr std::size_t kScreenImageBytes = 4000;  // 80 x 25 cells
 
 // ---------------------------------------------------------------------------
+// Extended memory
+// ---------------------------------------------------------------------------
+
+// The extended memory services of an XMS driver (HIMEM.SYS), reached through
+// its entry point: allocate a block (function 09h, the size in KiB), move
+// bytes between a block and memory the processor addresses in real mode
+// (function 0Bh with handle 0 on that side: a buffer of the program's, or the
+// colour text memory), free the block (0Ah). A block's contents are undefined
+// until written, as a real driver leaves them. Errors are the driver's BL
+// codes; 0 is success.
+namespace xms_error {
+inline constexpr uint8_t kNone = 0;
+inline constexpr uint8_t kOutOfMemory = 0xA0;         // all extended memory is allocated
+inline constexpr uint8_t kOutOfHandles = 0xA1;        // all handles are in use
+inline constexpr uint8_t kInvalidHandle = 0xA2;
+inline constexpr uint8_t kInvalidSourceHandle = 0xA3;
+inline constexpr uint8_t kInvalidSourceOffset = 0xA4;  // source offset + length past the block
+inline constexpr uint8_t kInvalidDestinationHandle = 0xA5;
+inline constexpr uint8_t kInvalidDestinationOffset = 0xA6;
+inline constexpr uint8_t kInvalidLength = 0xA7;        // an odd length: moves are of whole words
+}  // namespace xms_error
+
+// ---------------------------------------------------------------------------
 // DOS
 // ---------------------------------------------------------------------------
 
@@ -286,6 +309,17 @@ class Pc {
   virtual std::string dosCommandTail() = 0;
   // AH=4Ch: ends the program with the exit code. Throws ProgramExit.
   [[noreturn]] virtual void exitProgram(uint8_t code) = 0;
+
+  // --- Extended memory (XMS, see xms_error above). Offsets and lengths in
+  // bytes; a move of zero bytes succeeds. ---
+  // 09h: a block of `kilobytes` KiB; its handle in `handle`.
+  virtual uint8_t xmsAllocate(uint32_t kilobytes, uint16_t& handle) = 0;
+  // 0Ah: gives the block back.
+  virtual uint8_t xmsFree(uint16_t handle) = 0;
+  // 0Bh into the block: `from` to the block's bytes from `offset` on.
+  virtual uint8_t xmsMoveToBlock(std::span<const uint8_t> from, uint16_t handle, uint32_t offset) = 0;
+  // 0Bh out of the block: the block's bytes from `offset` on into `to`.
+  virtual uint8_t xmsMoveFromBlock(uint16_t handle, uint32_t offset, std::span<uint8_t> to) = 0;
 
   // --- The music kit. ---
   virtual MusicKit& music() = 0;

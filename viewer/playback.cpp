@@ -68,12 +68,12 @@ ArtPlayback::Ending ArtPlayback::finish() {
   return stopped_ ? Ending::Stopped : Ending::Drawn;
 }
 
-uint16_t ArtPlayback::originForRow(uint32_t row) {
+uint32_t ArtPlayback::originForRow(uint32_t row) {
   const uint32_t topRow = row > ansi::kScreenRows ? row - ansi::kScreenRows : 0;
-  return static_cast<uint16_t>(std::min<uint32_t>(topRow * kScanlinesPerRow, UINT16_MAX));
+  return topRow * kScanlinesPerRow;
 }
 
-uint16_t ArtPlayback::followingOrigin() const {
+uint32_t ArtPlayback::followingOrigin() const {
   return originForRow(std::min(canvas_.cursorRow, std::max(canvas_.highestRow, ansi::kScreenRows)));
 }
 

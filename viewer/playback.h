@@ -70,7 +70,7 @@ class ArtPlayback final : public ansi::ArtFeed {
   // The display origin (a scanline) that keeps the row being drawn on
   // screen: 0 while it lies in rows 1-25, else the origin that puts it on
   // the screen's last row.
-  static uint16_t originForRow(uint32_t row);
+  static uint32_t originForRow(uint32_t row);
 
   bool feed(ansi::AnsiInterpreter& interpreter, std::string_view chunk, std::size_t fileBytes) override;
   bool lineEnd(std::size_t fileBytes) override;
@@ -83,7 +83,7 @@ class ArtPlayback final : public ansi::ArtFeed {
   void showFrame();
   void takeKey();
   void tellHost();
-  uint16_t followingOrigin() const;
+  uint32_t followingOrigin() const;
 
   platform::Pc& pc_;
   platform::Console& console_;

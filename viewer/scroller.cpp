@@ -1,6 +1,7 @@
 #include "viewer/scroller.h"
 
 #include <algorithm>
+#include <span>
 
 namespace viewer {
 
@@ -11,6 +12,8 @@ using platform::kInputStatusPort;
 using platform::kStatusVerticalRetrace;
 
 constexpr int32_t kScanlinesPerRow = 16;
+// The text memory's 64 Ki cells, which the ring spans.
+constexpr uint32_t kRingCells = platform::kTextMemoryBytes / 2;
 // Mode 3's row offset (80 cells, in words) and pixel panning (none in 9-dot
 // mode), which the browser's screen needs back after a wide canvas.
 constexpr uint8_t kMode3RowOffset = 40;
@@ -65,14 +68,16 @@ int8_t bounced(int8_t velocity) { return static_cast<int8_t>(-(velocity / 2)); }
 
 }  // namespace
 
-SmoothScroller::SmoothScroller(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas)
+SmoothScroller::SmoothScroller(platform::Pc& pc, platform::Console& console, ansi::TextCanvas& canvas)
     : pc_(pc), console_(console), canvas_(canvas) {}
 
-void SmoothScroller::setDisplayOrigin(uint16_t origin, uint16_t horizontal) {
-  // 16 bits hold every origin: the rows that fit in text memory end below
-  // 64 Ki cells, and a wide canvas's leftmost column with them.
-  const auto address = static_cast<uint16_t>((origin / kScanlinesPerRow) * canvas_.rowPitch() +
-                                             horizontal / cellWidth_);
+void SmoothScroller::setDisplayOrigin(uint32_t origin, uint16_t horizontal) {
+  const uint32_t topRow = origin / kScanlinesPerRow;  // from 0
+  if (canvas_.extended()) bringIntoRing(topRow + 1);
+  // The start address register is 16 bits, as is the address counter: a
+  // canvas in text memory ends below 64 Ki cells, one in extended memory is
+  // shown through the ring.
+  const auto address = static_cast<uint16_t>(topRow * canvas_.rowPitch() + horizontal / cellWidth_);
   crtcWrite(pc_, platform::kCrtcStartAddressHigh, static_cast<uint8_t>(address >> 8));
   crtcWrite(pc_, platform::kCrtcStartAddressLow, static_cast<uint8_t>(address & 0xFF));
   // The preset row scan is written only inside the retrace, so that the frame
@@ -87,6 +92,50 @@ void SmoothScroller::setDisplayOrigin(uint16_t origin, uint16_t horizontal) {
                    panningValue(horizontal % cellWidth_, cellWidth_));
   }
   while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
+  }
+}
+
+void SmoothScroller::bringIntoRing(uint32_t topRow) {
+  // Rows drawn into since they were copied are copied again.
+  const ansi::TextCanvas::RowSpan changed = canvas_.takeChangedRows();
+  if (changed.first <= changed.last) {
+    copyIntoRing(std::max(changed.first, ringFirst_), std::min(changed.last, ringLast_));
+  }
+  // The ring holds this many whole rows without overlap.
+  const uint32_t ringRows = kRingCells / canvas_.rowPitch();
+  const uint32_t first = topRow > kRingMargin ? topRow - kRingMargin : 1;
+  const uint32_t last = std::min<uint32_t>(topRow + ansi::kScreenRows + kRingMargin, canvas_.rowLimit());
+  if (ringFirst_ > ringLast_ || last + 1 < ringFirst_ || first > ringLast_ + 1) {
+    copyIntoRing(first, last);
+    ringFirst_ = first;
+    ringLast_ = last;
+    return;
+  }
+  // Only the rows that came into range; those at the far end that they
+  // overwrite leave it.
+  if (first < ringFirst_) {
+    copyIntoRing(first, ringFirst_ - 1);
+    ringFirst_ = first;
+    ringLast_ = std::min(ringLast_, first + ringRows - 1);
+  }
+  if (last > ringLast_) {
+    copyIntoRing(ringLast_ + 1, last);
+    ringLast_ = last;
+    ringFirst_ = std::max(ringFirst_, last + 1 > ringRows ? last + 1 - ringRows : 1);
+  }
+}
+
+void SmoothScroller::copyIntoRing(uint32_t first, uint32_t last) {
+  const std::span<uint8_t> text = pc_.textMemory();
+  // Canvas cells [from, end) to ring cells from mod 65,536: one move up to
+  // the wrap and one after it.
+  uint32_t from = (first - 1) * canvas_.rowPitch();
+  const uint32_t end = last * canvas_.rowPitch();
+  while (from < end) {
+    const uint32_t cell = from % kRingCells;
+    const uint32_t cells = std::min(end - from, kRingCells - cell);
+    canvas_.copyCells(from, text.subspan(std::size_t{cell} * 2, std::size_t{cells} * 2));
+    from += cells;
   }
 }
 
@@ -142,10 +191,10 @@ void SmoothScroller::automaticPass(ScrollState& state) {
       state.scrollPosition = i * kScanlinesPerRow;
       return;
     }
-    setDisplayOrigin(static_cast<uint16_t>(i * kScanlinesPerRow));
+    setDisplayOrigin(static_cast<uint32_t>(i * kScanlinesPerRow));
   }
   for (int32_t i = last; i >= 0; --i) {
-    if (!console_.keyAvailable()) setDisplayOrigin(static_cast<uint16_t>(i * kScanlinesPerRow));
+    if (!console_.keyAvailable()) setDisplayOrigin(static_cast<uint32_t>(i * kScanlinesPerRow));
     if (console_.keyAvailable()) {
       state.scrollPosition = i * kScanlinesPerRow;
       return;
@@ -158,7 +207,7 @@ void SmoothScroller::steer(ScrollState& state, PanState& pan, int32_t maxOrigin)
   const int32_t pgDnFastBelow = (static_cast<int32_t>(canvas_.highestRow) - kPgDnSlowRows) * kScanlinesPerRow;
   const bool pannable = pan.maxPan > 0;
   do {
-    setDisplayOrigin(static_cast<uint16_t>(state.scrollPosition), static_cast<uint16_t>(pan.panPosition));
+    setDisplayOrigin(static_cast<uint32_t>(state.scrollPosition), static_cast<uint16_t>(pan.panPosition));
 
     state.extendedCode = 0;
     if (console_.keyAvailable()) {

@@ -1,11 +1,21 @@
 // The smooth scroller: shows a drawn canvas through the 25-row screen by
 // moving the display origin, one scanline at a time.
 //
-// Nothing is copied: the canvas already lies in text memory, and the CRT
-// controller's start address (whole rows) and preset row scan (the scanlines
-// of the top row that are skipped) select what the screen shows. Every call
-// of `setDisplayOrigin` waits for the next vertical retrace, so one call is
-// one displayed frame and paces every loop here.
+// The CRT controller's start address (whole rows) and preset row scan (the
+// scanlines of the top row that are skipped) select what the screen shows.
+// Every call of `setDisplayOrigin` waits for the next vertical retrace, so
+// one call is one displayed frame and paces every loop here.
+//
+// A canvas in text memory is shown where it lies; nothing is copied. A
+// canvas in extended memory is shown through the text memory as a ring:
+// canvas row r, column c at cell ((r - 1) * P + c - 1) mod 65,536 (P the row
+// pitch, 80 cells for 80 columns), which is where the CRT controller, whose
+// address counter wraps at 65,536 cells, finds it from the start address
+// (row * P + column) mod 65,536. Before each frame the rows from kRingMargin
+// above the new origin to kRingMargin below the screen's last row are made
+// present there, copying from extended memory only the rows that have come
+// into that range (at the fastest velocity, 127 scanlines a frame, at most
+// 9) and those drawn into since they were copied (while a file plays).
 //
 // A canvas taller than the screen first runs an automatic pass down to its
 // end and back; then the keys steer a velocity that friction slows and both
@@ -31,15 +41,18 @@ namespace viewer {
 
 class SmoothScroller {
  public:
-  SmoothScroller(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas);
+  SmoothScroller(platform::Pc& pc, platform::Console& console, ansi::TextCanvas& canvas);
 
   // Shows the canvas from scanline `origin` on; returns at the end of the
   // next vertical retrace.
-  void setDisplayOrigin(uint16_t origin) { setDisplayOrigin(origin, 0); }
+  void setDisplayOrigin(uint32_t origin) { setDisplayOrigin(origin, 0); }
   // The same, with a wide canvas shown from dot `horizontal` of its rows on
   // (the leftmost column shown is horizontal / cell width; the rest is the
   // pixel panning, written in the retrace with the preset row scan).
-  void setDisplayOrigin(uint16_t origin, uint16_t horizontal);
+  void setDisplayOrigin(uint32_t origin, uint16_t horizontal);
+
+  // Rows kept present around the screen in the ring, above and below.
+  static constexpr uint32_t kRingMargin = 8;
 
   // Before a wide canvas is drawn: the offset register to its row pitch, so
   // the drawing shows its rows as it happens. Writes nothing for 80 columns.
@@ -77,10 +90,18 @@ class SmoothScroller {
   // The sideways effects of this frame's key.
   static void steerPan(const ScrollState& state, PanState& pan);
   void waitForEsc();
+  // The ring: makes the rows around the screen whose top row is `topRow`
+  // (from 1) present in text memory at their ring cells.
+  void bringIntoRing(uint32_t topRow);
+  void copyIntoRing(uint32_t first, uint32_t last);
 
   platform::Pc& pc_;
   platform::Console& console_;
-  const ansi::TextCanvas& canvas_;
+  ansi::TextCanvas& canvas_;
+  // Rows ringFirst_ to ringLast_ are present in the ring (none when first >
+  // last).
+  uint32_t ringFirst_ = 1;
+  uint32_t ringLast_ = 0;
   int cellWidth_ = 9;  // read at the start of every view of a wide canvas
 };
 

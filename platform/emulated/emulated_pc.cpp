@@ -12,6 +12,8 @@ namespace platform::emulated {
 using machine::kBiosCallNs;
 using machine::kDosCallNs;
 using machine::kKeyTapNs;
+using machine::kXmsCallNs;
+using machine::kXmsMoveWordNs;
 
 // ---------------------------------------------------------------------------
 
@@ -209,6 +211,26 @@ std::string EmulatedPc::dosCommandTail() {
 void EmulatedPc::exitProgram(uint8_t code) {
   impl_->serviceCall(kDosCallNs);
   throw ProgramExit{code};
+}
+
+uint8_t EmulatedPc::xmsAllocate(uint32_t kilobytes, uint16_t& handle) {
+  impl_->serviceCall(kXmsCallNs);
+  return impl_->extendedMemory.allocate(kilobytes, handle);
+}
+
+uint8_t EmulatedPc::xmsFree(uint16_t handle) {
+  impl_->serviceCall(kXmsCallNs);
+  return impl_->extendedMemory.free(handle);
+}
+
+uint8_t EmulatedPc::xmsMoveToBlock(std::span<const uint8_t> from, uint16_t handle, uint32_t offset) {
+  impl_->serviceCall(kXmsCallNs + from.size() / 2 * kXmsMoveWordNs);
+  return impl_->extendedMemory.moveToBlock(from, handle, offset);
+}
+
+uint8_t EmulatedPc::xmsMoveFromBlock(uint16_t handle, uint32_t offset, std::span<uint8_t> to) {
+  impl_->serviceCall(kXmsCallNs + to.size() / 2 * kXmsMoveWordNs);
+  return impl_->extendedMemory.moveFromBlock(handle, offset, to);
 }
 
 MusicKit& EmulatedPc::music() { return *impl_->musicKit; }

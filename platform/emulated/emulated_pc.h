@@ -10,8 +10,8 @@
 // BIOS buffer (keyboard.h), the BIOS video services and tick count (bios.h).
 // Beside them: 128 KiB of text memory (planes 0 and 1); the beam of mode 3
 // (crt_timing.h), which input status register 1 bits 0 and 3 follow; DOS
-// over the host file system (dos_filesystem.h); the music kit (a
-// SampledMusicKit).
+// over the host file system (dos_filesystem.h); an XMS driver's extended
+// memory (extended_memory.h); the music kit (a SampledMusicKit).
 //
 // Latches, as on a VGA: the CRT controller's start address is taken at the
 // start of each vertical retrace, for the frame that follows; the other CRT
@@ -25,6 +25,7 @@
 //
 // Machine time: every port access costs `portCostNs`; BIOS and DOS calls cost
 // a few microseconds each so that no polling loop can stand still in time;
+// an extended memory move also pays for the words it moves;
 // blocking services (a key read on an empty buffer, the millisecond wait)
 // move the clock to the moment they end. Passing the end of a frame's visible
 // area calls the Host, which shows the frame and may feed keys.
@@ -163,6 +164,8 @@ struct EmulatedPcConfig {
   // Makes the music kit; given a reader over the machine's DOS. Without one
   // the machine has a kit whose load always fails (silence).
   std::function<std::unique_ptr<SampledMusicKit>(DosFileReader)> musicKitFactory;
+  // Extended memory for the XMS services: 16 MiB, a 386 or 486 of the time.
+  uint32_t extendedMemoryKilobytes = 16384;
 };
 
 class EmulatedPc final : public Pc {
@@ -206,6 +209,10 @@ class EmulatedPc final : public Pc {
   uint16_t dosClose(uint16_t handle) override;
   std::string dosCommandTail() override;
   [[noreturn]] void exitProgram(uint8_t code) override;
+  uint8_t xmsAllocate(uint32_t kilobytes, uint16_t& handle) override;
+  uint8_t xmsFree(uint16_t handle) override;
+  uint8_t xmsMoveToBlock(std::span<const uint8_t> from, uint16_t handle, uint32_t offset) override;
+  uint8_t xmsMoveFromBlock(uint16_t handle, uint32_t offset, std::span<uint8_t> to) override;
   MusicKit& music() override;
   void hostNotice(std::string_view line) override;
   void hostHint(std::string_view line) override;

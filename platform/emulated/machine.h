@@ -18,6 +18,7 @@
 #include "platform/emulated/attribute_controller.h"
 #include "platform/emulated/bios.h"
 #include "platform/emulated/crtc.h"
+#include "platform/emulated/extended_memory.h"
 #include "platform/emulated/frame_latch.h"
 #include "platform/emulated/keyboard.h"
 #include "platform/emulated/pic.h"
@@ -31,6 +32,10 @@ namespace machine {
 // Costs of the services in machine time.
 constexpr uint64_t kBiosCallNs = 2000;
 constexpr uint64_t kDosCallNs = 5000;
+// An XMS call, and each word an XMS move copies (about 20 MB/s, a 486's
+// block move).
+constexpr uint64_t kXmsCallNs = 2000;
+constexpr uint64_t kXmsMoveWordNs = 100;
 
 // A quick tap holds a key down for about 100 ms.
 constexpr uint64_t kKeyTapNs = 100'000'000;
@@ -69,6 +74,7 @@ struct EmulatedPc::Impl {
       : config(std::move(c)),
         dos(config.dos),
         textMemory(kTextMemoryBytes, 0),
+        extendedMemory(config.extendedMemoryKilobytes),
         bios({crtc, attribute, sequencer, miscOutput, dac, textMemory}) {
     portCostNs = std::max<uint64_t>(config.portCostNs, 1);
     portCostReciprocal = 1.0 / static_cast<double>(portCostNs);
@@ -127,6 +133,7 @@ struct EmulatedPc::Impl {
 
   // The devices.
   std::vector<uint8_t> textMemory;
+  ExtendedMemory extendedMemory;
   CrtController crtc;
   AttributeController attribute;
   Sequencer sequencer;

@@ -155,9 +155,10 @@ TEST(ArtFileHints, OneLinePerCause) {
       {"plain", "a\r\nb\r\n", {}, {}},
       {"LF only", "a\nb\n", {}, {"ART.ANS: its lines end in LF alone (saved on Unix); --line-ends=auto starts each at column 1"}},
       {"LF only with auto", "a\nb\n", automatic, {}},
-      {"600 rows", test_support::numberedRows(600), {}, {"ART.ANS: 600 rows, showing 255 (--rows=819 shows more)"}},
+      {"600 rows", test_support::numberedRows(600), {}, {"ART.ANS: 600 rows, showing 255 (--rows=all shows all)"}},
       {"600 rows, all shown", test_support::numberedRows(600), tall, {}},
-      {"900 rows with the most", test_support::numberedRows(900), tall, {"ART.ANS: 900 rows, showing 819"}},
+      {"900 rows in text memory", test_support::numberedRows(900), tall,
+       {"ART.ANS: 900 rows, showing 819 (--rows=all shows all)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -129,7 +129,7 @@ TEST(WideCanvas, RowsStopWhereTextMemoryEnds) {
   EXPECT_EQ(rig.canvas.highestRow, 128);
   EXPECT_EQ(ansi::artFileHints("WIDE.ANS", {}, drawn),
             std::vector<std::string>{
-                "WIDE.ANS: 201 rows, showing 128 (the text memory holds no more rows of 510 columns)"});
+                "WIDE.ANS: 201 rows, showing 128 (--rows=all shows all)"});
   // Nothing lies past the last row's cells.
   const auto memory = rig.pc.textMemory();
   for (std::size_t i = std::size_t{128} * 510 * 2; i < memory.size(); ++i) ASSERT_EQ(memory[i], 0) << i;
@@ -152,10 +152,10 @@ TEST(WideCanvas, RowLimitIsTheSettingOrWhatFitsAtThePitchAndTheHintNamesWhich) {
   };
   // 500 rows of glyphs end with the cursor on row 501.
   const std::vector<Case> cases = {
-      {"the setting, more fit", 160, 255, 255, "WIDE.ANS: 501 rows, showing 255 (--rows=409 shows more)"},
+      {"the setting, more fit", 160, 255, 255, "WIDE.ANS: 501 rows, showing 255 (--rows=all shows all)"},
       {"text memory before the setting", 160, 819, 409,
-       "WIDE.ANS: 501 rows, showing 409 (the text memory holds no more rows of 160 columns)"},
-      {"a short setting", 132, 100, 100, "WIDE.ANS: 501 rows, showing 100 (--rows=496 shows more)"},
+       "WIDE.ANS: 501 rows, showing 409 (--rows=all shows all)"},
+      {"a short setting", 132, 100, 100, "WIDE.ANS: 501 rows, showing 100 (--rows=all shows all)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

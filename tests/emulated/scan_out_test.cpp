@@ -120,6 +120,31 @@ TEST(ScanOut, RowsFollowTheOffsetAndWrapAtTheEndOfTheCells) {
   }
 }
 
+// Every cell of a screen that runs past the last cell of text memory comes
+// from cell (start + row * 80 + column) mod 65,536, for start addresses all
+// through the last screen before the wrap and at a stride elsewhere.
+TEST(ScanOut, AScreenAcrossTheEndOfTheCellsContinuesFromCellZero) {
+  std::vector<uint8_t> memory = blankMemory();
+  for (uint32_t cell = 0; cell < 65536; ++cell) {
+    put(memory, cell, static_cast<uint8_t>(cell * 7), static_cast<uint8_t>(cell >> 8));
+  }
+  ScannedFrame f = plainFrame();
+  TextScan scan;
+  for (uint32_t start = 0; start < 65536; start += start >= 65536 - 2000 ? 1 : 997) {
+    f.startAddress = static_cast<uint16_t>(start);
+    scanText(f, memory, scan);
+    ASSERT_EQ(scan.rows(), 25u);
+    for (std::size_t r = 0; r < scan.rows(); ++r) {
+      for (std::size_t c = 0; c < static_cast<std::size_t>(kScanColumns); ++c) {
+        const uint32_t cell = (start + static_cast<uint32_t>(r * 80 + c)) & 0xFFFF;
+        const ScanCell& shown = scan.row(r)[c];
+        ASSERT_EQ(shown.code, static_cast<uint8_t>(cell * 7)) << start << " " << r << "," << c;
+        ASSERT_EQ(shown.foreground, (cell >> 8) & 0x0F) << start << " " << r << "," << c;
+      }
+    }
+  }
+}
+
 TEST(ScanOut, PanningDots) {
   struct Case {
     uint8_t value;

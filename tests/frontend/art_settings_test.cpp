@@ -57,6 +57,8 @@ TEST(ArtOptions, TheCommandLineAndTheConfigFileFillTheSettings) {
       {"command line", {"--rows=819", "--line-ends=auto", "--sauce-flags=off", "--aspect=square"},
        std::nullopt, 819, LineEnds::Auto, false, Aspect::Square},
       {"--aspect=4:3", {"--aspect=4:3", "--rows=25"}, std::nullopt, 25, LineEnds::Dos, true, Aspect::Legacy},
+      {"--rows=all", {"--rows=all"}, std::nullopt, 65535, LineEnds::Dos, true, Aspect::FromSauce},
+      {"rows past the text memory", {}, "rows = 3000\n", 3000, LineEnds::Dos, true, Aspect::FromSauce},
       {"config", {}, "# mine\n\n  rows = 400 \nline-ends=auto\r\nno-archives\n", 400, LineEnds::Auto, true,
        Aspect::FromSauce},
       {"the command line wins", {"--rows=300"}, "rows = 400\nsauce-flags = off\n", 300, LineEnds::Dos, false,
@@ -84,13 +86,15 @@ TEST(ArtOptions, BadValuesAndBadConfigLinesAreErrorsThatSayWhere) {
     std::string message;
   };
   const Case cases[] = {
-      {"too few rows", {"--rows=24"}, std::nullopt, "bad option --rows=24: expected 25 to 819 rows"},
-      {"too many rows", {"--rows=820"}, std::nullopt, "bad option --rows=820: expected 25 to 819 rows"},
+      {"too few rows", {"--rows=24"}, std::nullopt, "bad option --rows=24: expected all or 25 to 65535 rows"},
+      {"too many rows", {"--rows=65536"}, std::nullopt,
+       "bad option --rows=65536: expected all or 25 to 65535 rows"},
+      {"not all", {"--rows=ALL"}, std::nullopt, "bad option --rows=ALL: expected all or 25 to 65535 rows"},
       {"line ends", {"--line-ends=unix"}, std::nullopt, "bad option --line-ends=unix: expected dos or auto"},
       {"flags", {"--sauce-flags=yes"}, std::nullopt, "bad option --sauce-flags=yes: expected on or off"},
       {"aspect", {"--aspect=16:9"}, std::nullopt, "bad option --aspect=16:9: expected 4:3 or square"},
       {"unknown name", {}, "# fine\nrowz = 3\n", "config:2: unknown option rowz"},
-      {"bad value", {}, "\n\nrows = lots\n", "config:3: bad value: --rows=lots: expected 25 to 819 rows"},
+      {"bad value", {}, "\n\nrows = lots\n", "config:3: bad value: --rows=lots: expected all or 25 to 65535 rows"},
       {"a flag with a value", {}, "no-archives = 1\n", "config:1: bad value: --no-archives=1: takes no value"},
       {"dashes", {}, "--rows = 300\n", "config:1: expected \"name = value\" or \"name\", not \"--rows = 300\""},
       {"no-config", {}, "no-config\n", "config:1: no-config belongs on the command line"},

@@ -3,7 +3,8 @@
 //   NullPc        a machine with nothing behind it: ports read 0, text memory
 //                 is empty, the BIOS answers as an idle mode 3 screen with no
 //                 key, DOS calls fail with "invalid function", the music kit
-//                 loads nothing; exitProgram throws ProgramExit.
+//                 loads nothing, there is no extended memory; exitProgram
+//                 throws ProgramExit.
 //   ForwardingPc  passes every service on to another Pc.
 // Test wrappers derive from one of them and override only what they record,
 // serve or change. Header only.
@@ -66,6 +67,14 @@ class NullPc : public platform::Pc {
   uint16_t dosClose(uint16_t) override { return kNoService; }
   std::string dosCommandTail() override { return {}; }
   [[noreturn]] void exitProgram(uint8_t code) override { throw platform::ProgramExit{code}; }
+  uint8_t xmsAllocate(uint32_t, uint16_t&) override { return platform::xms_error::kOutOfMemory; }
+  uint8_t xmsFree(uint16_t) override { return platform::xms_error::kInvalidHandle; }
+  uint8_t xmsMoveToBlock(std::span<const uint8_t>, uint16_t, uint32_t) override {
+    return platform::xms_error::kInvalidDestinationHandle;
+  }
+  uint8_t xmsMoveFromBlock(uint16_t, uint32_t, std::span<uint8_t>) override {
+    return platform::xms_error::kInvalidSourceHandle;
+  }
   platform::MusicKit& music() override { return music_; }
 
  private:
@@ -129,6 +138,16 @@ class ForwardingPc : public platform::Pc {
   [[noreturn]] void exitProgram(uint8_t code) override {
     inner_.exitProgram(code);
     throw platform::ProgramExit{code};  // not reached: the inner exit throws
+  }
+  uint8_t xmsAllocate(uint32_t kilobytes, uint16_t& handle) override {
+    return inner_.xmsAllocate(kilobytes, handle);
+  }
+  uint8_t xmsFree(uint16_t handle) override { return inner_.xmsFree(handle); }
+  uint8_t xmsMoveToBlock(std::span<const uint8_t> from, uint16_t handle, uint32_t offset) override {
+    return inner_.xmsMoveToBlock(from, handle, offset);
+  }
+  uint8_t xmsMoveFromBlock(uint16_t handle, uint32_t offset, std::span<uint8_t> to) override {
+    return inner_.xmsMoveFromBlock(handle, offset, to);
   }
   platform::MusicKit& music() override { return inner_.music(); }
   void hostNotice(std::string_view line) override { inner_.hostNotice(line); }

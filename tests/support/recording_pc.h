@@ -1,7 +1,9 @@
 // A Pc that forwards every service to another Pc and keeps a transcript of
-// the CRT controller and attribute controller writes, retrace waits and
-// music kit calls, one readable line each ("crtc 0C<-00", "attr 33",
-// "wait 3DA.3=1", "music stop"), so a test can
+// the CRT controller and attribute controller writes, retrace waits, music
+// kit and extended memory calls, one readable line each ("crtc 0C<-00",
+// "attr 33", "wait 3DA.3=1", "music stop", "xms 1:00A0->text 0050 x80": a
+// move of 80 cells from byte A0h of block 1 to text memory cell 50h), so a
+// test can
 // hold the logic to the order of its register writes. Runs of identical
 // input status reads collapse into one wait line. Header only.
 #pragma once
@@ -74,6 +76,26 @@ class RecordingPc final : public ForwardingPc {
     inner_.exitProgram(code);
     throw platform::ProgramExit{code};  // not reached: the inner exit throws
   }
+  uint8_t xmsAllocate(uint32_t kilobytes, uint16_t& handle) override {
+    const uint8_t error = inner_.xmsAllocate(kilobytes, handle);
+    transcript.push_back("xms allocate " + std::to_string(kilobytes) + " KiB: " +
+                         (error == 0 ? std::to_string(handle) : "error " + std::to_string(error)));
+    return error;
+  }
+  uint8_t xmsFree(uint16_t handle) override {
+    transcript.push_back("xms free " + std::to_string(handle));
+    return inner_.xmsFree(handle);
+  }
+  uint8_t xmsMoveToBlock(std::span<const uint8_t> from, uint16_t handle, uint32_t offset) override {
+    transcript.push_back(moveLine(where(from.data()), std::to_string(handle) + ":" + hex(offset),
+                                  from.size()));
+    return inner_.xmsMoveToBlock(from, handle, offset);
+  }
+  uint8_t xmsMoveFromBlock(uint16_t handle, uint32_t offset, std::span<uint8_t> to) override {
+    transcript.push_back(moveLine(std::to_string(handle) + ":" + hex(offset), where(to.data()),
+                                  to.size()));
+    return inner_.xmsMoveFromBlock(handle, offset, to);
+  }
   platform::MusicKit& music() override { return music_; }
   void hostNotice(std::string_view line) override {
     transcript.push_back("notice " + std::string(line));
@@ -89,6 +111,23 @@ class RecordingPc final : public ForwardingPc {
   }
 
  private:
+  static std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+  }
+  // Real-mode memory as a move names it: a text memory cell or a buffer.
+  std::string where(const uint8_t* at) {
+    const std::span<uint8_t> text = inner_.textMemory();
+    if (!text.empty() && at >= text.data() && at < text.data() + text.size()) {
+      return "text " + hex(static_cast<uint32_t>((at - text.data()) / 2));
+    }
+    return "buffer";
+  }
+  static std::string moveLine(const std::string& from, const std::string& to, std::size_t bytes) {
+    return "xms " + from + "->" + to + " x" + std::to_string(bytes / 2);
+  }
+
   class RecordingMusic final : public platform::MusicKit {
    public:
     explicit RecordingMusic(RecordingPc& pc) : pc_(pc) {}

@@ -127,7 +127,7 @@ TEST(DeclaredView, EndReachesTheLastRowTheCanvasHoldsAndACutFileSaysSoOnce) {
     std::vector<std::string> hints;
   };
   const Case cases[] = {
-      {"default", {}, 255 - 25, {"TALL.ANS: 600 rows, showing 255 (--rows=819 shows more)"}},
+      {"default", {}, 255 - 25, {"TALL.ANS: 600 rows, showing 255 (--rows=all shows all)"}},
       {"--rows=819", tall, 600 - 25, {}},
   };
   for (const Case& c : cases) {
