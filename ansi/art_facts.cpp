@@ -66,8 +66,7 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name) {
       }
     }
     counter.addTo(facts);
-    if (dos.pendingIoError == 0 && size > static_cast<int32_t>(kSauceRecordBytes) &&
-        tailLength == tail.size()) {
+    if (dos.pendingIoError == 0 && size > static_cast<int32_t>(kSauceRecordBytes) && tailLength == tail.size()) {
       facts.sauce = parseSauceRecord(tail);
     }
   }
@@ -77,8 +76,8 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name) {
   return facts;
 }
 
-DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_view name,
-                         const Settings& settings, const BeforeDrawing& beforeDrawing) {
+DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_view name, const Settings& settings,
+                         const BeforeDrawing& beforeDrawing) {
   DrawnArt drawn;
   TextCanvas& canvas = reader.canvas();
   drawn.facts = examineArtFile(reader.dos(), name);
@@ -96,14 +95,13 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   return drawn;
 }
 
-std::vector<std::string> artFileHints(std::string_view name, const Settings& settings,
-                                      const DrawnArt& drawn) {
+std::vector<std::string> artFileHints(std::string_view name, const Settings& settings, const DrawnArt& drawn) {
   std::vector<std::string> hints;
   const std::string file(name);
   if (drawn.width.declaredBeyond) hints.push_back(widthCutHint(name, drawn.width));
   if (drawn.rowsInFile > drawn.rowsShown) {
-    std::string hint = file + ": " + std::to_string(drawn.rowsInFile) + " rows, showing " +
-                       std::to_string(drawn.rowsShown);
+    std::string hint =
+        file + ": " + std::to_string(drawn.rowsInFile) + " rows, showing " + std::to_string(drawn.rowsShown);
     if (settings.rowLimit < kAllRows) {
       hint += " (--rows=all shows all)";
     } else if (drawn.rowsShown < settings.rowLimit) {

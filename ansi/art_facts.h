@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ansi/declared_display.h"
 #include "ansi/art_file.h"
 #include "ansi/canvas_width.h"
+#include "ansi/declared_display.h"
 #include "ansi/sauce_record.h"
 #include "ansi/settings.h"
 #include "platform/dos.h"
@@ -76,14 +76,13 @@ struct DrawnArt {
 // before the first character is drawn (the place to show a wide canvas's
 // row pitch), and may return a feed that paces the drawing.
 using BeforeDrawing = std::function<ArtFeed*(const DrawnArt&)>;
-DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_view name,
-                         const Settings& settings, const BeforeDrawing& beforeDrawing = {});
+DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_view name, const Settings& settings,
+                         const BeforeDrawing& beforeDrawing = {});
 
 // One line per cause, for standard error: the file is wider than the widest
 // canvas; the file is taller than the canvas (naming what limited it: the
 // --rows setting, or the text memory at a wide canvas's pitch); the file's
 // lines end in bare LFs while LF keeps its column.
-std::vector<std::string> artFileHints(std::string_view name, const Settings& settings,
-                                      const DrawnArt& drawn);
+std::vector<std::string> artFileHints(std::string_view name, const Settings& settings, const DrawnArt& drawn);
 
 }  // namespace ansi

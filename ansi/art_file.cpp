@@ -45,8 +45,7 @@ void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
   file.close();
 }
 
-bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, uint32_t rowLimit,
-                               ArtFeed* feed) {
+bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, uint32_t rowLimit, ArtFeed* feed) {
   std::array<char, kChunkLength> chunk{};
   while (!file.endOfFile() && canvas_.highestRow < rowLimit) {
     const std::size_t chunkStart = file.charactersRead();

@@ -173,9 +173,7 @@ void TextCanvas::controlChar(uint8_t c) {
       ++cursorRow;
       if (lineFeedReturns) cursorColumn = 1;
       break;
-    case kVerticalTab:
-      setCursor(1, 1);
-      break;
+    case kVerticalTab: setCursor(1, 1); break;
     case kFormFeed:
       attribute_.setBackground(0);
       setCursor(1, 1);
@@ -214,7 +212,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
       uint8_t* const rowEnd = rowStart + static_cast<std::size_t>(columns_) * 2;
       const char* const stop = at + std::min<std::ptrdiff_t>(end - at, (rowEnd - cell) / 2);
       const char* const first = at;
-      while (at < stop && static_cast<uint8_t>(*at) > kEscape) {
+      while (at<stop&& static_cast<uint8_t>(*at)> kEscape) {
         cell[0] = static_cast<uint8_t>(*at++);
         cell[1] = attribute;
         cell += 2;

@@ -68,9 +68,7 @@ constexpr uint16_t rowPitchFor(uint16_t columns) {
   return columns <= kCanvasColumns ? kCanvasColumns : static_cast<uint16_t>((columns + 1) / 2 * 2);
 }
 // The most rows a canvas of that pitch holds in text memory.
-constexpr uint16_t rowsThatFit(uint16_t rowPitch) {
-  return static_cast<uint16_t>(kAddressableCells / rowPitch);
-}
+constexpr uint16_t rowsThatFit(uint16_t rowPitch) { return static_cast<uint16_t>(kAddressableCells / rowPitch); }
 // The most rows of 80 columns that the text memory holds.
 inline constexpr uint16_t kMaxCanvasRows = rowsThatFit(kCanvasColumns);
 static_assert(kMaxCanvasRows == 819);
@@ -173,9 +171,7 @@ class TextCanvas {
   bool inside() const {
     return cursorColumn >= 1 && cursorColumn <= columns_ && cursorRow >= 1 && cursorRow <= storeRows_;
   }
-  std::size_t rowOffset(uint16_t row) const {
-    return static_cast<std::size_t>(row - 1) * rowPitch_ * 2;
-  }
+  std::size_t rowOffset(uint16_t row) const { return static_cast<std::size_t>(row - 1) * rowPitch_ * 2; }
   // The cells of row `row` (1 to the stored rows) for writing.
   uint8_t* rowCells(uint16_t row) { return extended_ ? cachedRow(row) : cells_ + rowOffset(row); }
   uint8_t* cursorCell() { return rowCells(cursorRow) + static_cast<std::size_t>(cursorColumn - 1) * 2; }
@@ -223,10 +219,10 @@ class TextCanvas {
   uint16_t limit_ = kCanvasRows;      // the canvas's height, kept while counting
 
   bool extended_ = false;
-  uint16_t xmsHandle_ = 0;  // 0: no block
-  uint32_t xmsBytes_ = 0;   // the block's size
-  uint32_t blockRows_ = 0;  // rows 1 to this are written in the block; the rest are zero
-  std::vector<uint8_t> cache_;  // kCacheRows rows, row r in slot (r - 1) % kCacheRows
+  uint16_t xmsHandle_ = 0;                         // 0: no block
+  uint32_t xmsBytes_ = 0;                          // the block's size
+  uint32_t blockRows_ = 0;                         // rows 1 to this are written in the block; the rest are zero
+  std::vector<uint8_t> cache_;                     // kCacheRows rows, row r in slot (r - 1) % kCacheRows
   std::array<uint16_t, kCacheRows> cachedRows_{};  // the row in each slot, 0 for none
   std::array<bool, kCacheRows> dirty_{};
   RowSpan changed_;

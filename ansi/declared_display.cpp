@@ -6,7 +6,7 @@ namespace {
 
 using platform::HostShowing;
 
-constexpr uint8_t kSequencerReset = 0x00;           // reset register
+constexpr uint8_t kSequencerReset = 0x00;             // reset register
 constexpr uint8_t kSequencerSynchronousReset = 0x01;  // bit 1 clear: hold the sequencer
 constexpr uint8_t kSequencerRunning = 0x03;
 constexpr uint8_t kPanningNone9Dot = 0x08;  // mode 3: no shift with 9-dot cells
@@ -20,8 +20,7 @@ void sequencerWrite(platform::Pc& pc, uint8_t index, uint8_t value) {
 
 void setPixelPanning(platform::Pc& pc, uint8_t value) {
   (void)pc.inb(platform::kInputStatusPort);  // the attribute flip-flop to the index
-  pc.outb(platform::kAttributePort,
-          platform::kAttributeHorizontalPanning | platform::kAttributePaletteSourceBit);
+  pc.outb(platform::kAttributePort, platform::kAttributeHorizontalPanning | platform::kAttributePaletteSourceBit);
   pc.outb(platform::kAttributePort, value);
 }
 
@@ -36,9 +35,8 @@ void setCharacterWidth(platform::Pc& pc, bool eightDot) {
                                (eightDot ? platform::kMiscClock25Mhz : platform::kMiscClock28Mhz)));
   pc.outb(platform::kSequencerIndexPort, platform::kSequencerClockingMode);
   const uint8_t clocking = pc.inb(platform::kSequencerDataPort);
-  pc.outb(platform::kSequencerDataPort,
-          static_cast<uint8_t>(eightDot ? clocking | platform::kSequencerEightDotBit
-                                        : clocking & ~platform::kSequencerEightDotBit));
+  pc.outb(platform::kSequencerDataPort, static_cast<uint8_t>(eightDot ? clocking | platform::kSequencerEightDotBit
+                                                                      : clocking & ~platform::kSequencerEightDotBit));
   sequencerWrite(pc, kSequencerReset, kSequencerRunning);
   setPixelPanning(pc, eightDot ? kPanningNone8Dot : kPanningNone9Dot);
 }

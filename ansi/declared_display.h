@@ -24,8 +24,8 @@
 namespace ansi {
 
 struct DeclaredDisplay {
-  bool iceColours = false;         // attribute bit 7: bright backgrounds, steady
-  bool eightDotCharacters = false; // 640 dots a row instead of 720
+  bool iceColours = false;          // attribute bit 7: bright backgrounds, steady
+  bool eightDotCharacters = false;  // 640 dots a row instead of 720
   platform::HostShowing::Shape shape = platform::HostShowing::Shape::Legacy;
 
   bool operator==(const DeclaredDisplay&) const = default;

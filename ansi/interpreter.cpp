@@ -126,18 +126,10 @@ void AnsiInterpreter::runCommand(uint8_t final) {
   const int32_t lastColumn = canvas_.columns();
   const int32_t lastRow = canvas_.rowLimit();
   switch (final) {
-    case 'A':
-      canvas_.setCursor(clampTo(column, 1, lastColumn), clampTo(row - countParameter(), 1, lastRow));
-      break;
-    case 'B':
-      canvas_.setCursor(clampTo(column, 1, lastColumn), clampTo(row + countParameter(), 1, kScreenRows));
-      break;
-    case 'C':
-      canvas_.setCursor(clampTo(column + countParameter(), 1, lastColumn), clampTo(row, 1, lastRow));
-      break;
-    case 'D':
-      canvas_.setCursor(clampTo(column - countParameter(), 1, lastColumn), clampTo(row, 1, lastRow));
-      break;
+    case 'A': canvas_.setCursor(clampTo(column, 1, lastColumn), clampTo(row - countParameter(), 1, lastRow)); break;
+    case 'B': canvas_.setCursor(clampTo(column, 1, lastColumn), clampTo(row + countParameter(), 1, kScreenRows)); break;
+    case 'C': canvas_.setCursor(clampTo(column + countParameter(), 1, lastColumn), clampTo(row, 1, lastRow)); break;
+    case 'D': canvas_.setCursor(clampTo(column - countParameter(), 1, lastColumn), clampTo(row, 1, lastRow)); break;
     case 'H':
     case 'f': {
       const int32_t newRow = std::max<int32_t>(nextParameter(), 1);
@@ -145,15 +137,9 @@ void AnsiInterpreter::runCommand(uint8_t final) {
       canvas_.setCursor(clampTo(newColumn, 1, lastColumn), clampTo(newRow, 1, kScreenRows));
       break;
     }
-    case 'J':
-      canvas_.clearScreen();
-      break;
-    case 'K':
-      canvas_.eraseToLineEnd();
-      break;
-    case 'm':
-      applyColours();
-      break;
+    case 'J': canvas_.clearScreen(); break;
+    case 'K': canvas_.eraseToLineEnd(); break;
+    case 'm': applyColours(); break;
     case 's':
       // The column whole: a wide canvas has columns past 255.
       savedColumn = canvas_.cursorColumn;
@@ -168,11 +154,9 @@ void AnsiInterpreter::runCommand(uint8_t final) {
         canvas_.setCursor(clampTo(savedColumn, 1, lastColumn), clampTo(savedRowOnTallCanvas_, 1, lastRow));
         break;
       }
-      canvas_.setCursor(savedColumn == 0 ? 1 : clampTo(savedColumn, 1, lastColumn),
-                        savedRow == 0 ? 1 : savedRow);
+      canvas_.setCursor(savedColumn == 0 ? 1 : clampTo(savedColumn, 1, lastColumn), savedRow == 0 ? 1 : savedRow);
       break;
-    default:
-      break;  // not a command: the character is dropped
+    default: break;  // not a command: the character is dropped
   }
 }
 

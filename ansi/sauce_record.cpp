@@ -47,9 +47,8 @@ SauceAspect SauceRecord::aspectRatio() const {
 }
 
 bool carriesSauceId(std::span<const uint8_t> record) {
-  return record.size() >= kSauceId.size() &&
-         std::equal(kSauceId.begin(), kSauceId.end(), record.begin(),
-                    [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; });
+  return record.size() >= kSauceId.size() && std::equal(kSauceId.begin(), kSauceId.end(), record.begin(),
+                                                        [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; });
 }
 
 std::optional<SauceRecord> parseSauceRecord(std::span<const uint8_t> record) {

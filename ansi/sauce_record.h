@@ -61,9 +61,7 @@ struct SauceRecord {
 
   // DataType 1 with FileType ASCII, ANSi or ANSiMation: the types whose
   // TFlags mean iCE colours, letter spacing and aspect ratio.
-  bool hasCharacterFlags() const {
-    return dataType == kDataTypeCharacter && fileType <= kFileTypeAnsimation;
-  }
+  bool hasCharacterFlags() const { return dataType == kDataTypeCharacter && fileType <= kFileTypeAnsimation; }
   bool isAnsimation() const { return dataType == kDataTypeCharacter && fileType == kFileTypeAnsimation; }
   // The TFlags fields; false and Unset for a type that has none.
   bool iceColours() const { return hasCharacterFlags() && (tFlags & 0x01) != 0; }

@@ -39,11 +39,11 @@ struct Baud {
 };
 
 struct Settings {
-  bool sauceFlags = true;          // --sauce-flags=on|off
-  uint32_t rowLimit = 255;         // --rows=N (25 up to 65535); kAllRows for --rows=all
+  bool sauceFlags = true;   // --sauce-flags=on|off
+  uint32_t rowLimit = 255;  // --rows=N (25 up to 65535); kAllRows for --rows=all
   LineEnds lineEnds = LineEnds::Dos;
   Aspect aspect = Aspect::FromSauce;
-  std::optional<uint16_t> width;   // --width=N: columns for every file; else SAUCE TInfo1 or 80
+  std::optional<uint16_t> width;  // --width=N: columns for every file; else SAUCE TInfo1 or 80
   Baud baud;
 };
 

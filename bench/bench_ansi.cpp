@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ansi/renderer.h"
 #include "ansi/art_file.h"
 #include "ansi/canvas.h"
 #include "ansi/interpreter.h"
+#include "ansi/renderer.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/emulated/emulated_pc.h"
@@ -68,7 +68,8 @@ void BM_RenderArtFile(benchmark::State& state) {
   const std::filesystem::path folder = mkdtemp(pattern.data());
   std::string file;
   for (int row = 1; row <= 255; ++row) {
-    for (int i = 0; i < 20; ++i) file += "\x1b[1;3" + std::to_string((row + i) % 8) + ";4" + std::to_string(i % 8) + "m\xdb\xb1";
+    for (int i = 0; i < 20; ++i)
+      file += "\x1b[1;3" + std::to_string((row + i) % 8) + ";4" + std::to_string(i % 8) + "m\xdb\xb1";
     file += "\r\n";
   }
   std::ofstream(folder / "TALL.ANS", std::ios::binary) << file;

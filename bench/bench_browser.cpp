@@ -27,8 +27,8 @@ const std::filesystem::path& bigFolder() {
   static test_support::TempFolder folder;
   static const bool made = [] {
     for (int i = 0; i < 10000; ++i) {
-      const std::string name = i % 3 == 0 ? "a long art name " + std::to_string(i) + ".ans"
-                                          : "ART" + std::to_string(i) + ".ANS";
+      const std::string name =
+          i % 3 == 0 ? "a long art name " + std::to_string(i) + ".ans" : "ART" + std::to_string(i) + ".ANS";
       std::ofstream(folder.path() / name) << "x";
     }
     for (int i = 0; i < 20; ++i) std::filesystem::create_directory(folder.path() / ("DIR" + std::to_string(i)));
@@ -105,8 +105,8 @@ void BM_SauceProbeWindow(benchmark::State& state) {
       recognised += entry.kind == browser::EntryKind::SauceFile;
     }
   }
-  state.counters["probes/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 7,
-                                                  benchmark::Counter::kIsRate);
+  state.counters["probes/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 7, benchmark::Counter::kIsRate);
   benchmark::DoNotOptimize(recognised);
 }
 BENCHMARK(BM_SauceProbeWindow)->Unit(benchmark::kMicrosecond);

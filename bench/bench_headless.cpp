@@ -9,19 +9,19 @@
 #include <fstream>
 #include <string>
 
-#include "ansi/renderer.h"
 #include "ansi/art_file.h"
 #include "ansi/canvas.h"
 #include "ansi/interpreter.h"
+#include "ansi/renderer.h"
 #include "frontend/headless.h"
 #include "frontend/options.h"
 #include "logoshow/program.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/emulated/emulated_pc.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/program.h"
 #include "viewer/scroller.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -80,8 +80,7 @@ void BM_HeadlessScrollerFrames(benchmark::State& state) {
     state.ResumeTiming();
     frames += framesOfHeadlessRun(pc, options, [&scroller] { scroller.scrollView(); });
   }
-  state.counters["frames/s"] =
-      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessScrollerFrames)->Unit(benchmark::kMillisecond);
 
@@ -114,8 +113,7 @@ void BM_HeadlessScrollerFramesThroughTheRing(benchmark::State& state) {
     state.ResumeTiming();
     frames += framesOfHeadlessRun(pc, options, [&scroller] { scroller.scrollView(); });
   }
-  state.counters["frames/s"] =
-      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessScrollerFramesThroughTheRing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -137,8 +135,7 @@ void BM_HeadlessViewerRun(benchmark::State& state) {
     EmulatedPc pc(config);
     frames += framesOfHeadlessRun(pc, options, [&pc] { viewer::runViewer(pc); });
   }
-  state.counters["frames/s"] =
-      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessViewerRun)->Unit(benchmark::kMillisecond);
 
@@ -153,8 +150,7 @@ void BM_HeadlessLogoshowFrames(benchmark::State& state) {
     EmulatedPc pc;
     frames += framesOfHeadlessRun(pc, options, [&pc] { logoshow::runLogoshow(pc); });
   }
-  state.counters["frames/s"] =
-      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessLogoshowFrames)->Unit(benchmark::kMillisecond);
 

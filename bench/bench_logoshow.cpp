@@ -42,10 +42,9 @@ void rasterBarsSecond(benchmark::State& state, bool skip) {
     bars.runRasterBars();
     showFrames += bars.barFrameCount;
   }
-  state.counters["emulated s/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
-  state.counters["show frames/run"] =
-      static_cast<double>(showFrames) / static_cast<double>(state.iterations());
+  state.counters["emulated s/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["show frames/run"] = static_cast<double>(showFrames) / static_cast<double>(state.iterations());
 }
 
 void BM_RasterBarsSecondStepped(benchmark::State& state) { rasterBarsSecond(state, false); }

@@ -34,8 +34,7 @@ void retraceWaitFrames(benchmark::State& state, bool skip) {
     while ((pc.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
     }
   }
-  state.counters["frames/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   benchmark::DoNotOptimize(host.frames);
 }
 
@@ -75,8 +74,7 @@ void BM_ComposeFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(image.pixels.data());
     benchmark::ClobberMemory();
   }
-  state.counters["frames/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ComposeFrame)->Arg(0)->Arg(1);
 
@@ -94,8 +92,7 @@ void BM_ComposeFramePanned(benchmark::State& state) {
     benchmark::DoNotOptimize(image.pixels.data());
     benchmark::ClobberMemory();
   }
-  state.counters["frames/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ComposeFramePanned)->Arg(8)->Arg(0)->Arg(7);
 
@@ -108,8 +105,7 @@ void BM_ScanText(benchmark::State& state) {
     benchmark::DoNotOptimize(scan.cells.data());
     benchmark::ClobberMemory();
   }
-  state.counters["frames/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScanText);
 

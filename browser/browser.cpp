@@ -68,19 +68,14 @@ std::string composeLine(const CatalogueEntry& entry) {
     for (std::size_t k = 0; k < count; ++k) line[position + k] = static_cast<char>(bytes[k]);
   };
   switch (entry.kind) {
-    case EntryKind::Directory:
-      line.replace(kKindTextPosition, 3, "DIR");
-      break;
-    case EntryKind::Drive:
-      line.replace(kKindTextPosition, 5, "Drive");
-      break;
+    case EntryKind::Directory: line.replace(kKindTextPosition, 3, "DIR"); break;
+    case EntryKind::Drive: line.replace(kKindTextPosition, 5, "Drive"); break;
     case EntryKind::SauceFile:
       putBytes(kKindTextPosition, entry.sauce.data() + kSauceTitleOffset, kSauceTitleLength);
       putBytes(kAuthorPosition, entry.sauce.data() + kSauceAuthorOffset, kSauceAuthorLength);
       break;
     case EntryKind::PlainFile:
-    case EntryKind::Empty:
-      break;
+    case EntryKind::Empty: break;
   }
   return line;
 }
@@ -96,8 +91,7 @@ void Browser::runBrowser() {
   tellShowing();
 
   while (!leave) {
-    const WindowIndices aligned =
-        alignWindow({cursorIndex, topIndex, bottomIndex}, catalogue_.entryCount);
+    const WindowIndices aligned = alignWindow({cursorIndex, topIndex, bottomIndex}, catalogue_.entryCount);
     cursorIndex = aligned.cursorIndex;
     topIndex = aligned.topIndex;
     bottomIndex = aligned.bottomIndex;
@@ -112,8 +106,7 @@ void Browser::runBrowser() {
       leave = true;
     }
 
-    const WindowIndices moved =
-        moveHighlight({cursorIndex, topIndex, bottomIndex}, scanCode, catalogue_.entryCount);
+    const WindowIndices moved = moveHighlight({cursorIndex, topIndex, bottomIndex}, scanCode, catalogue_.entryCount);
     cursorIndex = moved.cursorIndex;
     topIndex = moved.topIndex;
 

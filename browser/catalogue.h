@@ -16,7 +16,7 @@ enum class EntryKind : uint8_t { Drive = 0, Directory = 1, SauceFile = 2, PlainF
 struct CatalogueEntry {
   std::string name;  // at most 12 characters
   EntryKind kind = EntryKind::Empty;
-  uint8_t probed = 0;               // 1 once the file's SAUCE record was looked for
+  uint8_t probed = 0;                // 1 once the file's SAUCE record was looked for
   std::array<uint8_t, 128> sauce{};  // the record when kind is SauceFile
 };
 

@@ -32,9 +32,9 @@ std::optional<std::string> dosFormOf(const fs::path& hostPath, const DosPathForH
 
 }  // namespace
 
-std::variant<CommandTail, CommandTailError> buildCommandTail(
-    std::span<const std::string> arguments, const fs::path& currentDirectory,
-    const DosPathForHost& dosPathForHost) {
+std::variant<CommandTail, CommandTailError> buildCommandTail(std::span<const std::string> arguments,
+                                                             const fs::path& currentDirectory,
+                                                             const DosPathForHost& dosPathForHost) {
   CommandTail result;
   for (const std::string& argument : arguments) {
     // DOS arguments are runs of non-blank characters; an empty one is none.
@@ -42,16 +42,13 @@ std::variant<CommandTail, CommandTailError> buildCommandTail(
     std::string dosArgument = argument;
     const bool hostPath = argument.find('/') != std::string::npos;
     // A name in the current directory that DOS could not spell as it is.
-    const bool longLocalName = !hostPath &&
-                               !platform::emulated::dos_names::shortNameOf(argument) &&
+    const bool longLocalName = !hostPath && !platform::emulated::dos_names::shortNameOf(argument) &&
                                hostEntryExists(currentDirectory / argument);
     if (hostPath || longLocalName) {
-      const fs::path absolute = fs::path(argument).is_absolute() ? fs::path(argument)
-                                                                 : currentDirectory / argument;
+      const fs::path absolute = fs::path(argument).is_absolute() ? fs::path(argument) : currentDirectory / argument;
       const std::optional<std::string> dos = dosFormOf(absolute, dosPathForHost);
       if (!dos) {
-        return CommandTailError{"\"" + argument +
-                                "\" lies on no DOS drive (map one with --drive=X:PATH)"};
+        return CommandTailError{"\"" + argument + "\" lies on no DOS drive (map one with --drive=X:PATH)"};
       }
       dosArgument = *dos;
     }

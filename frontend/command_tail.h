@@ -32,8 +32,8 @@ struct CommandTail {
   bool truncated = false;  // longer than DOS holds; cut at kMaxCommandTail
 };
 
-std::variant<CommandTail, CommandTailError> buildCommandTail(
-    std::span<const std::string> arguments, const std::filesystem::path& currentDirectory,
-    const DosPathForHost& dosPathForHost);
+std::variant<CommandTail, CommandTailError> buildCommandTail(std::span<const std::string> arguments,
+                                                             const std::filesystem::path& currentDirectory,
+                                                             const DosPathForHost& dosPathForHost);
 
 }  // namespace frontend

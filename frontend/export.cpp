@@ -1,5 +1,5 @@
-#include "ansi/renderer.h"
 #include "frontend/export.h"
+#include "ansi/renderer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,9 +29,9 @@
 #include "platform/dos.h"
 #include "platform/emulated/archive_reader.h"
 #include "platform/emulated/composer.h"
-#include "platform/emulated/scan_out.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/png.h"
+#include "platform/emulated/scan_out.h"
 #include "platform/emulated/vga_tables.h"
 #include "platform/exit_codes.h"
 
@@ -46,22 +46,19 @@ constexpr int kScanLines = 16;
 constexpr int kMinimumRows = ansi::kScreenRows;
 
 // The image as a PNG file under `png`; false with the message in `error`.
-bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSettings& settings,
-                   std::string& error) {
+bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSettings& settings, std::string& error) {
   // A name the user gave is named as the option; one made in the folder as itself.
-  const std::string label =
-      settings.outputNaming == OutputName::FromUser ? "--export=" + png.string() : png.string();
+  const std::string label = settings.outputNaming == OutputName::FromUser ? "--export=" + png.string() : png.string();
   // Kept by each thread from one image to the next.
   thread_local std::vector<uint8_t> bytes;
   bool encoded = false;
   if (settings.longSide > 0) {
     const auto [width, height] = scaledSize(image.width, image.height, settings.longSide);
     const RgbImage scaled = scaleArtImage(image, width, height);
-    encoded = platform::emulated::encodeRgbPng(scaled.width, scaled.height, scaled.rgb,
-                                               settings.compressionLevel, bytes);
+    encoded =
+        platform::emulated::encodeRgbPng(scaled.width, scaled.height, scaled.rgb, settings.compressionLevel, bytes);
   } else {
-    encoded = platform::emulated::encodePackedIndexedPng(image.width, image.height, 4,
-                                                         image.packed, image.palette,
+    encoded = platform::emulated::encodePackedIndexedPng(image.width, image.height, 4, image.packed, image.palette,
                                                          settings.compressionLevel, bytes);
   }
   if (!encoded) {
@@ -73,9 +70,8 @@ bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSetti
 
 }  // namespace
 
-void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
-                     const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
-                     ArtImage& image, int columns) {
+void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const std::array<std::array<uint8_t, 3>, 256>& dac,
+                     int cellWidth, ArtImage& image, int columns) {
   platform::emulated::ScannedFrame frame;
   frame.palette = dac;
   frame.nineDotCharacters = cellWidth != 8;
@@ -84,15 +80,16 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
   drawCanvasImage(textMemory, rows, frame, image, columns);
 }
 
-void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
-                     const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns) {
+void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platform::emulated::ScannedFrame& frame,
+                     ArtImage& image, int columns) {
   columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
   const std::size_t rowBytes = std::max<std::size_t>(std::size_t{frame.rowOffset} * 4, 2);
   // Cells longer than the text memory are a canvas's rows one after another
   // (from extended memory), with no wrap at 64 Ki cells.
   const bool linear = textMemory.size() > platform::kTextMemoryBytes;
-  rows = std::clamp(rows, 1, static_cast<int>(linear ? ansi::kMaxExtendedRows
-                                                     : ansi::rowsThatFit(static_cast<uint16_t>(rowBytes / 2))));
+  rows = std::clamp(
+      rows, 1,
+      static_cast<int>(linear ? ansi::kMaxExtendedRows : ansi::rowsThatFit(static_cast<uint16_t>(rowBytes / 2))));
   if (textMemory.size() < static_cast<std::size_t>(rows) * rowBytes) {
     rows = static_cast<int>(textMemory.size() / rowBytes);
   }
@@ -185,8 +182,7 @@ bool checkReadable(const fs::path& file, const ExportSettings& settings, std::st
   std::error_code statusError;
   const fs::file_status status = fs::status(file, statusError);
   if (statusError && settings.archives && statusError == std::errc::not_a_directory) {
-    for (fs::path pack = file.parent_path(); !pack.empty() && pack != pack.parent_path();
-         pack = pack.parent_path()) {
+    for (fs::path pack = file.parent_path(); !pack.empty() && pack != pack.parent_path(); pack = pack.parent_path()) {
       std::error_code ignored;
       if (!fs::is_regular_file(pack, ignored)) continue;
       if (platform::emulated::archive::hasArchiveName(pack.filename().string())) return true;
@@ -220,9 +216,8 @@ EmulatedPcConfig machineFor(const ExportSettings& settings) {
 std::optional<std::string> dosNameFor(EmulatedPc& pc, const fs::path& file, const ExportSettings& settings,
                                       std::string& error) {
   const std::vector<std::string> arguments{file.string()};
-  const auto tail = buildCommandTail(arguments, settings.currentDirectory, [&pc](const fs::path& p) {
-    return pc.fileSystem().dosPathForHost(p);
-  });
+  const auto tail = buildCommandTail(arguments, settings.currentDirectory,
+                                     [&pc](const fs::path& p) { return pc.fileSystem().dosPathForHost(p); });
   if (const auto* failure = std::get_if<CommandTailError>(&tail)) {
     error = failure->message;
     return std::nullopt;
@@ -284,8 +279,8 @@ bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const st
   return true;
 }
 
-bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image,
-                 std::string& error, std::vector<std::string>* hints) {
+bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image, std::string& error,
+                 std::vector<std::string>* hints) {
   if (!checkReadable(file, settings, error)) return false;
   EmulatedPc pc(machineFor(settings));
   const std::optional<std::string> name = dosNameFor(pc, file, settings, error);
@@ -329,8 +324,8 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   return true;
 }
 
-bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings,
-                   std::string& error, ExportFailure* outcome, std::vector<std::string>* hints) {
+bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings, std::string& error,
+                   ExportFailure* outcome, std::vector<std::string>* hints) {
   // Kept by each thread: the next image of the same size reuses its pages.
   thread_local ArtImage image;
   if (outcome != nullptr) *outcome = ExportFailure::Input;
@@ -364,8 +359,7 @@ std::string walkedName(const std::string& argument) {
 // The names the arguments take in the output folder: <name>.png for a
 // file, <name> for a folder or pack walked through; a name an earlier
 // argument took gets -2, -3 and on (before the ".png").
-std::vector<std::string> namesInFolder(const std::vector<std::string>& arguments,
-                                       const std::vector<bool>& walked) {
+std::vector<std::string> namesInFolder(const std::vector<std::string>& arguments, const std::vector<bool>& walked) {
   std::vector<std::string> names;
   std::set<std::string> taken;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -400,7 +394,7 @@ class ExportWalk {
  public:
   ExportWalk(bool archives, const fs::path& outputFolder, std::function<void(ExportJob)> emit)
       : archives_(archives), emit_(std::move(emit)) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(outputFolder.c_str(), &info) == 0) output_ = {info.st_dev, info.st_ino};
   }
 
@@ -415,8 +409,7 @@ class ExportWalk {
       emit_({folder, {}, "cannot read " + folder.string() + ": " + error.message()});
       return;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, entry] : entries) {
       std::error_code ignored;
       if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
@@ -456,17 +449,15 @@ class ExportWalk {
   }
 
  private:
-  void packFolder(const platform::emulated::archive::Folders& folders, const std::string& key,
-                  const fs::path& file, const fs::path& images) {
+  void packFolder(const platform::emulated::archive::Folders& folders, const std::string& key, const fs::path& file,
+                  const fs::path& images) {
     const auto found = folders.find(key);
     if (found == folders.end()) return;
     std::vector<platform::emulated::archive::Child> children = found->second;
-    std::sort(children.begin(), children.end(),
-              [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const auto& child : children) {
       if (child.directory) {
-        packFolder(folders, key.empty() ? child.name : key + "/" + child.name, file / child.name,
-                   images / child.name);
+        packFolder(folders, key.empty() ? child.name : key + "/" + child.name, file / child.name, images / child.name);
       } else {
         emit_({file / child.name, images / (child.name + ".png"), {}});
       }
@@ -474,9 +465,8 @@ class ExportWalk {
   }
 
   bool isOutputFolder(const fs::path& folder) const {
-    struct stat info{};
-    return output_ && ::stat(folder.c_str(), &info) == 0 &&
-           std::pair{info.st_dev, info.st_ino} == *output_;
+    struct stat info {};
+    return output_ && ::stat(folder.c_str(), &info) == 0 && std::pair{info.st_dev, info.st_ino} == *output_;
   }
 
   bool archives_;
@@ -490,8 +480,7 @@ class ExportWalk {
 class ExportProgress {
  public:
   explicit ExportProgress(std::string_view program)
-      : program_(program), enabled_(::isatty(STDERR_FILENO) == 1),
-        start_(std::chrono::steady_clock::now()) {}
+      : program_(program), enabled_(::isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
 
   void update(std::size_t done, std::size_t found, bool walkDone) {
     if (!enabled_) return;
@@ -500,8 +489,8 @@ class ExportProgress {
       return;
     }
     last_ = now;
-    std::cerr << '\r' << program_ << ": " << done << " of " << found << (walkDone ? "" : "+")
-              << " files exported\x1b[K" << std::flush;
+    std::cerr << '\r' << program_ << ": " << done << " of " << found << (walkDone ? "" : "+") << " files exported\x1b[K"
+              << std::flush;
     shown_ = true;
   }
 
@@ -521,17 +510,14 @@ class ExportProgress {
 
 }  // namespace
 
-std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files,
-                                          const std::string& target) {
+std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files, const std::string& target) {
   std::vector<fs::path> paths;
   for (const std::string& name : namesInFolder(files, {})) paths.push_back(fs::path(target) / name);
   return paths;
 }
 
 int runExport(std::string_view programName, const Options& options, ExportSettings settings) {
-  const auto say = [programName](const std::string& message) {
-    std::cerr << programName << ": " << message << '\n';
-  };
+  const auto say = [programName](const std::string& message) { std::cerr << programName << ": " << message << '\n'; };
   if (!options.exportTarget || options.exportTarget->empty()) return platform::kExitBadUsage;
   const std::string& target = *options.exportTarget;
   const std::vector<std::string>& files = options.programArguments;
@@ -573,8 +559,7 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
       return platform::kExitOutputFailed;
     }
   }
-  const std::size_t jobs =
-      options.exportJobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t jobs = options.exportJobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
 
   // The files go through a queue to the workers, every file on a machine of
   // its own, so that the images are those of a run one file at a time. The
@@ -632,12 +617,10 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
         std::error_code made;
         if (toFolder && folder != madeFolder) fs::create_directories(folder, made);
         if (made) {
-          outcome = {job.image.string() + ": cannot make the folder: " + made.message(),
-                     ExportFailure::Output, {}};
+          outcome = {job.image.string() + ": cannot make the folder: " + made.message(), ExportFailure::Output, {}};
         } else {
           madeFolder = folder;
-          bool done = exportArtFile(job.file, job.image, settings, outcome.error, &outcome.failure,
-                                    &outcome.hints);
+          bool done = exportArtFile(job.file, job.image, settings, outcome.error, &outcome.failure, &outcome.hints);
           if (done && frames) {
             // FRAMES/<the image's path in the output folder, without ".png">.NNNNN.png
             const std::string image = job.image.string();
@@ -647,8 +630,8 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
             const fs::path frameFolder = *settings.framesFolder / name.parent_path();
             std::error_code madeFrames;
             fs::create_directories(frameFolder, madeFrames);
-            done = exportPlaybackFrames(job.file, frameFolder, name.stem().string(), settings,
-                                        outcome.error, &outcome.failure);
+            done = exportPlaybackFrames(job.file, frameFolder, name.stem().string(), settings, outcome.error,
+                                        &outcome.failure);
           }
           if (!done && outcome.error.empty()) outcome.error = "cannot draw " + job.file.string();
         }

@@ -16,17 +16,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "ansi/settings.h"
 #include "frontend/options.h"
-#include "platform/pc.h"
-#include "platform/emulated/emulated_pc.h"
 #include "frontend/output_file.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/pc.h"
 
 namespace frontend {
 
@@ -49,15 +49,13 @@ struct ArtImage {
 // under `frame`'s registers (row r at the start address plus r times the row
 // offset; colours through the attribute controller and frame.palette; 8- or
 // 9-dot cells; the blink phase), without the cursor, the border or panning.
-void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
-                     const platform::emulated::ScannedFrame& frame, ArtImage& image,
-                     int columns = 80);
+void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platform::emulated::ScannedFrame& frame,
+                     ArtImage& image, int columns = 80);
 // The same under mode 3's registers, with the colours of `dac` (6-bit
 // entries) and `cellWidth` 9 or 8, in the blink-on phase, and the row
 // offset of a canvas `columns` wide.
-void drawCanvasImage(std::span<const uint8_t> textMemory, int rows,
-                     const std::array<std::array<uint8_t, 3>, 256>& dac, int cellWidth,
-                     ArtImage& image, int columns = 80);
+void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const std::array<std::array<uint8_t, 3>, 256>& dac,
+                     int cellWidth, ArtImage& image, int columns = 80);
 
 // Draws the art file named (in DOS's form) on the PC as the program plays
 // it; the frames it shows meanwhile are what --frames records.
@@ -95,16 +93,15 @@ bool exportPlaybackFrames(const std::filesystem::path& file, const std::filesyst
 // message in `error` when the file cannot be read.
 // The hints of the drawing (a file taller than the canvas, LF line ends)
 // go to `hints` when given.
-bool drawArtFile(const std::filesystem::path& file, const ExportSettings& settings,
-                 ArtImage& image, std::string& error, std::vector<std::string>* hints = nullptr);
+bool drawArtFile(const std::filesystem::path& file, const ExportSettings& settings, ArtImage& image, std::string& error,
+                 std::vector<std::string>* hints = nullptr);
 
 // Draws `file` and writes its image to `png` (through an OutputFile), scaled
 // when the settings ask; false with a message in `error` when the file cannot
 // be read or the image not written, and then `outcome`, when given, says
 // which.
-bool exportArtFile(const std::filesystem::path& file, const std::filesystem::path& png,
-                   const ExportSettings& settings, std::string& error,
-                   ExportFailure* outcome = nullptr, std::vector<std::string>* hints = nullptr);
+bool exportArtFile(const std::filesystem::path& file, const std::filesystem::path& png, const ExportSettings& settings,
+                   std::string& error, ExportFailure* outcome = nullptr, std::vector<std::string>* hints = nullptr);
 
 // Where the image of `file` goes for --export=`target`: a target that ends
 // in "/" or names a folder gets TARGET/<file name>.png.

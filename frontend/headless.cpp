@@ -41,8 +41,7 @@ int outputsOnStandardOutput(const Options& options) {
 
 HeadlessHost::HeadlessHost(const Options& options, std::function<void(const std::string&)> report)
     : options_(options),
-      report_(report ? std::move(report)
-                     : [](const std::string& line) { std::cerr << line << '\n'; }),
+      report_(report ? std::move(report) : [](const std::string& line) { std::cerr << line << '\n'; }),
       keys_(options.keys),
       shotsDone_(options.shots.size(), false),
       dumpsDone_(options.dumps.size(), false) {}
@@ -103,8 +102,8 @@ void HeadlessHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     throw MachineStop{kInterruptedExitCode, "interrupted at frame " + std::to_string(index)};
   }
   if (framesSeen_ >= options_.maxFrames) {
-    throw MachineStop{kStoppedExitCode, "stopped at the frame limit (" +
-                                            std::to_string(options_.maxFrames) + " frames)"};
+    throw MachineStop{kStoppedExitCode,
+                      "stopped at the frame limit (" + std::to_string(options_.maxFrames) + " frames)"};
   }
   if (!typed && nextKey_ == keys_.size() && pc.waitingForKey() && pc.nowNs() >= inputDrainNs_) {
     throw MachineStop{kStoppedExitCode, "stopped at frame " + std::to_string(index) +
@@ -164,13 +163,12 @@ bool HeadlessHost::finish() {
     report_(wav_.message());
     writeFailed_ = true;
   }
-  const auto reportMissed = [&](const std::vector<FrameFile>& files,
-                                const std::vector<bool>& done, const char* option) {
+  const auto reportMissed = [&](const std::vector<FrameFile>& files, const std::vector<bool>& done,
+                                const char* option) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (done[i]) continue;
-      report_(label(option, files[i]) + ": not written: the run ended after " +
-              std::to_string(framesSeen_) + " frames, before frame " +
-              std::to_string(files[i].frame));
+      report_(label(option, files[i]) + ": not written: the run ended after " + std::to_string(framesSeen_) +
+              " frames, before frame " + std::to_string(files[i].frame));
       writeFailed_ = true;
     }
   };

@@ -38,8 +38,7 @@ class HeadlessHost final : public platform::emulated::Host {
  public:
   // `report` gets each line about an output that could not be written (by
   // default, standard error).
-  explicit HeadlessHost(const Options& options,
-                        std::function<void(const std::string&)> report = {});
+  explicit HeadlessHost(const Options& options, std::function<void(const std::string&)> report = {});
   ~HeadlessHost() override;
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
@@ -49,8 +48,7 @@ class HeadlessHost final : public platform::emulated::Host {
   // in `error`.
   bool open(std::string& error);
 
-  void frameScannedOut(platform::emulated::EmulatedPc& pc,
-                       const platform::emulated::ScannedFrame& frame) override;
+  void frameScannedOut(platform::emulated::EmulatedPc& pc, const platform::emulated::ScannedFrame& frame) override;
 
   // Closes the outputs and reports what could not be written (files that
   // failed, shots and dumps of frames the run never reached); false when
@@ -60,8 +58,8 @@ class HeadlessHost final : public platform::emulated::Host {
   uint64_t framesSeen() const { return framesSeen_; }
 
  private:
-  void writeFrameFiles(platform::emulated::EmulatedPc& pc,
-                       const platform::emulated::ScannedFrame& frame, uint64_t index);
+  void writeFrameFiles(platform::emulated::EmulatedPc& pc, const platform::emulated::ScannedFrame& frame,
+                       uint64_t index);
   void renderAudio(platform::emulated::EmulatedPc& pc);
 
   const Options& options_;

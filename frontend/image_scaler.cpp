@@ -23,7 +23,7 @@ uint8_t toSrgb(float linear) {
 // units of 1/(in x out) of the axis, source pixel s spans [s x out,
 // (s + 1) x out) and output pixel o spans [o x in, (o + 1) x in).
 struct Taps {
-  std::vector<int> first;   // per output pixel, its first entry in source/weight
+  std::vector<int> first;  // per output pixel, its first entry in source/weight
   std::vector<int> source;
   std::vector<float> weight;
 
@@ -46,8 +46,7 @@ struct Taps {
 
 std::pair<int, int> scaledSize(int width, int height, int longSide) {
   const auto other = [longSide](int shorter, int longer) {
-    return std::max<int>(1, static_cast<int>(std::lround(static_cast<double>(shorter) * longSide /
-                                                          longer)));
+    return std::max<int>(1, static_cast<int>(std::lround(static_cast<double>(shorter) * longSide / longer)));
   };
   if (width >= height) return {longSide, other(height, width)};
   return {other(width, height), longSide};

@@ -21,7 +21,7 @@ struct ScriptedKey {
   uint64_t frame = 0;
   bool ctrlBreak = false;  // Ctrl-Break has no KeyEvent of its own
   platform::emulated::KeyEvent key;
-  std::string token;       // as written, for messages
+  std::string token;  // as written, for messages
 };
 
 struct KeyScriptError {

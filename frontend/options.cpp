@@ -60,8 +60,8 @@ constexpr GroupTitle kGroupTitles[] = {
 // One option as --help shows it. A new option is one more line here (and
 // its handling in parseOptions); the help wraps the text itself.
 struct OptionEntry {
-  std::string_view name;       // "--frontend"
-  std::string_view value;      // "sdl|terminal|headless"; empty for an option without one
+  std::string_view name;   // "--frontend"
+  std::string_view value;  // "sdl|terminal|headless"; empty for an option without one
   OptionGroup group;
   unsigned programs;           // kViewerOptions, kLogoshowOptions or both
   std::string_view text;       // what it does
@@ -73,20 +73,20 @@ constexpr OptionEntry kOptionEntries[] = {
      "how the PC is shown: a window, the terminal, or no device", "sdl with a display, else terminal"},
     {"--scale", "N", OptionGroup::FrontEnd, kAllOptions,
      "sdl: window size as a multiple of 738x560 (720x540 without the border), 1 to 16", "1"},
-    {"--fullscreen", "", OptionGroup::FrontEnd, kAllOptions,
-     "sdl: start in full screen (Alt+Enter or F11 toggles)", "a window"},
+    {"--fullscreen", "", OptionGroup::FrontEnd, kAllOptions, "sdl: start in full screen (Alt+Enter or F11 toggles)",
+     "a window"},
     {"--no-border", "", OptionGroup::FrontEnd, kAllOptions,
      "sdl: the text area alone, without the overscan border around it", "the border shows"},
     {"--pacing-log", "FILE", OptionGroup::FrontEnd, kAllOptions,
      "sdl: a line per presented frame: its time (steady clock, nanoseconds) and the machine "
-     "frame number", "none"},
-    {"--port-cost", "NS", OptionGroup::FrontEnd, kAllOptions,
-     "machine time of one port access, in nanoseconds", "1000"},
+     "frame number",
+     "none"},
+    {"--port-cost", "NS", OptionGroup::FrontEnd, kAllOptions, "machine time of one port access, in nanoseconds",
+     "1000"},
     {"--drive", "X:PATH", OptionGroup::DrivesAndFiles, kViewerOptions,
      "map DOS drive X (C to Z) to a host folder; repeatable", "C: is /, no other drives"},
     {"--no-archives", "", OptionGroup::DrivesAndFiles, kViewerOptions,
-     "show zip, 7z, rar, lha and tar packs as plain files, not as directories",
-     "packs browse as directories"},
+     "show zip, 7z, rar, lha and tar packs as plain files, not as directories", "packs browse as directories"},
     {"--width", "N", OptionGroup::Rendering, kViewerOptions,
      "draw every file N columns wide, 80 to 510; wider than 80, Left and Right pan the view "
      "sideways; --width=80 keeps every file at 80 columns",
@@ -96,58 +96,67 @@ constexpr OptionEntry kOptionEntries[] = {
      "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png; a second ART.ANS to "
      "DIR/ART.ANS-2.png, and on), and a folder or an art pack among them is walked through, "
      "its images under DIR/ by its name and their paths in it (PACK.ZIP/ART.ANS to "
-     "DIR/PACK.ZIP/ART.ANS.png); --export=- writes the image to standard output", "show the art"},
+     "DIR/PACK.ZIP/ART.ANS.png); --export=- writes the image to standard output",
+     "show the art"},
     {"--font-width", "8|9", OptionGroup::Rendering, kViewerOptions,
      "--export: 9-dot cells (720 wide, as the VGA shows them) or 8-dot cells (640 wide), "
-     "whatever the file declares", "as its SAUCE record declares, else 9"},
+     "whatever the file declares",
+     "as its SAUCE record declares, else 9"},
     {"--size", "N", OptionGroup::Rendering, kViewerOptions,
      "--export: scale the picture smoothly to an RGB image whose longer side is N pixels "
-     "(thumbnails)", "the exact picture, one pixel a dot"},
-    {"--first-screen", "", OptionGroup::Rendering, kViewerOptions,
-     "--export: draw the first screen only, rows 1-25", "every row the art reaches"},
+     "(thumbnails)",
+     "the exact picture, one pixel a dot"},
+    {"--first-screen", "", OptionGroup::Rendering, kViewerOptions, "--export: draw the first screen only, rows 1-25",
+     "every row the art reaches"},
     {"--baud", "N|off|auto", OptionGroup::Rendering, kViewerOptions,
      "draw files at a modem's speed: N bits a second, 300 to 115200, 10 bits a character; off "
      "draws every file at once; auto plays the files whose SAUCE record says ANSiMation at 14400 "
      "and draws all others at once. While a file plays, Space or Enter draws the rest, Esc stops, "
-     "Up and Down halve and double the rate", "auto"},
+     "Up and Down halve and double the rate",
+     "auto"},
     {"--frames", "DIR/", OptionGroup::Rendering, kViewerOptions,
      "--export: also write one PNG for every frame shown while the file plays at the --baud rate "
      "(ART.ANS to DIR/ART.ANS.00000.png and on), for animated previews; a file drawn at once "
-     "gives one frame", "none"},
+     "gives one frame",
+     "none"},
     {"--rows", "N|all", OptionGroup::Rendering, kViewerOptions,
      "the canvas's height: files taller than N rows are cut, with a word on standard error; "
      "25 to 65535, all for 65535; up to 819 rows live in the text memory's 65,535 cells, a "
-     "taller canvas in extended memory, streamed through text memory as it scrolls", "255"},
+     "taller canvas in extended memory, streamed through text memory as it scrolls",
+     "255"},
     {"--line-ends", "dos|auto", OptionGroup::Rendering, kViewerOptions,
      "dos: LF moves down and keeps its column, CR returns; auto: in a file whose lines end in "
-     "LF alone (more bare LFs than CR LFs) LF also returns to column 1", "dos"},
+     "LF alone (more bare LFs than CR LFs) LF also returns to column 1",
+     "dos"},
     {"--sauce-flags", "on|off", OptionGroup::Rendering, kViewerOptions,
      "on: what a character file's SAUCE record declares counts: iCE colours (16 steady "
      "backgrounds, no blink), 8-dot letter spacing (640x400 at 70 Hz), its aspect; off: every "
-     "file blinks and has 9-dot cells", "on"},
+     "file blinks and has 9-dot cells",
+     "on"},
     {"--aspect", "4:3|square", OptionGroup::Rendering, kViewerOptions,
      "sdl: the picture stretched to a monitor's 4:3, or square pixels, whatever the file's "
      "SAUCE aspect flag says (screenshots and exports stay one pixel a dot)",
      "the SAUCE flag, else 4:3"},
     {"--jobs", "N", OptionGroup::Rendering, kViewerOptions,
-     "--export: draw N files at once, 1 to 1024 (the images are the same whatever N)",
-     "one a processor"},
+     "--export: draw N files at once, 1 to 1024 (the images are the same whatever N)", "one a processor"},
     {"--music", "FILE", OptionGroup::Sound, kViewerOptions,
      "the music module played when the current directory has no zelmuk.hsc; --music= plays "
-     "none", "the installed zelmuk.hsc"},
+     "none",
+     "the installed zelmuk.hsc"},
     {"--volume", "0..100", OptionGroup::Sound, kViewerOptions,
      "the sound's volume in percent, linear on the samples (50 halves them); 0 is silence and "
      "keeps the music's time without playing it. In the window, Ctrl+Alt+Up and Down (or the "
-     "keyboard's volume keys) change it by 10, Ctrl+Alt+M (or Mute) mutes", "100"},
+     "keyboard's volume keys) change it by 10, Ctrl+Alt+M (or Mute) mutes",
+     "100"},
     {"--keys", "SCRIPT", OptionGroup::Headless, kAllOptions,
      "keys to type; tokens @N (at frame N), +N (N frames later), Esc Enter Space Tab "
      "Backspace Up Down Left Right PgUp PgDn Home End Ins Del F1..F12 Shift Ctrl Alt "
-     "Ctrl-Break, or one printable character", "none"},
+     "Ctrl-Break, or one printable character",
+     "none"},
     {"--shot", "FRAME:FILE", OptionGroup::Headless, kAllOptions,
      "the picture of frame FRAME as PNG (- for standard output); repeatable", "none"},
     {"--border", "", OptionGroup::Headless, kAllOptions,
-     "screenshots with the overscan border around the text (738x415 for 720x400)",
-     "the text area alone"},
+     "screenshots with the overscan border around the text (738x415 for 720x400)", "the text area alone"},
     {"--dump", "FRAME:FILE", OptionGroup::Headless, kAllOptions,
      "the 131072 bytes of text memory at frame FRAME (- for standard output); repeatable", "none"},
     {"--frame-log", "FILE", OptionGroup::Headless, kAllOptions,
@@ -158,11 +167,13 @@ constexpr OptionEntry kOptionEntries[] = {
      "the sound as 16-bit mono 48000 Hz WAV (- for standard output)", "none"},
     {"--max-frames", "N", OptionGroup::Headless, kAllOptions,
      "stop with exit code 3 after N frames, or when the program waits for a key the script "
-     "does not hold", "200000"},
+     "does not hold",
+     "200000"},
     {"--no-config", "", OptionGroup::Other, kAllOptions,
      "read no config file ($XDG_CONFIG_HOME/textmode-art/config, else "
      "~/.config/textmode-art/config: lines \"name = value\" or \"name\" for any long option, "
-     "# comments; the command line wins)", "read it when it is there"},
+     "# comments; the command line wins)",
+     "read it when it is there"},
     {"--help", "", OptionGroup::Other, kAllOptions, "show this help and exit", ""},
     {"--version", "", OptionGroup::Other, kAllOptions, "show the program's version and exit", ""},
 };
@@ -176,8 +187,7 @@ const OptionEntry* findOption(std::string_view name) {
 
 // `text` in lines of at most `width` characters, each after `indent`
 // spaces but the first, which goes on after `start` characters.
-void wrap(std::string& out, std::string_view text, std::size_t start, std::size_t indent,
-          std::size_t width) {
+void wrap(std::string& out, std::string_view text, std::size_t start, std::size_t indent, std::size_t width) {
   std::size_t column = start;
   bool lineEmpty = true;
   while (!text.empty()) {
@@ -219,8 +229,7 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
   if (const OptionEntry* entry = findOption(name); entry && (entry->programs & programs) == 0) {
     if (fromConfig) return std::nullopt;  // the config file serves both programs
     return OptionError{std::string(name) + " is an option of " +
-                       (entry->programs == kViewerOptions ? "the viewer" : "logoshow") +
-                       " only"};
+                       (entry->programs == kViewerOptions ? "the viewer" : "logoshow") + " only"};
   }
   if (name == "--first-screen") {
     if (hasValue) return badValue(argument, "takes no value");
@@ -242,8 +251,8 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
   }
 
   // Options without a value.
-  if (name == "--help" || name == "--version" || name == "--no-archives" ||
-      name == "--fullscreen" || name == "--border" || name == "--no-border" || name == "--no-config") {
+  if (name == "--help" || name == "--version" || name == "--no-archives" || name == "--fullscreen" ||
+      name == "--border" || name == "--no-border" || name == "--no-config") {
     if (hasValue) return badValue(argument, "takes no value");
     if (name == "--no-config" && fromConfig) return OptionError{"no-config belongs on the command line"};
     if (name == "--help") options.help = true;
@@ -254,14 +263,12 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
     return std::nullopt;
   }
 
-  const bool known = name == "--frontend" || name == "--keys" || name == "--shot" ||
-                     name == "--dump" || name == "--frame-log" || name == "--wav" ||
-                     name == "--max-frames" || name == "--drive" || name == "--scale" ||
-                     name == "--port-cost" || name == "--export" || name == "--font-width" ||
-                     name == "--pacing-log" || name == "--music" || name == "--rows" ||
-                     name == "--line-ends" || name == "--sauce-flags" || name == "--aspect" ||
-                     name == "--baud" || name == "--frames" || name == "--width" ||
-                     name == "--volume";
+  const bool known = name == "--frontend" || name == "--keys" || name == "--shot" || name == "--dump" ||
+                     name == "--frame-log" || name == "--wav" || name == "--max-frames" || name == "--drive" ||
+                     name == "--scale" || name == "--port-cost" || name == "--export" || name == "--font-width" ||
+                     name == "--pacing-log" || name == "--music" || name == "--rows" || name == "--line-ends" ||
+                     name == "--sauce-flags" || name == "--aspect" || name == "--baud" || name == "--frames" ||
+                     name == "--width" || name == "--volume";
   if (!known) return OptionError{"unknown option " + std::string(argument)};
   if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
   if (name == "--music") {
@@ -302,8 +309,7 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
     options.maxFrames = *count;
   } else if (name == "--drive") {
     // X:PATH, X from C to Z (A: and B: are floppy drives that are never ready).
-    if (value.size() < 3 || value[1] != ':' ||
-        !std::isalpha(static_cast<unsigned char>(value[0]))) {
+    if (value.size() < 3 || value[1] != ':' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
       return badValue(argument, "expected X:PATH");
     }
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
@@ -370,8 +376,7 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
 
 }  // namespace
 
-std::variant<Options, OptionError> parseOptions(std::span<const std::string_view> arguments,
-                                                unsigned programs) {
+std::variant<Options, OptionError> parseOptions(std::span<const std::string_view> arguments, unsigned programs) {
   return parseOptions(Options{}, arguments, programs);
 }
 

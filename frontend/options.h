@@ -33,10 +33,10 @@ inline constexpr uint64_t kDefaultMaxFrames = 200000;
 
 struct Options {
   FrontendKind frontend = FrontendKind::Automatic;
-  std::string keyScript;                // as given, for messages
-  std::vector<ScriptedKey> keys;        // parsed from keyScript
-  std::vector<FrameFile> shots;         // PNG screenshots
-  std::vector<FrameFile> dumps;         // raw text memory
+  std::string keyScript;          // as given, for messages
+  std::vector<ScriptedKey> keys;  // parsed from keyScript
+  std::vector<FrameFile> shots;   // PNG screenshots
+  std::vector<FrameFile> dumps;   // raw text memory
   std::optional<std::filesystem::path> frameLog;
   std::optional<std::filesystem::path> wav;
   std::optional<std::filesystem::path> pacingLog;  // sdl: one line per presented frame
@@ -52,14 +52,14 @@ struct Options {
   // --music: the host copy of the music module played when the current
   // directory has none; empty for none at all.
   std::optional<std::filesystem::path> musicModule;
-  unsigned volume = 100;  // --volume: percent of the samples' amplitude
+  unsigned volume = 100;                    // --volume: percent of the samples' amplitude
   std::optional<std::string> exportTarget;  // --export: image file, or folder ending in "/"
   std::optional<unsigned> fontWidth;        // --font-width: dots a cell in exported images
   std::optional<unsigned> exportSize;       // --size: the exported image's longer side, scaled
   bool firstScreen = false;                 // --first-screen: export rows 1-25 only
   // --frames=DIR/: with --export, one PNG a frame shown while a file plays.
   std::optional<std::filesystem::path> framesFolder;
-  std::optional<unsigned> exportJobs;       // --jobs: files exported at once (default: the processors)
+  std::optional<unsigned> exportJobs;  // --jobs: files exported at once (default: the processors)
   // What the viewer's logic does beyond the plain rules (--rows, --line-ends,
   // --sauce-flags, --aspect, --width, --baud), from the config file and the
   // command line.

@@ -31,9 +31,7 @@ enum class Target { StandardOutput, StandardError, Discard, File };
 
 std::string reasonOf(int error) { return std::strerror(error); }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool isDevNull(const struct stat& status) {
   struct stat null {};
@@ -122,10 +120,9 @@ int createTemporary(const fs::path& path, fs::path& temporary) {
   static std::atomic<unsigned> serial{0};
   std::string stem = path.filename().string().substr(0, kTemporaryStemBytes);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = path.parent_path() / ("." + stem + "." + std::to_string(::getpid()) + "-" +
-                                      std::to_string(serial.fetch_add(1)) + ".tmp");
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    temporary = path.parent_path() /
+                ("." + stem + "." + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) + ".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -303,8 +300,8 @@ bool OutputFile::commit() {
   return !failed();
 }
 
-bool writeOutputFile(std::string label, const fs::path& path, std::span<const uint8_t> bytes,
-                     std::string& message, OutputName naming) {
+bool writeOutputFile(std::string label, const fs::path& path, std::span<const uint8_t> bytes, std::string& message,
+                     OutputName naming) {
   OutputFile output;
   if (output.open(std::move(label), path, naming)) {
     output.write(bytes);
@@ -314,8 +311,7 @@ bool writeOutputFile(std::string label, const fs::path& path, std::span<const ui
   return !output.failed();
 }
 
-bool checkOutputPath(const std::string& label, const fs::path& path, std::string& message,
-                     OutputName naming) {
+bool checkOutputPath(const std::string& label, const fs::path& path, std::string& message, OutputName naming) {
   std::string reason;
   if (classify(path, naming, reason)) return true;
   message = failureMessage(label, reason);

@@ -52,8 +52,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // False, with message(), when `path` cannot become an output.
-  bool open(std::string label, const std::filesystem::path& path,
-            OutputName naming = OutputName::FromUser);
+  bool open(std::string label, const std::filesystem::path& path, OutputName naming = OutputName::FromUser);
   bool isOpen() const { return fd_ >= 0; }
 
   // Buffered; false once anything failed (later writes are dropped).
@@ -80,7 +79,7 @@ class OutputFile {
   void release();
 
   int fd_ = -1;
-  bool ownsFd_ = false;     // false for standard output
+  bool ownsFd_ = false;        // false for standard output
   bool waitsForRoom_ = false;  // a pipe, terminal or socket: poll before writing
   bool rewritable_ = false;
   uint64_t startOffset_ = 0;  // where the output starts in standard output's file
@@ -92,16 +91,15 @@ class OutputFile {
 };
 
 // The whole output in one call: open, write, commit. False with the message.
-bool writeOutputFile(std::string label, const std::filesystem::path& path,
-                     std::span<const uint8_t> bytes, std::string& message,
-                     OutputName naming = OutputName::FromUser);
+bool writeOutputFile(std::string label, const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                     std::string& message, OutputName naming = OutputName::FromUser);
 
 // Looks at `path` without opening or creating anything: false, with the
 // message, when open() would refuse it (a FIFO, a device, a folder, a
 // folder that is missing or not writable). For outputs written late in a
 // run, so that the run fails at once rather than at the frame.
-bool checkOutputPath(const std::string& label, const std::filesystem::path& path,
-                     std::string& message, OutputName naming = OutputName::FromUser);
+bool checkOutputPath(const std::string& label, const std::filesystem::path& path, std::string& message,
+                     OutputName naming = OutputName::FromUser);
 
 // Whether open() would write `path` (a name as the user gave it) to
 // standard output.

@@ -4,8 +4,7 @@
 
 namespace frontend {
 
-PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth,
-                          platform::HostShowing::Shape shape) {
+PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth, platform::HostShowing::Shape shape) {
   if (shape == platform::HostShowing::Shape::Square || textWidth <= 0) {
     return PictureShape{pictureWidth, pictureHeight};
   }

@@ -18,7 +18,6 @@ struct PictureShape {
 
 // `pictureWidth` x `pictureHeight` dots with the border, of which the text
 // area is `textWidth` dots wide and 400 lines high.
-PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth,
-                          platform::HostShowing::Shape shape);
+PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth, platform::HostShowing::Shape shape);
 
 }  // namespace frontend

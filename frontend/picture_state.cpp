@@ -48,8 +48,7 @@ bool sameShownText(const platform::emulated::TextScan& scan, std::span<const uin
 
 // True when `frame` gives the picture `state` was scanned from: the same
 // registers and shown text, the phases aside where the picture shows none.
-bool sameSource(const PictureState& state, const ScannedFrame& frame,
-                std::span<const uint8_t> textMemory) {
+bool sameSource(const PictureState& state, const ScannedFrame& frame, std::span<const uint8_t> textMemory) {
   ScannedFrame compared = frame;
   compared.number = state.source.number;
   if (!state.blinkShows) compared.blinkPhaseOn = state.source.blinkPhaseOn;
@@ -85,8 +84,7 @@ void noteWhatShows(const ScannedFrame& frame, PictureState& state) {
 
 }  // namespace
 
-bool capturePictureState(const ScannedFrame& frame, std::span<const uint8_t> textMemory,
-                         PictureState& state) {
+bool capturePictureState(const ScannedFrame& frame, std::span<const uint8_t> textMemory, PictureState& state) {
   // Text memory shorter than the address counter's reach is scanned every
   // time (its missing cells read as blank).
   const bool checkable = textMemory.size() >= std::size_t{kCells} * 2;

@@ -38,7 +38,7 @@ struct PictureState {
   bool captured = false;    // scan holds a picture
   bool sourceKept = false;  // and what follows says what it came from
   platform::emulated::ScannedFrame source;
-  std::vector<uint8_t> shownText;  // the shown rows' cells, two bytes each
+  std::vector<uint8_t> shownText;      // the shown rows' cells, two bytes each
   platform::emulated::TextScan spare;  // the scan before, reused as a buffer
 };
 
@@ -46,8 +46,8 @@ struct PictureState {
 // into `state` so that its buffers are reused from frame to frame. True when
 // the picture differs from the one `state` held before (always for its
 // first capture).
-bool capturePictureState(const platform::emulated::ScannedFrame& frame,
-                         std::span<const uint8_t> textMemory, PictureState& state);
+bool capturePictureState(const platform::emulated::ScannedFrame& frame, std::span<const uint8_t> textMemory,
+                         PictureState& state);
 
 // How many frames after `frame` (a frame of `state`) the first one comes
 // whose picture may differ while text memory and the registers stay as they

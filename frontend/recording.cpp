@@ -22,9 +22,9 @@ constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 std::string frameLogLine(uint64_t frame, const platform::emulated::ScannedFrame& scanned) {
   const auto& dac0 = scanned.dac0[0];
   return std::to_string(frame) + ' ' + std::to_string(scanned.startAddress) + ' ' +
-         std::to_string(scanned.presetRowScan) + ' ' + std::to_string(dac0[0]) + ' ' +
-         std::to_string(dac0[1]) + ' ' + std::to_string(dac0[2]) + ' ' +
-         std::to_string(scanned.horizontalPanning) + ' ' + std::to_string(scanned.rowOffset) + '\n';
+         std::to_string(scanned.presetRowScan) + ' ' + std::to_string(dac0[0]) + ' ' + std::to_string(dac0[1]) + ' ' +
+         std::to_string(dac0[2]) + ' ' + std::to_string(scanned.horizontalPanning) + ' ' +
+         std::to_string(scanned.rowOffset) + '\n';
 }
 
 std::size_t AudioClock::nextFrameSamples() {
@@ -34,8 +34,8 @@ std::size_t AudioClock::nextFrameSamples() {
   // far inside 64 bits (4e15 at 200000 frames).
   constexpr uint64_t kNsPerSecond = 1000000000;
   static_assert(kNsPerSecond % crt::kClockNs == 0);
-  const uint64_t through = frames_ * crt::kDotsPerFrame * sampleRate_ /
-                           (crt::kClockDots * (kNsPerSecond / crt::kClockNs));
+  const uint64_t through =
+      frames_ * crt::kDotsPerFrame * sampleRate_ / (crt::kClockDots * (kNsPerSecond / crt::kClockNs));
   const uint64_t count = through - samples_;
   samples_ = through;
   return static_cast<std::size_t>(count);
@@ -48,13 +48,13 @@ std::array<uint8_t, 44> wavHeader(uint64_t samples, uint32_t sampleRate) {
   putLittleEndian(&header[4], 36 + dataBytes, 4);
   std::memcpy(&header[8], "WAVE", 4);
   std::memcpy(&header[12], "fmt ", 4);
-  putLittleEndian(&header[16], 16, 4);             // size of the format chunk
-  putLittleEndian(&header[20], 1, 2);              // PCM
-  putLittleEndian(&header[22], 1, 2);              // mono
+  putLittleEndian(&header[16], 16, 4);  // size of the format chunk
+  putLittleEndian(&header[20], 1, 2);   // PCM
+  putLittleEndian(&header[22], 1, 2);   // mono
   putLittleEndian(&header[24], sampleRate, 4);
-  putLittleEndian(&header[28], sampleRate * 2, 4); // bytes per second
-  putLittleEndian(&header[32], 2, 2);              // bytes per sample frame
-  putLittleEndian(&header[34], 16, 2);             // bits per sample
+  putLittleEndian(&header[28], sampleRate * 2, 4);  // bytes per second
+  putLittleEndian(&header[32], 2, 2);               // bytes per sample frame
+  putLittleEndian(&header[34], 16, 2);              // bits per sample
   std::memcpy(&header[36], "data", 4);
   putLittleEndian(&header[40], dataBytes, 4);
   return header;

@@ -1,18 +1,17 @@
 #include "frontend/runner.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -47,14 +46,13 @@ using platform::emulated::EmulatedPcConfig;
 using platform::emulated::MachineStop;
 
 // A message for the user, prefixed with the program's name.
-void say(const ProgramInfo& program, std::string_view message) {
-  std::cerr << program.name << ": " << message << '\n';
-}
+void say(const ProgramInfo& program, std::string_view message) { std::cerr << program.name << ": " << message << '\n'; }
 
 void printHelp(const ProgramInfo& program) {
   std::cout << "Usage: " << program.name << " [options]";
   if (!program.usage.empty()) std::cout << " [--] " << program.usage;
-  std::cout << "\n" << program.summary << "\n\n"
+  std::cout << "\n"
+            << program.summary << "\n\n"
             << "The program runs as a DOS program on an emulated VGA PC.";
   if (!program.usage.empty()) {
     std::cout << " Host paths (with a\n\"/\") are given to it as DOS paths on the mapped drives.";
@@ -69,16 +67,14 @@ bool isInside(const fs::path& path, const fs::path& folder) {
 
 // The drives as absolute host folders, C: being "/" unless mapped; nothing
 // (with a message) when a mapping names no folder.
-std::optional<std::map<char, fs::path>> resolveDrives(const ProgramInfo& program,
-                                                      const Options& options,
+std::optional<std::map<char, fs::path>> resolveDrives(const ProgramInfo& program, const Options& options,
                                                       const fs::path& cwd) {
   std::map<char, fs::path> drives;
   for (const auto& [letter, folder] : options.drives) {
     const fs::path absolute = (folder.is_absolute() ? folder : cwd / folder).lexically_normal();
     std::error_code error;
     if (!fs::is_directory(absolute, error)) {
-      say(program, "bad option --drive=" + std::string(1, letter) + ":" + folder.string() +
-                       ": no such folder");
+      say(program, "bad option --drive=" + std::string(1, letter) + ":" + folder.string() + ": no such folder");
       return std::nullopt;
     }
     drives[letter] = absolute;
@@ -88,11 +84,10 @@ std::optional<std::map<char, fs::path>> resolveDrives(const ProgramInfo& program
 }
 
 // The options that only one front end acts on, named when another runs.
-void warnAboutUnusedOptions(const ProgramInfo& program, const Options& options,
-                            FrontendKind kind) {
+void warnAboutUnusedOptions(const ProgramInfo& program, const Options& options, FrontendKind kind) {
   if (kind != FrontendKind::Headless) {
-    if (!options.keyScript.empty() || !options.shots.empty() || !options.dumps.empty() ||
-        options.frameLog || options.wav || options.maxFrames != kDefaultMaxFrames) {
+    if (!options.keyScript.empty() || !options.shots.empty() || !options.dumps.empty() || options.frameLog ||
+        options.wav || options.maxFrames != kDefaultMaxFrames) {
       say(program,
           "--keys, --shot, --dump, --frame-log, --wav and --max-frames apply to "
           "--frontend=headless only");
@@ -103,8 +98,8 @@ void warnAboutUnusedOptions(const ProgramInfo& program, const Options& options,
   }
 }
 
-EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& options,
-                               std::map<char, fs::path> drives, fs::path startDirectory) {
+EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& options, std::map<char, fs::path> drives,
+                               fs::path startDirectory) {
   EmulatedPcConfig config;
   if (options.portCostNs) config.portCostNs = *options.portCostNs;
   config.dos.drives = std::move(drives);
@@ -266,8 +261,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       exportSettings.playArt = program.playArt;
       return runExport(program.name, options, std::move(exportSettings));
     }
-    if (options.fontWidth || options.exportSize || options.firstScreen || options.framesFolder ||
-        options.exportJobs) {
+    if (options.fontWidth || options.exportSize || options.firstScreen || options.framesFolder || options.exportJobs) {
       say(program, "--font-width, --size, --first-screen, --frames and --jobs apply to --export only");
     }
 
@@ -276,9 +270,9 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     installStopSignalHandlers();
 
     EmulatedPc pc(machineConfig(program, options, *drives, startDirectory));
-    const auto tail = buildCommandTail(
-        options.programArguments, cwd,
-        [&pc](const fs::path& hostPath) { return pc.fileSystem().dosPathForHost(hostPath); });
+    const auto tail = buildCommandTail(options.programArguments, cwd, [&pc](const fs::path& hostPath) {
+      return pc.fileSystem().dosPathForHost(hostPath);
+    });
     if (const auto* error = std::get_if<CommandTailError>(&tail)) {
       say(program, error->message);
       return kBadOptionExitCode;

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string_view>
 
+#include "ansi/settings.h"
 #include "frontend/export.h"
 #include "frontend/options.h"
 #include "platform/exit_codes.h"
-#include "ansi/settings.h"
 #include "platform/pc.h"
 
 namespace frontend {

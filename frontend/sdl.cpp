@@ -66,8 +66,7 @@ bool rendersWithSoftwareOpenGl(SDL_Renderer* renderer) {
   if (text == nullptr) return false;
   const std::string_view glRenderer = text;
   return glRenderer.find("llvmpipe") != std::string_view::npos ||
-         glRenderer.find("softpipe") != std::string_view::npos ||
-         glRenderer.find("swrast") != std::string_view::npos;
+         glRenderer.find("softpipe") != std::string_view::npos || glRenderer.find("swrast") != std::string_view::npos;
 }
 
 // True when the system has a GPU device node: a DRM device (Mesa's and most
@@ -145,10 +144,9 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
       border_ ? platform::emulated::borderSize(9) : platform::emulated::BorderSize{};
   shape_ = chosenShape(options_, pc);
   const PictureShape shape = pictureShape(FrameImage::kWidth + border.left + border.right,
-                                          FrameImage::kHeight + border.top + border.bottom,
-                                          FrameImage::kWidth, shape_);
-  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             shape.width * scale, shape.height * scale, flags);
+                                          FrameImage::kHeight + border.top + border.bottom, FrameImage::kWidth, shape_);
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shape.width * scale,
+                             shape.height * scale, flags);
   if (window_ == nullptr) {
     error = std::string("SDL: ") + SDL_GetError();
     return false;
@@ -166,8 +164,7 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   }
   // A renderer the user chose by SDL_RENDER_DRIVER stays.
-  if (renderer_ != nullptr && !hasEnvironment("SDL_RENDER_DRIVER") &&
-      rendersWithSoftwareOpenGl(renderer_)) {
+  if (renderer_ != nullptr && !hasEnvironment("SDL_RENDER_DRIVER") && rendersWithSoftwareOpenGl(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
@@ -277,8 +274,7 @@ void SdlHost::sleepWhileWaitingForKey(EmulatedPc& pc, const ScannedFrame& frame)
   // most a third of a second ahead, so that the frames slept over are few
   // and quick to run), less a little so that frame is met on time.
   const uint64_t frames = framesToNextPhaseChange(picture_, frame.number, kIdleFramesAtMost);
-  const auto framePeriod = std::chrono::nanoseconds(
-      static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
+  const auto framePeriod = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
   Clock::time_point wake = lastDue_ + framePeriod * static_cast<int64_t>(frames) - kIdleWakeEarly;
   if (volumeNoteUntil_) wake = std::min(wake, *volumeNoteUntil_);
   // In short steps, so that a stop signal (which does not wake SDL) is
@@ -294,7 +290,6 @@ void SdlHost::sleepWhileWaitingForKey(EmulatedPc& pc, const ScannedFrame& frame)
   idleAnchorReal_ = lastDue_;
   idleAnchorMachineNs_ = pc.nowNs();
 }
-
 
 void SdlHost::updateTitle(EmulatedPc& pc) {
   bool changed = std::exchange(titleStale_, false);
@@ -319,12 +314,8 @@ void SdlHost::updateTitle(EmulatedPc& pc) {
 void SdlHost::changeVolume(EmulatedPc& pc, int key) {
   const unsigned volume = pc.volume();
   switch (static_cast<VolumeKey>(key)) {
-    case VolumeKey::Up:
-      pc.setVolume(volume + kVolumeStep);
-      break;
-    case VolumeKey::Down:
-      pc.setVolume(volume > kVolumeStep ? volume - kVolumeStep : 0);
-      break;
+    case VolumeKey::Up: pc.setVolume(volume + kVolumeStep); break;
+    case VolumeKey::Down: pc.setVolume(volume > kVolumeStep ? volume - kVolumeStep : 0); break;
     case VolumeKey::Mute:
       if (volume == 0) {
         pc.setVolume(volumeBeforeMute_ == 0 ? 100 : volumeBeforeMute_);
@@ -333,8 +324,7 @@ void SdlHost::changeVolume(EmulatedPc& pc, int key) {
         pc.setVolume(0);
       }
       break;
-    case VolumeKey::None:
-      return;
+    case VolumeKey::None: return;
   }
   // The note in the title, and the title again once its time is up.
   volumeNoteUntil_ = Clock::now() + kVolumeNoteTime;
@@ -352,24 +342,19 @@ void SdlHost::handleEvents(EmulatedPc& pc) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     switch (event.type) {
-      case SDL_QUIT:
-        requestStop(pc);
-        break;
+      case SDL_QUIT: requestStop(pc); break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESTORED:
-            needsPresent_ = anythingShown_;
-            break;
+          case SDL_WINDOWEVENT_RESTORED: needsPresent_ = anythingShown_; break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Keys held while the focus goes would never see their release.
             inputThisFrame_ = inputThisFrame_ || !pressedKeys_.empty();
             for (const auto& [scancode, key] : pressedKeys_) pc.releaseKey(key);
             pressedKeys_.clear();
             break;
-          default:
-            break;
+          default: break;
         }
         break;
       case SDL_KEYDOWN: {
@@ -410,8 +395,7 @@ void SdlHost::handleEvents(EmulatedPc& pc) {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -435,8 +419,7 @@ void SdlHost::toggleFullscreen() {
 std::optional<SDL_Rect> SdlHost::targetRect() {
   int outputWidth = 0;
   int outputHeight = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 || outputWidth <= 0 ||
-      outputHeight <= 0) {
+  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 || outputWidth <= 0 || outputHeight <= 0) {
     return std::nullopt;
   }
   // The largest rectangle of the picture's shape that fits, centred.
@@ -469,8 +452,8 @@ void SdlHost::present() {
   if (scaledWidth != target.w || scaledHeight != target.h) {
     if (scaledTexture_ == nullptr || scaledWidth_ != scaledWidth || scaledHeight_ != scaledHeight) {
       if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
-      scaledTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_TARGET, scaledWidth, scaledHeight);
+      scaledTexture_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, scaledWidth, scaledHeight);
       scaledWidth_ = scaledWidth;
       scaledHeight_ = scaledHeight;
       if (scaledTexture_ != nullptr) SDL_SetTextureScaleMode(scaledTexture_, SDL_ScaleModeLinear);
@@ -517,12 +500,11 @@ bool SdlHost::presentScaledOnProcessor(const SDL_Rect& target) {
 }
 
 bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
-  if (scaler_.width() != target.w || scaler_.height() != target.h ||
-      scaler_.sourceWidth() != image_.width || scaler_.sourceHeight() != image_.height ||
-      windowTexture_ == nullptr) {
+  if (scaler_.width() != target.w || scaler_.height() != target.h || scaler_.sourceWidth() != image_.width ||
+      scaler_.sourceHeight() != image_.height || windowTexture_ == nullptr) {
     if (windowTexture_ != nullptr) SDL_DestroyTexture(windowTexture_);
-    windowTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                       target.w, target.h);
+    windowTexture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
     if (windowTexture_ == nullptr) {
       scaleOnProcessor_ = false;  // let SDL scale instead
       uploadFrame();
@@ -542,8 +524,7 @@ bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
     }
     const auto pitchPixels = static_cast<std::size_t>(pitch) / sizeof(uint32_t);
     scaler_.scale(image_,
-                  std::span<uint32_t>(static_cast<uint32_t*>(pixels),
-                                      pitchPixels * static_cast<std::size_t>(target.h)),
+                  std::span<uint32_t>(static_cast<uint32_t*>(pixels), pitchPixels * static_cast<std::size_t>(target.h)),
                   pitchPixels);
     SDL_UnlockTexture(windowTexture_);
     scaledIsStale_ = false;
@@ -553,8 +534,7 @@ bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
 
 bool SdlHost::makeFrameTexture(int width, int height) {
   if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
-  frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    width, height);
+  frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (frameTexture_ == nullptr) return false;
   frameTextureWidth_ = width;
   frameTextureHeight_ = height;
@@ -568,15 +548,13 @@ void SdlHost::uploadFrame() {
       !makeFrameTexture(image_.width, image_.height)) {
     return;
   }
-  SDL_UpdateTexture(frameTexture_, nullptr, image_.pixels.data(),
-                    image_.width * static_cast<int>(sizeof(uint32_t)));
+  SDL_UpdateTexture(frameTexture_, nullptr, image_.pixels.data(), image_.width * static_cast<int>(sizeof(uint32_t)));
 }
 
 void SdlHost::finishPresent() {
   SDL_RenderPresent(renderer_);
   if (pacingLog_ != nullptr) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        Clock::now().time_since_epoch());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
     std::fprintf(pacingLog_, "%lld %llu\n", static_cast<long long>(ns.count()),
                  static_cast<unsigned long long>(frameNumber_));
   }

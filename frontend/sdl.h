@@ -35,8 +35,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/pacer.h"
 #include "frontend/options.h"
+#include "frontend/pacer.h"
 #include "frontend/picture_state.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/sharp_scaler.h"
@@ -50,7 +50,6 @@ struct SDL_Rect;
 
 namespace frontend {
 
-
 class SdlHost final : public platform::emulated::Host {
  public:
   SdlHost(const Options& options, std::string programName);
@@ -62,8 +61,7 @@ class SdlHost final : public platform::emulated::Host {
   // with the reason ("DISPLAY=:99: no X server") when no window can be made.
   // Waits at most about a second for the display server.
   bool open(platform::emulated::EmulatedPc& pc, std::string& error);
-  void frameScannedOut(platform::emulated::EmulatedPc& pc,
-                       const platform::emulated::ScannedFrame& frame) override;
+  void frameScannedOut(platform::emulated::EmulatedPc& pc, const platform::emulated::ScannedFrame& frame) override;
   // Closes the audio device (before the machine goes) and the window.
   void close();
 
@@ -71,8 +69,7 @@ class SdlHost final : public platform::emulated::Host {
   using Clock = std::chrono::steady_clock;
 
   void pace(platform::emulated::EmulatedPc& pc);
-  void sleepWhileWaitingForKey(platform::emulated::EmulatedPc& pc,
-                               const platform::emulated::ScannedFrame& frame);
+  void sleepWhileWaitingForKey(platform::emulated::EmulatedPc& pc, const platform::emulated::ScannedFrame& frame);
   void handleEvents(platform::emulated::EmulatedPc& pc);
   void requestStop(platform::emulated::EmulatedPc& pc);
   void toggleFullscreen();
@@ -96,11 +93,11 @@ class SdlHost final : public platform::emulated::Host {
   unsigned volumeBeforeMute_ = 100;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  const bool border_;  // the overscan border around the text
+  const bool border_;                    // the overscan border around the text
   SDL_Texture* frameTexture_ = nullptr;  // the composed frame, 738x415 with the border in mode 3
   int frameTextureWidth_ = 0;
   int frameTextureHeight_ = 0;
-  SDL_Texture* scaledTexture_ = nullptr; // whole multiples of it, for sharp scaling
+  SDL_Texture* scaledTexture_ = nullptr;  // whole multiples of it, for sharp scaling
   int scaledWidth_ = 0;
   int scaledHeight_ = 0;
   // Without a graphics device: the frame scaled on the processor into a

@@ -16,9 +16,9 @@ using platform::emulated::EmulatedPc;
 
 void audioCallback(void* user, Uint8* stream, int length) {
   auto* pc = static_cast<EmulatedPc*>(user);
-  pc->renderAudio(std::span<int16_t>(reinterpret_cast<int16_t*>(stream),
-                                     static_cast<std::size_t>(length) / sizeof(int16_t)),
-                  kAudioSampleRate);
+  pc->renderAudio(
+      std::span<int16_t>(reinterpret_cast<int16_t*>(stream), static_cast<std::size_t>(length) / sizeof(int16_t)),
+      kAudioSampleRate);
 }
 
 // stderr to /dev/null for as long as it lives.

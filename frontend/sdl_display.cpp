@@ -76,8 +76,7 @@ int connectTcp(const std::string& host, int port) {
 // Runs `probe` on a thread of its own and gives its answer, or `late` when
 // it has none within `timeout`. A probe that is late is left blocked on its
 // socket; it touches nothing but its own state and ends with the process.
-std::string withinTime(std::chrono::milliseconds timeout, std::function<std::string()> probe,
-                       std::string late) {
+std::string withinTime(std::chrono::milliseconds timeout, std::function<std::string()> probe, std::string late) {
   auto answer = std::make_shared<std::promise<std::string>>();
   std::future<std::string> future = answer->get_future();
   std::thread([answer, probe = std::move(probe)] { answer->set_value(probe()); }).detach();
@@ -104,8 +103,7 @@ std::string askXServer(int fd, const std::string& name) {
 
 }  // namespace
 
-std::string probeXServer(std::string_view display, std::chrono::milliseconds timeout,
-                         std::string_view socketFolder) {
+std::string probeXServer(std::string_view display, std::chrono::milliseconds timeout, std::string_view socketFolder) {
   const std::string name = "DISPLAY=" + std::string(display);
   const std::size_t colon = display.rfind(':');
   if (colon == std::string_view::npos || colon + 1 >= display.size()) {

@@ -17,23 +17,39 @@ struct NamedSdlKey {
 };
 
 constexpr std::array kNamedSdlKeys{
-    NamedSdlKey{SDL_SCANCODE_ESCAPE, "Esc"},       NamedSdlKey{SDL_SCANCODE_RETURN, "Enter"},
-    NamedSdlKey{SDL_SCANCODE_KP_ENTER, "Enter"},   NamedSdlKey{SDL_SCANCODE_TAB, "Tab"},
+    NamedSdlKey{SDL_SCANCODE_ESCAPE, "Esc"},
+    NamedSdlKey{SDL_SCANCODE_RETURN, "Enter"},
+    NamedSdlKey{SDL_SCANCODE_KP_ENTER, "Enter"},
+    NamedSdlKey{SDL_SCANCODE_TAB, "Tab"},
     NamedSdlKey{SDL_SCANCODE_BACKSPACE, "Backspace"},
-    NamedSdlKey{SDL_SCANCODE_UP, "Up"},            NamedSdlKey{SDL_SCANCODE_DOWN, "Down"},
-    NamedSdlKey{SDL_SCANCODE_LEFT, "Left"},        NamedSdlKey{SDL_SCANCODE_RIGHT, "Right"},
-    NamedSdlKey{SDL_SCANCODE_PAGEUP, "PgUp"},      NamedSdlKey{SDL_SCANCODE_PAGEDOWN, "PgDn"},
-    NamedSdlKey{SDL_SCANCODE_HOME, "Home"},        NamedSdlKey{SDL_SCANCODE_END, "End"},
-    NamedSdlKey{SDL_SCANCODE_INSERT, "Ins"},       NamedSdlKey{SDL_SCANCODE_DELETE, "Del"},
-    NamedSdlKey{SDL_SCANCODE_F1, "F1"},            NamedSdlKey{SDL_SCANCODE_F2, "F2"},
-    NamedSdlKey{SDL_SCANCODE_F3, "F3"},            NamedSdlKey{SDL_SCANCODE_F4, "F4"},
-    NamedSdlKey{SDL_SCANCODE_F5, "F5"},            NamedSdlKey{SDL_SCANCODE_F6, "F6"},
-    NamedSdlKey{SDL_SCANCODE_F7, "F7"},            NamedSdlKey{SDL_SCANCODE_F8, "F8"},
-    NamedSdlKey{SDL_SCANCODE_F9, "F9"},            NamedSdlKey{SDL_SCANCODE_F10, "F10"},
-    NamedSdlKey{SDL_SCANCODE_F11, "F11"},          NamedSdlKey{SDL_SCANCODE_F12, "F12"},
-    NamedSdlKey{SDL_SCANCODE_LSHIFT, "Shift"},     NamedSdlKey{SDL_SCANCODE_RSHIFT, "Shift"},
-    NamedSdlKey{SDL_SCANCODE_LCTRL, "Ctrl"},       NamedSdlKey{SDL_SCANCODE_RCTRL, "Ctrl"},
-    NamedSdlKey{SDL_SCANCODE_LALT, "Alt"},         NamedSdlKey{SDL_SCANCODE_RALT, "Alt"},
+    NamedSdlKey{SDL_SCANCODE_UP, "Up"},
+    NamedSdlKey{SDL_SCANCODE_DOWN, "Down"},
+    NamedSdlKey{SDL_SCANCODE_LEFT, "Left"},
+    NamedSdlKey{SDL_SCANCODE_RIGHT, "Right"},
+    NamedSdlKey{SDL_SCANCODE_PAGEUP, "PgUp"},
+    NamedSdlKey{SDL_SCANCODE_PAGEDOWN, "PgDn"},
+    NamedSdlKey{SDL_SCANCODE_HOME, "Home"},
+    NamedSdlKey{SDL_SCANCODE_END, "End"},
+    NamedSdlKey{SDL_SCANCODE_INSERT, "Ins"},
+    NamedSdlKey{SDL_SCANCODE_DELETE, "Del"},
+    NamedSdlKey{SDL_SCANCODE_F1, "F1"},
+    NamedSdlKey{SDL_SCANCODE_F2, "F2"},
+    NamedSdlKey{SDL_SCANCODE_F3, "F3"},
+    NamedSdlKey{SDL_SCANCODE_F4, "F4"},
+    NamedSdlKey{SDL_SCANCODE_F5, "F5"},
+    NamedSdlKey{SDL_SCANCODE_F6, "F6"},
+    NamedSdlKey{SDL_SCANCODE_F7, "F7"},
+    NamedSdlKey{SDL_SCANCODE_F8, "F8"},
+    NamedSdlKey{SDL_SCANCODE_F9, "F9"},
+    NamedSdlKey{SDL_SCANCODE_F10, "F10"},
+    NamedSdlKey{SDL_SCANCODE_F11, "F11"},
+    NamedSdlKey{SDL_SCANCODE_F12, "F12"},
+    NamedSdlKey{SDL_SCANCODE_LSHIFT, "Shift"},
+    NamedSdlKey{SDL_SCANCODE_RSHIFT, "Shift"},
+    NamedSdlKey{SDL_SCANCODE_LCTRL, "Ctrl"},
+    NamedSdlKey{SDL_SCANCODE_RCTRL, "Ctrl"},
+    NamedSdlKey{SDL_SCANCODE_LALT, "Alt"},
+    NamedSdlKey{SDL_SCANCODE_RALT, "Alt"},
 };
 
 // The numeric keypad: its scan code, its digit with Num Lock on, and the
@@ -46,23 +62,20 @@ struct KeypadKey {
 };
 
 constexpr std::array kKeypadKeys{
-    KeypadKey{SDL_SCANCODE_KP_7, 0x47, '7', "Home"}, KeypadKey{SDL_SCANCODE_KP_8, 0x48, '8', "Up"},
-    KeypadKey{SDL_SCANCODE_KP_9, 0x49, '9', "PgUp"}, KeypadKey{SDL_SCANCODE_KP_4, 0x4B, '4', "Left"},
-    KeypadKey{SDL_SCANCODE_KP_5, 0x4C, '5', ""},     KeypadKey{SDL_SCANCODE_KP_6, 0x4D, '6', "Right"},
-    KeypadKey{SDL_SCANCODE_KP_1, 0x4F, '1', "End"},  KeypadKey{SDL_SCANCODE_KP_2, 0x50, '2', "Down"},
-    KeypadKey{SDL_SCANCODE_KP_3, 0x51, '3', "PgDn"}, KeypadKey{SDL_SCANCODE_KP_0, 0x52, '0', "Ins"},
-    KeypadKey{SDL_SCANCODE_KP_PERIOD, 0x53, '.', "Del"},
-    KeypadKey{SDL_SCANCODE_KP_MINUS, 0x4A, '-', ""}, KeypadKey{SDL_SCANCODE_KP_PLUS, 0x4E, '+', ""},
-    KeypadKey{SDL_SCANCODE_KP_MULTIPLY, 0x37, '*', ""},
+    KeypadKey{SDL_SCANCODE_KP_7, 0x47, '7', "Home"},     KeypadKey{SDL_SCANCODE_KP_8, 0x48, '8', "Up"},
+    KeypadKey{SDL_SCANCODE_KP_9, 0x49, '9', "PgUp"},     KeypadKey{SDL_SCANCODE_KP_4, 0x4B, '4', "Left"},
+    KeypadKey{SDL_SCANCODE_KP_5, 0x4C, '5', ""},         KeypadKey{SDL_SCANCODE_KP_6, 0x4D, '6', "Right"},
+    KeypadKey{SDL_SCANCODE_KP_1, 0x4F, '1', "End"},      KeypadKey{SDL_SCANCODE_KP_2, 0x50, '2', "Down"},
+    KeypadKey{SDL_SCANCODE_KP_3, 0x51, '3', "PgDn"},     KeypadKey{SDL_SCANCODE_KP_0, 0x52, '0', "Ins"},
+    KeypadKey{SDL_SCANCODE_KP_PERIOD, 0x53, '.', "Del"}, KeypadKey{SDL_SCANCODE_KP_MINUS, 0x4A, '-', ""},
+    KeypadKey{SDL_SCANCODE_KP_PLUS, 0x4E, '+', ""},      KeypadKey{SDL_SCANCODE_KP_MULTIPLY, 0x37, '*', ""},
 };
 
 // The characters of the US layout's non-letter keys, plain and shifted.
 constexpr std::string_view kPlainSymbols = "`1234567890-=[]\\;',./";
 constexpr std::string_view kShiftedSymbols = "~!@#$%^&*()_+{}|:\"<>?";
 
-uint16_t biosEntry(uint8_t scanCode, uint8_t character) {
-  return static_cast<uint16_t>(scanCode << 8 | character);
-}
+uint16_t biosEntry(uint8_t scanCode, uint8_t character) { return static_cast<uint16_t>(scanCode << 8 | character); }
 
 // The BIOS entries of named keys under Shift, Ctrl or Alt.
 KeyEvent withModifiers(KeyEvent key, uint16_t modifiers) {
@@ -72,14 +85,20 @@ KeyEvent withModifiers(KeyEvent key, uint16_t modifiers) {
   const uint8_t scan = key.scanCode;
   if (scan >= 0x3B && scan <= 0x44) {  // F1-F10
     const auto n = static_cast<uint8_t>(scan - 0x3B);
-    if (alt) key.biosCode = biosEntry(static_cast<uint8_t>(0x68 + n), 0);
-    else if (ctrl) key.biosCode = biosEntry(static_cast<uint8_t>(0x5E + n), 0);
-    else if (shift) key.biosCode = biosEntry(static_cast<uint8_t>(0x54 + n), 0);
+    if (alt)
+      key.biosCode = biosEntry(static_cast<uint8_t>(0x68 + n), 0);
+    else if (ctrl)
+      key.biosCode = biosEntry(static_cast<uint8_t>(0x5E + n), 0);
+    else if (shift)
+      key.biosCode = biosEntry(static_cast<uint8_t>(0x54 + n), 0);
   } else if (scan == 0x57 || scan == 0x58) {  // F11, F12
     const auto n = static_cast<uint8_t>(scan - 0x57);
-    if (alt) key.biosCode = biosEntry(static_cast<uint8_t>(0x8B + n), 0);
-    else if (ctrl) key.biosCode = biosEntry(static_cast<uint8_t>(0x89 + n), 0);
-    else if (shift) key.biosCode = biosEntry(static_cast<uint8_t>(0x87 + n), 0);
+    if (alt)
+      key.biosCode = biosEntry(static_cast<uint8_t>(0x8B + n), 0);
+    else if (ctrl)
+      key.biosCode = biosEntry(static_cast<uint8_t>(0x89 + n), 0);
+    else if (shift)
+      key.biosCode = biosEntry(static_cast<uint8_t>(0x87 + n), 0);
   } else if (ctrl && key.biosCode != 0) {
     switch (scan) {
       case 0x4B: key.biosCode = 0x7300; break;  // Ctrl+Left
@@ -108,8 +127,7 @@ std::optional<KeyEvent> pcKeyForSdl(SDL_Scancode scancode, SDL_Keycode keycode, 
     // The right-hand Shift has a code of its own; the right Ctrl and Alt
     // and the keypad's Enter come with the E0h prefix.
     if (scancode == SDL_SCANCODE_RSHIFT) key->scanCode = 0x36;
-    if (scancode == SDL_SCANCODE_RCTRL || scancode == SDL_SCANCODE_RALT ||
-        scancode == SDL_SCANCODE_KP_ENTER) {
+    if (scancode == SDL_SCANCODE_RCTRL || scancode == SDL_SCANCODE_RALT || scancode == SDL_SCANCODE_KP_ENTER) {
       key->extended = true;
     }
     return withModifiers(*key, modifiers);

@@ -16,7 +16,6 @@
 namespace frontend {
 
 // The PC key for an SDL key press; nothing for keys the PC does not have.
-std::optional<platform::emulated::KeyEvent> pcKeyForSdl(SDL_Scancode scancode, SDL_Keycode keycode,
-                                                        uint16_t modifiers);
+std::optional<platform::emulated::KeyEvent> pcKeyForSdl(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers);
 
 }  // namespace frontend

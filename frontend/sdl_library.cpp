@@ -13,9 +13,7 @@ platform::emulated::LazyLibrary sdl2("libSDL2-2.0.so.0");
 // SDL's "disk" audio driver writes the sound to a file, by default
 // ./sdlaudio.raw: it gets /dev/null instead. Set before SDL is opened, and
 // so before any of its audio starts.
-void keepDriversFromWritingFiles() {
-  setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-}
+void keepDriversFromWritingFiles() { setenv("SDL_DISKAUDIOFILE", "/dev/null", 1); }
 
 bool openSdl() {
   static const bool opened = [] {
@@ -48,8 +46,7 @@ extern "C" const char* SDL_GetError(void) {
   return real != nullptr ? real() : sdl2.error().c_str();
 }
 
-TMA_FORWARD(library, SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value),
-            SDL_FALSE)
+TMA_FORWARD(library, SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value), SDL_FALSE)
 TMA_FORWARD(library, int, SDL_InitSubSystem, (Uint32 flags), (flags), -1)
 TMA_FORWARD_VOID(library, SDL_QuitSubSystem, (Uint32 flags), (flags))
 
@@ -63,17 +60,13 @@ TMA_FORWARD_VOID(library, SDL_CloseAudioDevice, (SDL_AudioDeviceID device), (dev
 TMA_FORWARD(library, const char*, SDL_GetCurrentAudioDriver, (void), (), nullptr)
 
 // The window and its events.
-TMA_FORWARD(library, SDL_Window*, SDL_CreateWindow,
-            (const char* title, int x, int y, int w, int h, Uint32 flags), (title, x, y, w, h, flags),
-            nullptr)
+TMA_FORWARD(library, SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags),
+            (title, x, y, w, h, flags), nullptr)
 TMA_FORWARD_VOID(library, SDL_DestroyWindow, (SDL_Window * window), (window))
 TMA_FORWARD(library, Uint32, SDL_GetWindowFlags, (SDL_Window * window), (window), 0)
-TMA_FORWARD(library, int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags),
-            (window, flags), -1)
-TMA_FORWARD_VOID(library, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h),
-                 (window, w, h))
-TMA_FORWARD_VOID(library, SDL_SetWindowTitle, (SDL_Window * window, const char* title),
-                 (window, title))
+TMA_FORWARD(library, int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags), (window, flags), -1)
+TMA_FORWARD_VOID(library, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h), (window, w, h))
+TMA_FORWARD_VOID(library, SDL_SetWindowTitle, (SDL_Window * window, const char* title), (window, title))
 TMA_FORWARD(library, int, SDL_ShowCursor, (int toggle), (toggle), -1)
 TMA_FORWARD_VOID(library, SDL_StopTextInput, (void), ())
 TMA_FORWARD(library, int, SDL_PollEvent, (SDL_Event * event), (event), 0)
@@ -83,30 +76,23 @@ TMA_FORWARD(library, int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout)
 TMA_FORWARD(library, SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags),
             (window, index, flags), nullptr)
 TMA_FORWARD_VOID(library, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))
-TMA_FORWARD(library, int, SDL_GetRendererInfo, (SDL_Renderer * renderer, SDL_RendererInfo* info),
-            (renderer, info), -1)
-TMA_FORWARD(library, int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
-            (renderer, w, h), -1)
-TMA_FORWARD(library, int, SDL_SetRenderDrawColor,
-            (SDL_Renderer * renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a), (renderer, r, g, b, a), -1)
-TMA_FORWARD(library, int, SDL_SetRenderTarget, (SDL_Renderer * renderer, SDL_Texture* texture),
-            (renderer, texture), -1)
+TMA_FORWARD(library, int, SDL_GetRendererInfo, (SDL_Renderer * renderer, SDL_RendererInfo* info), (renderer, info), -1)
+TMA_FORWARD(library, int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h), (renderer, w, h), -1)
+TMA_FORWARD(library, int, SDL_SetRenderDrawColor, (SDL_Renderer * renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a),
+            (renderer, r, g, b, a), -1)
+TMA_FORWARD(library, int, SDL_SetRenderTarget, (SDL_Renderer * renderer, SDL_Texture* texture), (renderer, texture), -1)
 TMA_FORWARD(library, int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer), -1)
-TMA_FORWARD(library, int, SDL_RenderFillRect, (SDL_Renderer * renderer, const SDL_Rect* rect),
-            (renderer, rect), -1)
+TMA_FORWARD(library, int, SDL_RenderFillRect, (SDL_Renderer * renderer, const SDL_Rect* rect), (renderer, rect), -1)
 TMA_FORWARD(library, int, SDL_RenderCopy,
-            (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* source,
-             const SDL_Rect* target),
+            (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* target),
             (renderer, texture, source, target), -1)
 TMA_FORWARD_VOID(library, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))
 TMA_FORWARD(library, SDL_Texture*, SDL_CreateTexture,
-            (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),
-            (renderer, format, access, w, h), nullptr)
+            (SDL_Renderer * renderer, Uint32 format, int access, int w, int h), (renderer, format, access, w, h),
+            nullptr)
 TMA_FORWARD_VOID(library, SDL_DestroyTexture, (SDL_Texture * texture), (texture))
-TMA_FORWARD(library, int, SDL_SetTextureScaleMode, (SDL_Texture * texture, SDL_ScaleMode mode),
-            (texture, mode), -1)
-TMA_FORWARD(library, int, SDL_LockTexture,
-            (SDL_Texture * texture, const SDL_Rect* rect, void** pixels, int* pitch),
+TMA_FORWARD(library, int, SDL_SetTextureScaleMode, (SDL_Texture * texture, SDL_ScaleMode mode), (texture, mode), -1)
+TMA_FORWARD(library, int, SDL_LockTexture, (SDL_Texture * texture, const SDL_Rect* rect, void** pixels, int* pitch),
             (texture, rect, pixels, pitch), -1)
 TMA_FORWARD_VOID(library, SDL_UnlockTexture, (SDL_Texture * texture), (texture))
 TMA_FORWARD(library, int, SDL_UpdateTexture,

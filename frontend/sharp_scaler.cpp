@@ -50,8 +50,7 @@ void SharpScaler::resize(int width, int height, int sourceWidth, int sourceHeigh
   line_.assign(static_cast<std::size_t>(sourceWidth), 0);
 }
 
-void SharpScaler::scale(const platform::emulated::FrameImage& image, std::span<uint32_t> out,
-                        std::size_t pitch) {
+void SharpScaler::scale(const platform::emulated::FrameImage& image, std::span<uint32_t> out, std::size_t pitch) {
   const std::size_t outWidth = columns_.size();
   if (pitch == 0) pitch = outWidth;
   // A picture of another size than the taps were made for has no place.

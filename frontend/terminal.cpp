@@ -25,8 +25,7 @@ using platform::emulated::EmulatedPc;
 using platform::emulated::MachineStop;
 using platform::emulated::ScannedFrame;
 
-constexpr auto kFrameTime = std::chrono::nanoseconds(
-    static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
+constexpr auto kFrameTime = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
 // Behind real time by more than this, the machine carries on from now
 // instead of racing through the frames it missed.
 // While the program waits for a key nothing moves but blink and cursor,
@@ -170,15 +169,11 @@ bool terminalSize(int& columns, int& rows) {
   return true;
 }
 
-std::string sizeText(int columns, int rows) {
-  return std::to_string(columns) + "x" + std::to_string(rows);
-}
+std::string sizeText(int columns, int rows) { return std::to_string(columns) + "x" + std::to_string(rows); }
 
 uint64_t steadyNs(std::chrono::steady_clock::time_point t) {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
 }
-
 
 void signalEvent(int fd) {
   const uint64_t one = 1;
@@ -194,13 +189,13 @@ void clearEvent(int fd) {
 
 }  // namespace
 
-
 TerminalHost::~TerminalHost() { close(); }
 
 bool TerminalHost::open(EmulatedPc& pc, std::string& error) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    error = "the terminal front end needs a terminal on stdin and stdout "
-            "(--frontend=headless runs without one)";
+    error =
+        "the terminal front end needs a terminal on stdin and stdout "
+        "(--frontend=headless runs without one)";
     return false;
   }
   if (!terminalSize(columns_, rows_)) {
@@ -218,8 +213,7 @@ bool TerminalHost::open(EmulatedPc& pc, std::string& error) {
     return false;
   }
   struct termios raw = terminalState.saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -279,9 +273,7 @@ void TerminalHost::readTerminal() {
       return;
     }
     if (fds[1].revents != 0) return;
-    const ssize_t n = (fds[0].revents & POLLIN) != 0
-                          ? ::read(STDIN_FILENO, buffer.data(), buffer.size())
-                          : 0;
+    const ssize_t n = (fds[0].revents & POLLIN) != 0 ? ::read(STDIN_FILENO, buffer.data(), buffer.size()) : 0;
     const bool hungUp = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && n <= 0;
     {
       const std::lock_guard lock(input_.mutex);
@@ -315,8 +307,8 @@ void TerminalHost::checkSize() {
   titleShown_.reset();
   painter_.setColours(terminalColoursFor(std::getenv("COLORTERM"), std::getenv("TERM")));
   // Centred where there is room; from the top left where there is not.
-  painter_.setViewport(std::max(rows - kTerminalRows, 0) / 2 + 1,
-                       std::max(columns - kTerminalColumns, 0) / 2 + 1, rows, columns);
+  painter_.setViewport(std::max(rows - kTerminalRows, 0) / 2 + 1, std::max(columns - kTerminalColumns, 0) / 2 + 1, rows,
+                       columns);
   painter_.invalidate();
 }
 
@@ -342,8 +334,8 @@ void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     if (!tooSmallShown_) {
       tooSmallShown_ = true;
       output_ += "\x1b[0m\x1b[2J\x1b[1;1H";
-      output_ += "Terminal too small: " + sizeText(kMinimumColumns, kMinimumRows) +
-                 " needed, " + sizeText(columns_, rows_) + " now.";
+      output_ += "Terminal too small: " + sizeText(kMinimumColumns, kMinimumRows) + " needed, " +
+                 sizeText(columns_, rows_) + " now.";
     }
   } else {
     platform::emulated::scanText(frame, pc.textMemory(), scan_);
@@ -384,7 +376,9 @@ void TerminalHost::waitForInput(EmulatedPc& pc, Clock::time_point until) {
     struct timespec timeout {};
     timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
     timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
-    struct pollfd input {wakeFd_, POLLIN, 0};
+    struct pollfd input {
+      wakeFd_, POLLIN, 0
+    };
     const int ready = ppoll(&input, 1, &timeout, nullptr);
     if (ready > 0) {
       // A key for a program that waits for one: stop sleeping, let it run.
@@ -422,8 +416,7 @@ bool TerminalHost::readInput(EmulatedPc& pc) {
       heldKeys_.push_back(key);
     }
   }
-  const bool broke = std::any_of(keys_.begin(), keys_.end(),
-                                 [](const TerminalKey& key) { return key.ctrlBreak; });
+  const bool broke = std::any_of(keys_.begin(), keys_.end(), [](const TerminalKey& key) { return key.ctrlBreak; });
   keys_.clear();
   return deliver(pc) || broke;
 }

@@ -46,12 +46,11 @@
 #include "frontend/sdl_audio.h"
 #include "frontend/terminal_input.h"
 #include "frontend/terminal_screen.h"
-#include "platform/emulated/emulated_pc.h"
 #include "frontend/title.h"
+#include "platform/emulated/emulated_pc.h"
 #include "platform/pc.h"
 
 namespace frontend {
-
 
 class TerminalHost final : public platform::emulated::Host {
  public:
@@ -70,8 +69,7 @@ class TerminalHost final : public platform::emulated::Host {
   // device; false with a message, the terminal untouched, when stdin or
   // stdout is no terminal or the terminal is smaller than 40x12.
   bool open(platform::emulated::EmulatedPc& pc, std::string& error);
-  void frameScannedOut(platform::emulated::EmulatedPc& pc,
-                       const platform::emulated::ScannedFrame& frame) override;
+  void frameScannedOut(platform::emulated::EmulatedPc& pc, const platform::emulated::ScannedFrame& frame) override;
   // Stops the input thread and the audio and gives the terminal back. Safe
   // to call more than once.
   void close();
@@ -94,8 +92,8 @@ class TerminalHost final : public platform::emulated::Host {
   bool open_ = false;
   SdlAudioOutput audio_;
   TerminalInputDecoder decoder_;
-  std::vector<TerminalKey> keys_;       // decoded, not yet held
-  std::deque<TerminalKey> heldKeys_;    // at most kHeldKeys
+  std::vector<TerminalKey> keys_;     // decoded, not yet held
+  std::deque<TerminalKey> heldKeys_;  // at most kHeldKeys
   platform::emulated::TextScan scan_;
   TerminalPicture picture_{};
   TerminalPainter painter_;

@@ -23,17 +23,18 @@ std::optional<TerminalKey> named(std::string_view name) {
 std::optional<TerminalKey> ctrlLetter(uint8_t code) {
   const auto letter = platform::emulated::keyForCharacter(static_cast<char>('a' + code - 1));
   if (!letter) return std::nullopt;
-  return TerminalKey{false, KeyEvent{letter->scanCode, false,
-                                     static_cast<uint16_t>(letter->scanCode << 8 | code)}};
+  return TerminalKey{false, KeyEvent{letter->scanCode, false, static_cast<uint16_t>(letter->scanCode << 8 | code)}};
 }
 
 // The key of ESC [ n ~.
 std::optional<TerminalKey> tildeKey(int n) {
   switch (n) {
-    case 1: case 7: return named("Home");
+    case 1:
+    case 7: return named("Home");
     case 2: return named("Ins");
     case 3: return named("Del");
-    case 4: case 8: return named("End");
+    case 4:
+    case 8: return named("End");
     case 5: return named("PgUp");
     case 6: return named("PgDn");
     case 11: return named("F1");
@@ -172,8 +173,7 @@ Step decodeOne(std::span<const uint8_t> p) {
 
 }  // namespace
 
-void TerminalInputDecoder::feed(std::span<const uint8_t> bytes, uint64_t nowNs,
-                                std::vector<TerminalKey>& out) {
+void TerminalInputDecoder::feed(std::span<const uint8_t> bytes, uint64_t nowNs, std::vector<TerminalKey>& out) {
   if (bytes.empty()) return;
   const std::size_t waiting = pending_.size();
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());

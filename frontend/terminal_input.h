@@ -26,12 +26,12 @@
 namespace frontend {
 
 struct TerminalKey {
-  bool ctrlBreak = false;             // Ctrl-C: EmulatedPc::pressCtrlBreak
-  platform::emulated::KeyEvent key;   // otherwise the key to type
+  bool ctrlBreak = false;            // Ctrl-C: EmulatedPc::pressCtrlBreak
+  platform::emulated::KeyEvent key;  // otherwise the key to type
 
   friend bool operator==(const TerminalKey& a, const TerminalKey& b) {
-    return a.ctrlBreak == b.ctrlBreak && a.key.scanCode == b.key.scanCode &&
-           a.key.extended == b.key.extended && a.key.biosCode == b.key.biosCode;
+    return a.ctrlBreak == b.ctrlBreak && a.key.scanCode == b.key.scanCode && a.key.extended == b.key.extended &&
+           a.key.biosCode == b.key.biosCode;
   }
 };
 

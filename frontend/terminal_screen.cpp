@@ -73,8 +73,8 @@ uint8_t nearestXtermColour(uint32_t rgb) {
   return static_cast<uint8_t>(16 + 36 * cube[0] + 6 * cube[1] + cube[2]);
 }
 
-void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame,
-                            std::span<const uint8_t> textMemory, TerminalPicture& picture) {
+void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame, std::span<const uint8_t> textMemory,
+                            TerminalPicture& picture) {
   if (textMemory.size() < platform::kTextMemoryBytes) return;
   platform::emulated::TextScan scan;
   platform::emulated::scanText(frame, textMemory, scan);
@@ -83,10 +83,9 @@ void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame,
 
 void resolveTerminalPicture(const platform::emulated::TextScan& scan, TerminalPicture& picture) {
   // The cursor's scan lines as the composer draws them.
-  const int cursorLines =
-      scan.cursorStart < kScanLinesPerRow
-          ? std::min<int>(scan.cursorEnd, kScanLinesPerRow - 1) - scan.cursorStart + 1
-          : 0;
+  const int cursorLines = scan.cursorStart < kScanLinesPerRow
+                              ? std::min<int>(scan.cursorEnd, kScanLinesPerRow - 1) - scan.cursorStart + 1
+                              : 0;
 
   for (int row = 0; row < kTerminalRows; ++row) {
     // A terminal row shows the text row under its middle line, so the
@@ -138,8 +137,8 @@ uint64_t rowHash(const TerminalPicture& picture, int row, int columns) {
   uint64_t hash = 14695981039346656037u;
   for (int column = 0; column < columns; ++column) {
     const TerminalCell& cell = picture[static_cast<std::size_t>(row * kTerminalColumns + column)];
-    for (const uint64_t value : {uint64_t{cell.code} | uint64_t{cell.underline} << 8,
-                                 uint64_t{cell.foreground}, uint64_t{cell.background}}) {
+    for (const uint64_t value :
+         {uint64_t{cell.code} | uint64_t{cell.underline} << 8, uint64_t{cell.foreground}, uint64_t{cell.background}}) {
       hash = (hash ^ value) * 1099511628211u;
     }
   }
@@ -210,14 +209,12 @@ void TerminalPainter::applyScroll(const Scroll& scroll, std::string& out) {
   appendNumber(out, static_cast<unsigned>(std::abs(scroll.by)));
   out += scroll.by > 0 ? "S" : "T";
   out += "\x1b[r";
-  const auto rowAt = [this](int r) {
-    return shown_.begin() + static_cast<std::ptrdiff_t>(r * kTerminalColumns);
-  };
+  const auto rowAt = [this](int r) { return shown_.begin() + static_cast<std::ptrdiff_t>(r * kTerminalColumns); };
   const int span = scroll.bottom - scroll.top + 1 - std::abs(scroll.by);
   if (scroll.by > 0) {
     std::copy(rowAt(scroll.top + scroll.by), rowAt(scroll.top + scroll.by + span), rowAt(scroll.top));
-    std::copy(rowUnknown_.begin() + scroll.top + scroll.by,
-              rowUnknown_.begin() + scroll.top + scroll.by + span, rowUnknown_.begin() + scroll.top);
+    std::copy(rowUnknown_.begin() + scroll.top + scroll.by, rowUnknown_.begin() + scroll.top + scroll.by + span,
+              rowUnknown_.begin() + scroll.top);
     std::fill(rowUnknown_.begin() + scroll.top + span, rowUnknown_.begin() + scroll.bottom + 1, true);
   } else {
     std::copy_backward(rowAt(scroll.top), rowAt(scroll.top + span), rowAt(scroll.bottom + 1));
@@ -252,8 +249,8 @@ void TerminalPainter::paint(const TerminalPicture& picture, std::string& out) {
         appendNumber(out, static_cast<unsigned>(originColumn_ + column));
         out.push_back('H');
       }
-      if (!haveStyle || style.foreground != cell.foreground ||
-          style.background != cell.background || style.underline != cell.underline) {
+      if (!haveStyle || style.foreground != cell.foreground || style.background != cell.background ||
+          style.underline != cell.underline) {
         out += "\x1b[";
         out += cell.underline ? "4;" : "24;";
         if (colours_ == TerminalColours::Direct) {

@@ -37,8 +37,8 @@ inline constexpr int kTerminalRows = 25;
 using TerminalPicture = std::array<TerminalCell, kTerminalColumns * kTerminalRows>;
 
 // The cells that `frame` shows over `textMemory` (kTextMemoryBytes long).
-void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame,
-                            std::span<const uint8_t> textMemory, TerminalPicture& picture);
+void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame, std::span<const uint8_t> textMemory,
+                            TerminalPicture& picture);
 // The cells of a scanned frame.
 void resolveTerminalPicture(const platform::emulated::TextScan& scan, TerminalPicture& picture);
 

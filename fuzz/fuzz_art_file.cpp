@@ -7,8 +7,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ansi/art_file.h"
@@ -89,8 +89,7 @@ Outcome render(const std::vector<uint8_t>& file, const Faults& faults) {
   if (faults.pending != 0 && faults.openError == 0) {
     FUZZ_CHECK(dos.pendingIoError == faults.pending, "pending %u became %u", faults.pending, dos.pendingIoError);
   }
-  return {std::vector<uint8_t>(memory.begin(), memory.begin() + kCanvasBytes), canvas.highestRow,
-          dos.pendingIoError};
+  return {std::vector<uint8_t>(memory.begin(), memory.begin() + kCanvasBytes), canvas.highestRow, dos.pendingIoError};
 }
 
 }  // namespace

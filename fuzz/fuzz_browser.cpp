@@ -32,9 +32,7 @@ constexpr std::array<uint16_t, 16> kKeys = {
     0x5300, 0x011B, 0x0F09, 0x0000,                  // Del Esc Tab Ctrl-Break
 };
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string sauceFile(const std::string& title, char filler) {
   std::string record(128, filler);
@@ -112,8 +110,9 @@ void highlightOnly(FuzzedDataProvider& input) {
   while (input.remaining_bytes() > 0) {
     at = browser::alignWindow(at, entryCount);
     checkWindow(at, entryCount);
-    const uint8_t scanCode = input.ConsumeBool() ? static_cast<uint8_t>(kKeys[input.ConsumeIntegral<uint8_t>() % kKeys.size()] >> 8)
-                                                 : input.ConsumeIntegral<uint8_t>();
+    const uint8_t scanCode = input.ConsumeBool()
+                                 ? static_cast<uint8_t>(kKeys[input.ConsumeIntegral<uint8_t>() % kKeys.size()] >> 8)
+                                 : input.ConsumeIntegral<uint8_t>();
     const int16_t bottom = at.bottomIndex;
     at = browser::moveHighlight(at, scanCode, entryCount);
     at.bottomIndex = bottom;  // the browser keeps the one of the last drawing

@@ -9,8 +9,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ansi/canvas.h"
@@ -55,10 +55,15 @@ bool insideCanvas(const ansi::TextCanvas& canvas) {
 
 bool movesCursor(uint8_t final) {
   switch (final) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'f': case 'J': case 'u':
-      return true;
-    default:
-      return false;
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'f':
+    case 'J':
+    case 'u': return true;
+    default: return false;
   }
 }
 
@@ -113,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(canvas.cursorColumn == other.cursorColumn && canvas.cursorRow == other.cursorRow,
              "cursor at column %u row %u, one character at a time column %u row %u", canvas.cursorColumn,
              canvas.cursorRow, other.cursorColumn, other.cursorRow);
-  FUZZ_CHECK(canvas.highestRow == other.highestRow, "highestRow %u, one character at a time %u",
-             canvas.highestRow, other.highestRow);
+  FUZZ_CHECK(canvas.highestRow == other.highestRow, "highestRow %u, one character at a time %u", canvas.highestRow,
+             other.highestRow);
   FUZZ_CHECK(console.attribute.currentAttribute == bytewise.console.attribute.currentAttribute,
              "attribute %02X, one character at a time %02X", console.attribute.currentAttribute,
              bytewise.console.attribute.currentAttribute);

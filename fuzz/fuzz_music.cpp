@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   kit->stop();
   std::fill(samples.begin(), samples.end(), int16_t{0});
   kit->render(samples, sampleRate);
-  FUZZ_CHECK(std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; }),
-             "sound after the stop");
+  FUZZ_CHECK(std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; }), "sound after the stop");
   kit->free();
 
   // The song-length walk over the same module ends too.

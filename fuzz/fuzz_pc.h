@@ -20,15 +20,14 @@ namespace fuzz {
 
 // A broken property is a finding like a crash: print it and abort, so that
 // libFuzzer keeps the input.
-#define FUZZ_CHECK(condition, ...)                                               \
-  do {                                                                           \
-    if (!(condition)) {                                                          \
-      std::fprintf(stderr, "FUZZ_CHECK failed: %s (%s:%d)\n  ", #condition,      \
-                   __FILE__, __LINE__);                                          \
-      std::fprintf(stderr, __VA_ARGS__);                                         \
-      std::fprintf(stderr, "\n");                                                \
-      std::abort();                                                              \
-    }                                                                            \
+#define FUZZ_CHECK(condition, ...)                                                               \
+  do {                                                                                           \
+    if (!(condition)) {                                                                          \
+      std::fprintf(stderr, "FUZZ_CHECK failed: %s (%s:%d)\n  ", #condition, __FILE__, __LINE__); \
+      std::fprintf(stderr, __VA_ARGS__);                                                         \
+      std::fprintf(stderr, "\n");                                                                \
+      std::abort();                                                                              \
+    }                                                                                            \
   } while (0)
 
 // Forwards every service to an emulated PC, which it also keeps at hand for

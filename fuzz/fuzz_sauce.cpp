@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   platform::DosServices dos(pc);
 
   const uint8_t choice = input.ConsumeIntegral<uint8_t>();
-  const uint32_t extra = (choice & 0x80) != 0 ? input.ConsumeIntegral<uint32_t>()
-                                              : input.ConsumeIntegralInRange<uint32_t>(0, 300);
+  const uint32_t extra =
+      (choice & 0x80) != 0 ? input.ConsumeIntegral<uint32_t>() : input.ConsumeIntegralInRange<uint32_t>(0, 300);
   bool faulted = false;
   if ((choice & 0x03) == 0x01) {
     pc.openError = input.ConsumeIntegralInRange<uint16_t>(2, 255);
@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   FUZZ_CHECK(entry.probed == 1, "not marked probed");
   FUZZ_CHECK(pc.opens == pc.closes, "%d opens, %d closes", pc.opens, pc.closes);
-  FUZZ_CHECK(entry.kind == browser::EntryKind::PlainFile || entry.kind == browser::EntryKind::SauceFile,
-             "kind %d", static_cast<int>(entry.kind));
+  FUZZ_CHECK(entry.kind == browser::EntryKind::PlainFile || entry.kind == browser::EntryKind::SauceFile, "kind %d",
+             static_cast<int>(entry.kind));
 
   std::array<uint8_t, 128> last{};
   const bool longEnough = fileSize > 128 && fileSize <= 0x7FFFFFFF;

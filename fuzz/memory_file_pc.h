@@ -22,11 +22,11 @@ class MemoryFilePc : public ForwardingPc {
   uint32_t size = 0;          // at least tail.size()
 
   uint16_t openError = 0;
-  int failSeekNumber = -1;    // 0-based
+  int failSeekNumber = -1;  // 0-based
   uint16_t seekError = 0;
-  int failReadNumber = -1;    // 0-based
+  int failReadNumber = -1;  // 0-based
   uint16_t readError = 0;
-  int shortReadNumber = -1;   // this read delivers one byte less than it could
+  int shortReadNumber = -1;  // this read delivers one byte less than it could
 
   // What happened.
   int opens = 0;
@@ -58,7 +58,8 @@ class MemoryFilePc : public ForwardingPc {
     const int number = reads++;
     largestRead = std::max(largestRead, buffer.size());
     if (number == failReadNumber) return readError;
-    std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), size - std::min<uint64_t>(position_, size)));
+    std::size_t n =
+        static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), size - std::min<uint64_t>(position_, size)));
     if (number == shortReadNumber && n > 0) --n;
     for (std::size_t i = 0; i < n; ++i) buffer[i] = byteAt(position_ + i);
     position_ += n;
@@ -69,9 +70,9 @@ class MemoryFilePc : public ForwardingPc {
   uint16_t dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) override {
     if (!open_ || handle != kHandle) return platform::dos_error::kInvalidHandle;
     if (seeks_++ == failSeekNumber) return seekError;
-    int64_t base = origin == platform::kSeekFromStart ? 0
+    int64_t base = origin == platform::kSeekFromStart     ? 0
                    : origin == platform::kSeekFromCurrent ? static_cast<int64_t>(position_)
-                                                         : static_cast<int64_t>(size);
+                                                          : static_cast<int64_t>(size);
     const int64_t target = base + offset;
     if (target < 0) return 131;  // DOS: negative seek
     position_ = static_cast<uint64_t>(target);

@@ -73,8 +73,7 @@ std::optional<ScreenImage> renderLogoSource(std::span<const uint8_t> source, std
       } else if (final == 'C') {
         column += parameters[0] == 0 ? 1 : parameters[0];
       } else {
-        return fail(start, std::string("unsupported escape sequence ending in '") +
-                               static_cast<char>(final) + "'");
+        return fail(start, std::string("unsupported escape sequence ending in '") + static_cast<char>(final) + "'");
       }
     } else if (c < 0x20) {
       return fail(i, "unexpected control character " + std::to_string(c));

@@ -44,9 +44,7 @@ class RampTable {
   // grey to white.
   void buildRampTable();
 
-  const RgbTriple& operator[](int16_t index) const {
-    return entries[static_cast<std::size_t>(index)];
-  }
+  const RgbTriple& operator[](int16_t index) const { return entries[static_cast<std::size_t>(index)]; }
 };
 
 }  // namespace logoshow

@@ -49,15 +49,9 @@ void Console::write(std::string_view text) {
       case 8:
         if (column_ > 1) --column_;
         break;
-      case 10:
-        lineFeed();
-        break;
-      case 13:
-        column_ = 1;
-        break;
-      default:
-        putCell(c);
-        break;
+      case 10: lineFeed(); break;
+      case 13: column_ = 1; break;
+      default: putCell(c); break;
     }
   }
   syncBiosCursor();

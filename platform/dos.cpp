@@ -21,9 +21,7 @@ constexpr uint8_t kCtrlZ = 0x1A;
 constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kLineFeed = 0x0A;
 
-char upperDriveLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char upperDriveLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The caller's view of a match: the attribute byte and the NUL-terminated
 // 8.3 name of the transfer area.

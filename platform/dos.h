@@ -62,12 +62,12 @@ class DosServices {
     ByteFile& operator=(const ByteFile&) = delete;
     void open(std::string_view name, uint8_t accessMode);
     bool isOpen() const { return open_; }
-    int32_t fileSize();              // seek to the end and back
-    void seek(uint32_t position);    // absolute
+    int32_t fileSize();            // seek to the end and back
+    void seek(uint32_t position);  // absolute
     // Reads up to buffer.size() bytes; fewer than asked stores 100. Returns
     // the number of bytes delivered.
     std::size_t read(std::span<uint8_t> buffer);
-    void close();                    // closing a file that never opened stores 103
+    void close();  // closing a file that never opened stores 103
 
    private:
     DosServices& dos_;

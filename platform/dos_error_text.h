@@ -18,7 +18,7 @@ inline std::string dosErrorText(uint16_t code) {
     case dos_error::kTooManyOpenFiles: return "too many open files";
     case dos_error::kAccessDenied: return "access denied";
     case 8: return "too large to read into memory";  // insufficient memory
-    case 13: return "damaged data";                   // invalid data
+    case 13: return "damaged data";                  // invalid data
     case dos_error::kInvalidDrive: return "no such drive";
     case dos_error::kShortRead: return "read error";
     case dos_error::kDriveNotReady: return "drive not ready";

@@ -32,8 +32,6 @@ inline constexpr uint8_t kExitCtrlBreak = 255;
 // A run ended by signal `signal`, as a shell reports a process it killed.
 inline constexpr int kExitSignalBase = 128;
 constexpr int exitCodeForSignal(int signal) { return kExitSignalBase + signal; }
-constexpr bool isSignalExitCode(int code) {
-  return code > kExitSignalBase && code < kExitSignalBase + 65;
-}
+constexpr bool isSignalExitCode(int code) { return code > kExitSignalBase && code < kExitSignalBase + 65; }
 
 }  // namespace platform

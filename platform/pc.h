@@ -28,23 +28,23 @@ namespace platform {
 // Ports and registers
 // ---------------------------------------------------------------------------
 
-inline constexpr uint16_t kPicMaskPort = 0x21;         // 8259 interrupt mask register
-inline constexpr uint16_t kPitChannel2Port = 0x42;     // 8253 channel 2 (speaker) divisor
-inline constexpr uint16_t kPitCommandPort = 0x43;      // 8253 mode/command register
-inline constexpr uint16_t kKeyboardDataPort = 0x60;    // 8042 output buffer: last scan code
-inline constexpr uint16_t kSpeakerControlPort = 0x61;  // bit 0 gate channel 2, bit 1 speaker data
-inline constexpr uint16_t kAttributePort = 0x3C0;      // attribute controller index, then data
+inline constexpr uint16_t kPicMaskPort = 0x21;             // 8259 interrupt mask register
+inline constexpr uint16_t kPitChannel2Port = 0x42;         // 8253 channel 2 (speaker) divisor
+inline constexpr uint16_t kPitCommandPort = 0x43;          // 8253 mode/command register
+inline constexpr uint16_t kKeyboardDataPort = 0x60;        // 8042 output buffer: last scan code
+inline constexpr uint16_t kSpeakerControlPort = 0x61;      // bit 0 gate channel 2, bit 1 speaker data
+inline constexpr uint16_t kAttributePort = 0x3C0;          // attribute controller index, then data
 inline constexpr uint16_t kAttributeDataReadPort = 0x3C1;  // attribute controller data read
-inline constexpr uint16_t kMiscOutputWritePort = 0x3C2;  // miscellaneous output register (write)
-inline constexpr uint16_t kSequencerIndexPort = 0x3C4;   // sequencer address
-inline constexpr uint16_t kSequencerDataPort = 0x3C5;    // sequencer data
-inline constexpr uint16_t kDacReadIndexPort = 0x3C7;   // DAC read address (write); DAC state (read)
-inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;  // DAC write address
-inline constexpr uint16_t kDacDataPort = 0x3C9;        // DAC data, red, green, blue in turn
-inline constexpr uint16_t kMiscOutputReadPort = 0x3CC;  // miscellaneous output register (read)
-inline constexpr uint16_t kCrtcIndexPort = 0x3D4;      // CRT controller address (colour)
-inline constexpr uint16_t kCrtcDataPort = 0x3D5;       // CRT controller data (colour)
-inline constexpr uint16_t kInputStatusPort = 0x3DA;    // input status register 1 (colour)
+inline constexpr uint16_t kMiscOutputWritePort = 0x3C2;    // miscellaneous output register (write)
+inline constexpr uint16_t kSequencerIndexPort = 0x3C4;     // sequencer address
+inline constexpr uint16_t kSequencerDataPort = 0x3C5;      // sequencer data
+inline constexpr uint16_t kDacReadIndexPort = 0x3C7;       // DAC read address (write); DAC state (read)
+inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;      // DAC write address
+inline constexpr uint16_t kDacDataPort = 0x3C9;            // DAC data, red, green, blue in turn
+inline constexpr uint16_t kMiscOutputReadPort = 0x3CC;     // miscellaneous output register (read)
+inline constexpr uint16_t kCrtcIndexPort = 0x3D4;          // CRT controller address (colour)
+inline constexpr uint16_t kCrtcDataPort = 0x3D5;           // CRT controller data (colour)
+inline constexpr uint16_t kInputStatusPort = 0x3DA;        // input status register 1 (colour)
 
 // CRT controller register indices.
 inline constexpr uint8_t kCrtcPresetRowScan = 0x08;
@@ -56,7 +56,7 @@ inline constexpr uint8_t kCrtcStartAddressLow = 0x0D;
 inline constexpr uint8_t kCrtcCursorLocationHigh = 0x0E;
 inline constexpr uint8_t kCrtcCursorLocationLow = 0x0F;
 inline constexpr uint8_t kCrtcVerticalRetraceEnd = 0x11;  // bit 7 protects registers 0-7
-inline constexpr uint8_t kCrtcOffset = 0x13;               // row width in memory, in words
+inline constexpr uint8_t kCrtcOffset = 0x13;              // row width in memory, in words
 
 // Attribute controller register indices (written to kAttributePort with the
 // palette address source bit, 20h, set for normal display).
@@ -116,14 +116,14 @@ inline constexpr std::size_t kScreenImageBytes = 4000;  // 80 x 25 cells
 // codes; 0 is success.
 namespace xms_error {
 inline constexpr uint8_t kNone = 0;
-inline constexpr uint8_t kOutOfMemory = 0xA0;         // all extended memory is allocated
-inline constexpr uint8_t kOutOfHandles = 0xA1;        // all handles are in use
+inline constexpr uint8_t kOutOfMemory = 0xA0;   // all extended memory is allocated
+inline constexpr uint8_t kOutOfHandles = 0xA1;  // all handles are in use
 inline constexpr uint8_t kInvalidHandle = 0xA2;
 inline constexpr uint8_t kInvalidSourceHandle = 0xA3;
 inline constexpr uint8_t kInvalidSourceOffset = 0xA4;  // source offset + length past the block
 inline constexpr uint8_t kInvalidDestinationHandle = 0xA5;
 inline constexpr uint8_t kInvalidDestinationOffset = 0xA6;
-inline constexpr uint8_t kInvalidLength = 0xA7;        // an odd length: moves are of whole words
+inline constexpr uint8_t kInvalidLength = 0xA7;  // an odd length: moves are of whole words
 }  // namespace xms_error
 
 // ---------------------------------------------------------------------------
@@ -143,10 +143,10 @@ inline constexpr uint16_t kInvalidHandle = 6;
 inline constexpr uint16_t kInvalidAccessCode = 12;
 inline constexpr uint16_t kInvalidDrive = 15;
 inline constexpr uint16_t kNoMoreFiles = 18;
-inline constexpr uint16_t kShortRead = 100;     // run-time: fewer bytes read than asked
-inline constexpr uint16_t kFileNotOpen = 103;   // run-time: close of a file that never opened
-inline constexpr uint16_t kCriticalBase = 150;  // 150 + critical error number
-inline constexpr uint16_t kDriveNotReady = 152; // 150 + 2
+inline constexpr uint16_t kShortRead = 100;      // run-time: fewer bytes read than asked
+inline constexpr uint16_t kFileNotOpen = 103;    // run-time: close of a file that never opened
+inline constexpr uint16_t kCriticalBase = 150;   // 150 + critical error number
+inline constexpr uint16_t kDriveNotReady = 152;  // 150 + 2
 }  // namespace dos_error
 
 // File attribute bits.
@@ -231,12 +231,12 @@ struct HostShowing {
   enum class Screen : uint8_t { Other, Browser, ArtFile };
   enum class Shape : uint8_t { Legacy, Square };  // 4:3 as a CRT shows it, or square pixels
   Screen screen = Screen::Other;
-  std::string place;   // the browser's DOS directory ("C:\\ART"), or the art file's DOS name
-  std::string title;   // from the file's SAUCE record, trailing blanks removed; may be empty
+  std::string place;  // the browser's DOS directory ("C:\\ART"), or the art file's DOS name
+  std::string title;  // from the file's SAUCE record, trailing blanks removed; may be empty
   std::string author;
   std::string group;
   Shape shape = Shape::Legacy;
-  uint32_t baud = 0;   // the art file arriving at this many bits a second; 0 once drawn
+  uint32_t baud = 0;  // the art file arriving at this many bits a second; 0 once drawn
 };
 
 class Pc {
@@ -253,16 +253,16 @@ class Pc {
   virtual std::span<uint8_t> textMemory() = 0;
 
   // --- BIOS video services (INT 10h). Rows and columns are 0-based. ---
-  virtual uint8_t biosGetVideoMode() = 0;                // AH=0Fh, AL
-  virtual void biosSetVideoMode(uint8_t mode) = 0;       // AH=00h
-  virtual void biosSetCursorShape(uint16_t cx) = 0;      // AH=01h
+  virtual uint8_t biosGetVideoMode() = 0;                                             // AH=0Fh, AL
+  virtual void biosSetVideoMode(uint8_t mode) = 0;                                    // AH=00h
+  virtual void biosSetCursorShape(uint16_t cx) = 0;                                   // AH=01h
   virtual void biosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) = 0;  // AH=02h
   // AH=03h: DH row, DL column, returned as (row << 8) | column.
   virtual uint16_t biosGetCursorPosition(uint8_t page) = 0;
   // AH=06h: scroll the window up by `lines` (0 clears it), filling with
   // blanks in `attribute`.
-  virtual void biosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                            uint8_t bottom, uint8_t right) = 0;
+  virtual void biosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                            uint8_t right) = 0;
   // AH=08h: the cell under the cursor as (attribute << 8) | character.
   virtual uint16_t biosReadCharacterAndAttribute(uint8_t page) = 0;
   // AX=1130h: DL, the number of text rows minus one (0 on old BIOSes).
@@ -288,23 +288,22 @@ class Pc {
   // --- DOS services (INT 21h). Functions return DOS's error code, 0 for
   // success. A critical error (a drive not ready) is failed by the programs'
   // own INT 24h handler: the call returns 150 + the critical error number. ---
-  virtual uint8_t dosGetCurrentDrive() = 0;               // AH=19h, 0 = A
-  virtual uint8_t dosSelectDrive(uint8_t drive) = 0;      // AH=0Eh, 0 = A; returns the drive count
+  virtual uint8_t dosGetCurrentDrive() = 0;           // AH=19h, 0 = A
+  virtual uint8_t dosSelectDrive(uint8_t drive) = 0;  // AH=0Eh, 0 = A; returns the drive count
   // AH=47h: the current directory of `drive` (0 = default, 1 = A) without
   // drive and leading backslash, upper case.
   virtual uint16_t dosGetCurrentDirectory(uint8_t drive, std::string& path) = 0;
   virtual uint16_t dosChangeDirectory(std::string_view path) = 0;  // AH=3Bh
   virtual uint16_t dosFindFirst(std::string_view pattern, uint16_t attributes,
-                                DosSearchRecord& record) = 0;      // AH=4Eh
-  virtual uint16_t dosFindNext(DosSearchRecord& record) = 0;       // AH=4Fh
-  virtual DosDiskSpace dosGetDiskFreeSpace(uint8_t drive) = 0;     // AH=36h, 0 = default, 1 = A
+                                DosSearchRecord& record) = 0;   // AH=4Eh
+  virtual uint16_t dosFindNext(DosSearchRecord& record) = 0;    // AH=4Fh
+  virtual DosDiskSpace dosGetDiskFreeSpace(uint8_t drive) = 0;  // AH=36h, 0 = default, 1 = A
   virtual uint16_t dosOpen(std::string_view name, uint8_t accessMode, uint16_t& handle) = 0;  // AH=3Dh
   // AH=3Fh: reads up to buffer.size() bytes, the count read in `count`.
   virtual uint16_t dosRead(uint16_t handle, std::span<uint8_t> buffer, uint16_t& count) = 0;
   // AH=42h: moves the file pointer; the new position in `position`.
-  virtual uint16_t dosSeek(uint16_t handle, uint8_t origin, int32_t offset,
-                           uint32_t& position) = 0;
-  virtual uint16_t dosClose(uint16_t handle) = 0;                   // AH=3Eh
+  virtual uint16_t dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) = 0;
+  virtual uint16_t dosClose(uint16_t handle) = 0;  // AH=3Eh
   // The command tail at PSP:80h, without its length byte and final CR.
   virtual std::string dosCommandTail() = 0;
   // AH=4Ch: ends the program with the exit code. Throws ProgramExit.

@@ -45,8 +45,7 @@ std::optional<std::vector<uint8_t>> readGzip(const char* path) {
 }
 
 uint32_t le32(const std::vector<uint8_t>& d, std::size_t at) {
-  return uint32_t{d[at]} | uint32_t{d[at + 1]} << 8 | uint32_t{d[at + 2]} << 16 |
-         uint32_t{d[at + 3]} << 24;
+  return uint32_t{d[at]} | uint32_t{d[at + 1]} << 8 | uint32_t{d[at + 2]} << 16 | uint32_t{d[at + 3]} << 24;
 }
 
 struct Font {
@@ -108,8 +107,10 @@ std::optional<Font> parse(const std::vector<uint8_t>& d) {
         const uint32_t v = uint32_t{d[at]} | uint32_t{d[at + 1]} << 8;
         at += 2;
         if (v == 0xFFFF) break;
-        if (v == 0xFFFE) inSequence = true;
-        else if (!inSequence) font.unicode[glyph].insert(v);
+        if (v == 0xFFFE)
+          inSequence = true;
+        else if (!inSequence)
+          font.unicode[glyph].insert(v);
       }
     }
   }
@@ -137,8 +138,7 @@ int main(int argc, char** argv) {
   }
   const auto font = parse(*data);
   if (!font) {
-    std::cerr << "psf_to_cpp: " << argv[1]
-              << " is not an 8x16 PSF font of at least 256 glyphs with a Unicode table\n";
+    std::cerr << "psf_to_cpp: " << argv[1] << " is not an 8x16 PSF font of at least 256 glyphs with a Unicode table\n";
     return 1;
   }
   std::vector<std::size_t> glyphFor(256);
@@ -155,8 +155,7 @@ int main(int argc, char** argv) {
         }
       }
       if (!found) {
-        std::cerr << "psf_to_cpp: no glyph for CP437 code " << code << " (U+" << std::hex << *cp
-                  << ")\n";
+        std::cerr << "psf_to_cpp: no glyph for CP437 code " << code << " (U+" << std::hex << *cp << ")\n";
         return 1;
       }
     }

@@ -25,25 +25,20 @@ constexpr uint32_t kScanlinesPerRow = 16;
 constexpr uint64_t kCreditPerBaudFrame = 4041;
 constexpr uint64_t kCreditPerCharacter = 2832200;
 
-
 }  // namespace
 
 std::optional<uint32_t> playbackRate(const ansi::Settings& settings, bool fileIsAnsimation) {
   switch (settings.baud.mode) {
-    case ansi::Baud::Mode::Off:
-      return std::nullopt;
-    case ansi::Baud::Mode::Rate:
-      return std::clamp(settings.baud.rate, kSlowestBaud, kFastestBaud);
-    case ansi::Baud::Mode::Auto:
-      break;
+    case ansi::Baud::Mode::Off: return std::nullopt;
+    case ansi::Baud::Mode::Rate: return std::clamp(settings.baud.rate, kSlowestBaud, kFastestBaud);
+    case ansi::Baud::Mode::Auto: break;
   }
   if (settings.sauceFlags && fileIsAnsimation) return ansi::kAnsimationBaud;
   return std::nullopt;
 }
 
 ArtPlayback::ArtPlayback(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas,
-                         SmoothScroller& scroller, ansi::ArtFileReader& reader,
-                         const ansi::Settings& settings)
+                         SmoothScroller& scroller, ansi::ArtFileReader& reader, const ansi::Settings& settings)
     : pc_(pc), console_(console), canvas_(canvas), scroller_(scroller), reader_(reader), settings_(settings) {}
 
 ArtPlayback::Ending ArtPlayback::play(const std::string& name, uint32_t rate) {
@@ -85,8 +80,8 @@ bool ArtPlayback::feed(ansi::AnsiInterpreter& interpreter, std::string_view chun
       interpreter.feedText(chunk);
       break;
     }
-    const std::size_t affordable = static_cast<std::size_t>(
-        std::min<uint64_t>(credit_ / kCreditPerCharacter, chunk.size()));
+    const std::size_t affordable =
+        static_cast<std::size_t>(std::min<uint64_t>(credit_ / kCreditPerCharacter, chunk.size()));
     if (affordable == 0) {
       showFrame();
       continue;
@@ -141,12 +136,11 @@ void playArtFile(platform::Pc& pc, const std::string& dosName, const ansi::Setti
   // Drawn as the viewer draws it: with the display the file declares, at
   // its width, at the rate the settings give it.
   std::optional<uint32_t> rate;
-  ansi::drawDeclaredArt(pc, renderer.reader, dosName, settings,
-                        [&](const ansi::DrawnArt& declared) -> ansi::ArtFeed* {
-                          scroller.showCanvasRows();
-                          rate = playbackRate(settings, declared.facts.sauce && declared.facts.sauce->isAnsimation());
-                          return rate ? &playback.begin(dosName, *rate) : nullptr;
-                        });
+  ansi::drawDeclaredArt(pc, renderer.reader, dosName, settings, [&](const ansi::DrawnArt& declared) -> ansi::ArtFeed* {
+    scroller.showCanvasRows();
+    rate = playbackRate(settings, declared.facts.sauce && declared.facts.sauce->isAnsimation());
+    return rate ? &playback.begin(dosName, *rate) : nullptr;
+  });
   if (rate) {
     playback.finish();
   } else {

@@ -51,8 +51,8 @@ class ArtPlayback final : public ansi::ArtFeed {
     Stopped,  // the user pressed Esc while it played
   };
 
-  ArtPlayback(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas,
-              SmoothScroller& scroller, ansi::ArtFileReader& reader, const ansi::Settings& settings);
+  ArtPlayback(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas, SmoothScroller& scroller,
+              ansi::ArtFileReader& reader, const ansi::Settings& settings);
 
   // What the host is told about the file being played (its SAUCE title and
   // the rest); the playback adds the rate while it plays.

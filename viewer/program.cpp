@@ -1,5 +1,5 @@
-#include "ansi/renderer.h"
 #include "viewer/program.h"
+#include "ansi/renderer.h"
 
 #include "ansi/art_file.h"
 #include "ansi/canvas.h"
@@ -17,7 +17,7 @@ namespace viewer {
 namespace {
 
 constexpr uint8_t kBannerColour = 4;  // red
-constexpr uint16_t kFadeMs = 2000;   // the music fades out meanwhile
+constexpr uint16_t kFadeMs = 2000;    // the music fades out meanwhile
 
 }  // namespace
 

@@ -88,8 +88,7 @@ void SmoothScroller::setDisplayOrigin(uint32_t origin, uint16_t horizontal) {
   }
   crtcWrite(pc_, platform::kCrtcPresetRowScan, static_cast<uint8_t>(origin % kScanlinesPerRow));
   if (wide()) {
-    attributeWrite(pc_, platform::kAttributeHorizontalPanning,
-                   panningValue(horizontal % cellWidth_, cellWidth_));
+    attributeWrite(pc_, platform::kAttributeHorizontalPanning, panningValue(horizontal % cellWidth_, cellWidth_));
   }
   while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
   }
@@ -226,20 +225,11 @@ void SmoothScroller::steer(ScrollState& state, PanState& pan, int32_t maxOrigin)
         velocity = 0;
         state.scrollPosition = maxOrigin;
         break;
-      case kScanUp:
-        velocity -= kArrowStep;
-        break;
-      case kScanPgUp:
-        velocity -= state.scrollPosition > kPgUpFastFrom ? kPageStep : kNearEndPageStep;
-        break;
-      case kScanDown:
-        velocity += kArrowStep;
-        break;
-      case kScanPgDn:
-        velocity += state.scrollPosition < pgDnFastBelow ? kPageStep : kNearEndPageStep;
-        break;
-      default:
-        break;
+      case kScanUp: velocity -= kArrowStep; break;
+      case kScanPgUp: velocity -= state.scrollPosition > kPgUpFastFrom ? kPageStep : kNearEndPageStep; break;
+      case kScanDown: velocity += kArrowStep; break;
+      case kScanPgDn: velocity += state.scrollPosition < pgDnFastBelow ? kPageStep : kNearEndPageStep; break;
+      default: break;
     }
     state.scrollVelocity = saturate(velocity);
     if (pannable) steerPan(state, pan);
@@ -286,14 +276,9 @@ void SmoothScroller::steerPan(const ScrollState& state, PanState& pan) {
       velocity = 0;
       pan.panPosition = 0;
       break;
-    case kScanLeft:
-      velocity -= kArrowStep;
-      break;
-    case kScanRight:
-      velocity += kArrowStep;
-      break;
-    default:
-      break;
+    case kScanLeft: velocity -= kArrowStep; break;
+    case kScanRight: velocity += kArrowStep; break;
+    default: break;
   }
   pan.panVelocity = saturate(velocity);
 }

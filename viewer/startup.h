@@ -26,8 +26,8 @@ using StartValues = browser::StartValues;
 
 class ViewerStartUp {
  public:
-  ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader,
-                SmoothScroller& scroller, StartValues& start, ansi::Settings settings = {});
+  ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader, SmoothScroller& scroller,
+                StartValues& start, ansi::Settings settings = {});
 
   // Once per run, after the music has started. When the command line names
   // exactly one file, shows it and ends the program (exit code 0) without

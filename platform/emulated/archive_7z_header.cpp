@@ -167,7 +167,7 @@ bool sevenZipHeaderFits(const ReadAt& readAt, uint64_t headerBytes) {
   }
   Fields f(next);
   const std::optional<uint8_t> id = f.byte();
-  if (id == kHeader) return true;  // the header as it stands, within the bound
+  if (id == kHeader) return true;         // the header as it stands, within the bound
   if (id != kEncodedHeader) return true;  // no header libarchive reads either
   const std::optional<uint64_t> unpacked = largestUnpackedSize(f);
   return unpacked && *unpacked <= headerBytes;

@@ -21,8 +21,7 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 // One libarchive reader over a source, closed with it.
 class Reader {
  public:
-  Reader(const Source& source, const Bounds& bounds, Refusal* refusal = nullptr)
-      : archive_(archive_read_new()) {
+  Reader(const Source& source, const Bounds& bounds, Refusal* refusal = nullptr) : archive_(archive_read_new()) {
     if (archive_ == nullptr) return;
     archive_read_support_format_zip(archive_);
     archive_read_support_format_7zip(archive_);
@@ -81,7 +80,9 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   bool isOpen() const { return open_; }
-  struct archive* get() const { return archive_; }
+  struct archive* get() const {
+    return archive_;
+  }
   int fd() const { return fd_; }
 
   // True when passing over a member's bytes means decompressing them: a
@@ -89,8 +90,8 @@ class Reader {
   // solid blocks. Known once the first header has been read.
   bool skipsByDecoding() const {
     const int format = archive_format(archive_) & ARCHIVE_FORMAT_BASE_MASK;
-    return archive_filter_count(archive_) > 1 || format == ARCHIVE_FORMAT_7ZIP ||
-           format == ARCHIVE_FORMAT_RAR || format == ARCHIVE_FORMAT_RAR_V5;
+    return archive_filter_count(archive_) > 1 || format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR ||
+           format == ARCHIVE_FORMAT_RAR_V5;
   }
 
   // ARCHIVE_OK with the next header, ARCHIVE_EOF at the end, anything else
@@ -114,8 +115,7 @@ char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 bool endsWithNoCase(std::string_view name, std::string_view suffix) {
   if (name.size() <= suffix.size()) return false;  // a bare ".zip" names nothing
   const std::string_view tail = name.substr(name.size() - suffix.size());
-  return std::equal(tail.begin(), tail.end(), suffix.begin(),
-                    [](char a, char b) { return lowerAscii(a) == b; });
+  return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) { return lowerAscii(a) == b; });
 }
 
 }  // namespace
@@ -142,10 +142,9 @@ std::optional<std::vector<std::string>> normalizeMemberPath(std::string_view pat
 }
 
 bool hasArchiveName(std::string_view hostName) {
-  static constexpr std::string_view kSuffixes[] = {
-      ".zip",    ".7z",      ".rar",    ".lha",     ".lzh",     ".tar",    ".tgz",
-      ".tbz",    ".tbz2",    ".txz",    ".tzst",    ".tar.gz",  ".tar.bz2", ".tar.xz",
-      ".tar.lzma", ".tar.lz", ".tar.zst", ".tar.z"};
+  static constexpr std::string_view kSuffixes[] = {".zip",     ".7z",     ".rar",      ".lha",    ".lzh",     ".tar",
+                                                   ".tgz",     ".tbz",    ".tbz2",     ".txz",    ".tzst",    ".tar.gz",
+                                                   ".tar.bz2", ".tar.xz", ".tar.lzma", ".tar.lz", ".tar.zst", ".tar.z"};
   return std::any_of(std::begin(kSuffixes), std::end(kSuffixes),
                      [&](std::string_view s) { return endsWithNoCase(hostName, s); });
 }
@@ -262,8 +261,8 @@ std::optional<Listing> readListing(const Source& source, const Bounds& bounds, R
       // A compressed stream's next header lies behind every byte of this
       // entry, so all of them are read here; a solid archive's members are
       // read while the bound allows.
-      read = archive_filter_count(reader.get()) > 1 ||
-             (!blind && !m.encrypted && decoded + m.size <= bounds.decodedBytes);
+      read =
+          archive_filter_count(reader.get()) > 1 || (!blind && !m.encrypted && decoded + m.size <= bounds.decodedBytes);
     } else {
       read = member && !m.encrypted && m.size <= bounds.memberBytes && probed + m.size <= bounds.probeBytes;
     }
@@ -318,8 +317,7 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
   return readMember(source, header, data, bounds);
 }
 
-MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data,
-                       const Bounds& bounds) {
+MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data, const Bounds& bounds) {
   data.clear();
   Reader reader(source, bounds);
   if (!reader.isOpen()) return MemberError::Damaged;
@@ -334,7 +332,8 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
     // What lies in front is decoded here, counted and bounded, rather than
     // by libarchive's skip in one call.
     Drain drain;
-    const DrainEnd end = drainMember(reader, drain, bounds.decodedBytes - std::min(decoded, bounds.decodedBytes), bounds);
+    const DrainEnd end =
+        drainMember(reader, drain, bounds.decodedBytes - std::min(decoded, bounds.decodedBytes), bounds);
     decoded += drain.count;
     if (end == DrainEnd::Stopped) return MemberError::Stopped;
     if (end == DrainEnd::Limit) return MemberError::TooLarge;
@@ -355,8 +354,8 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
       data.clear();
       return MemberError::Stopped;
     }
-    const std::size_t room = static_cast<std::size_t>(
-        std::min<uint64_t>(kReadBlock, limit + 1 - std::min<uint64_t>(filled, limit + 1)));
+    const std::size_t room =
+        static_cast<std::size_t>(std::min<uint64_t>(kReadBlock, limit + 1 - std::min<uint64_t>(filled, limit + 1)));
     if (room == 0) {
       data.clear();
       return MemberError::TooLarge;
@@ -381,18 +380,12 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
 
 std::string_view describe(Cut cut) {
   switch (cut) {
-    case Cut::None:
-      return "complete";
-    case Cut::Members:
-      return "too many members";
-    case Cut::NameBytes:
-      return "too many bytes of names";
-    case Cut::DecodedBytes:
-      return "too many bytes to decompress";
-    case Cut::Damaged:
-      return "damaged";
-    case Cut::Stopped:
-      return "stopped";
+    case Cut::None: return "complete";
+    case Cut::Members: return "too many members";
+    case Cut::NameBytes: return "too many bytes of names";
+    case Cut::DecodedBytes: return "too many bytes to decompress";
+    case Cut::Damaged: return "damaged";
+    case Cut::Stopped: return "stopped";
   }
   return "";
 }
@@ -401,8 +394,8 @@ Folders buildFolders(const std::vector<Member>& members) {
   // Built in ordered maps, then laid out as vectors.
   std::map<std::string, std::map<std::string, Child>> tree;
   tree[""];
-  const auto addFolder = [&](const std::string& parent, const std::string& name,
-                             const std::string& path, std::size_t member) {
+  const auto addFolder = [&](const std::string& parent, const std::string& name, const std::string& path,
+                             std::size_t member) {
     Child& slot = tree[parent][name];
     if (!slot.directory) {
       slot = Child{name, true, member};

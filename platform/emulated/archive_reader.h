@@ -109,7 +109,7 @@ struct Source {
 struct Member {
   std::vector<std::string> path;  // normalised components, never empty
   bool directory = false;
-  uint64_t size = 0;  // as the header declares it (0 when it declares none), or as read
+  uint64_t size = 0;     // as the header declares it (0 when it declares none), or as read
   int64_t modified = 0;  // seconds since 1970
   bool encrypted = false;
   std::size_t header = 0;  // its place among all the archive's headers
@@ -138,15 +138,13 @@ enum class Refusal { None, NoArchive, HeaderTooLarge, Stopped };
 // The listing; nothing when the bytes are no archive libarchive can open,
 // the first header cannot be read, or a 7z header is past the bound
 // (`refusal` says which).
-std::optional<Listing> readListing(const Source& source, const Bounds& bounds = {},
-                                   Refusal* refusal = nullptr);
+std::optional<Listing> readListing(const Source& source, const Bounds& bounds = {}, Refusal* refusal = nullptr);
 
 enum class MemberError { None, NotFound, TooLarge, Encrypted, Damaged, Stopped };
 
 // The bytes of the member at `header` (Member::header of a listing of the
 // same source). On any error `data` is left empty.
-MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data,
-                       const Bounds& bounds);
+MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data, const Bounds& bounds);
 MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data,
                        uint64_t limit = kMemberSizeLimit);
 

@@ -37,9 +37,9 @@ class AttributeController {
   // palette address source set.
   void reset();
 
-  void write(uint8_t value);          // port 3C0h
-  uint8_t readIndex() const;          // port 3C0h
-  uint8_t readData() const;           // port 3C1h
+  void write(uint8_t value);                   // port 3C0h
+  uint8_t readIndex() const;                   // port 3C0h
+  uint8_t readData() const;                    // port 3C1h
   void resetFlipFlop() { dataNext_ = false; }  // a read of port 3DAh
   bool dataNext() const { return dataNext_; }
 

@@ -60,12 +60,9 @@ void VideoBios::setCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
   d_.crtc.write(kCrtcCursorLocationLow, static_cast<uint8_t>(address & 0xFF));
 }
 
-uint16_t VideoBios::cursorPosition(uint8_t page) const {
-  return page < kPages ? cursorPositions_[page] : 0;
-}
+uint16_t VideoBios::cursorPosition(uint8_t page) const { return page < kPages ? cursorPositions_[page] : 0; }
 
-void VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                         uint8_t bottom, uint8_t right) {
+void VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
   const int lastRow = std::min<int>(bottom, kRows - 1);
   const int lastColumn = std::min<int>(right, kColumns - 1);
   if (top > lastRow || left > lastColumn) return;
@@ -99,8 +96,7 @@ void VideoBios::setBlinkEnable(uint8_t bl) {
   AttributeController& ac = d_.attribute;
   ac.resetFlipFlop();
   const uint8_t mode = ac.readRegister(kAttributeModeControl);
-  const auto value = static_cast<uint8_t>(bl == 0 ? mode & ~kAttributeBlinkEnableBit
-                                                  : mode | kAttributeBlinkEnableBit);
+  const auto value = static_cast<uint8_t>(bl == 0 ? mode & ~kAttributeBlinkEnableBit : mode | kAttributeBlinkEnableBit);
   ac.write(kAttributeModeControl | kAttributePaletteSourceBit);
   ac.write(value);
 }

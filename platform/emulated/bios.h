@@ -60,8 +60,7 @@ class VideoBios {
   uint16_t cursorType() const { return cursorType_; }
   void setCursorPosition(uint8_t page, uint8_t row, uint8_t column);
   uint16_t cursorPosition(uint8_t page) const;
-  void scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                uint8_t right);
+  void scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
   uint16_t readCharacterAndAttribute(uint8_t page) const;
   void setBlinkEnable(uint8_t bl);
 

@@ -21,8 +21,8 @@ struct RowCell {
 void resolveRow(std::span<const ScanCell, kScanCellsPerRow> row, std::array<RowCell, kScanCellsPerRow>& cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const ScanCell& cell = row[i];
-    cells[i] = RowCell{cell.glyph, cell.hidden ? cell.background : cell.foreground, cell.background,
-                       cell.foreground, cell.cursor};
+    cells[i] = RowCell{cell.glyph, cell.hidden ? cell.background : cell.foreground, cell.background, cell.foreground,
+                       cell.cursor};
   }
 }
 
@@ -74,8 +74,8 @@ uint32_t* drawCells(std::span<const RowCell> cells, uint8_t rowScan, bool cursor
 }  // namespace
 
 BorderSize borderSize(int cellWidth) {
-  return BorderSize{kBorderCharacterClocksLeft * cellWidth, kBorderCharacterClocksRight * cellWidth,
-                    kBorderLinesAbove, kBorderLinesBelow};
+  return BorderSize{kBorderCharacterClocksLeft * cellWidth, kBorderCharacterClocksRight * cellWidth, kBorderLinesAbove,
+                    kBorderLinesBelow};
 }
 
 void composeFrame(const TextScan& scan, FrameImage& image, bool border) {
@@ -145,8 +145,7 @@ void composeFrame(const TextScan& scan, FrameImage& image, bool border) {
   }
 }
 
-void composeFrame(const ScannedFrame& frame, std::span<const uint8_t> textMemory, FrameImage& image,
-                  bool border) {
+void composeFrame(const ScannedFrame& frame, std::span<const uint8_t> textMemory, FrameImage& image, bool border) {
   TextScan scan;
   scanText(frame, textMemory, scan);
   composeFrame(scan, image, border);

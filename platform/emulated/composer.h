@@ -43,7 +43,7 @@ BorderSize borderSize(int cellWidth);
 void composeFrame(const TextScan& scan, FrameImage& image, bool border = false);
 
 // The same from `frame` over `textMemory` (kTextMemoryBytes long).
-void composeFrame(const ScannedFrame& frame, std::span<const uint8_t> textMemory,
-                  FrameImage& image, bool border = false);
+void composeFrame(const ScannedFrame& frame, std::span<const uint8_t> textMemory, FrameImage& image,
+                  bool border = false);
 
 }  // namespace platform::emulated

@@ -57,20 +57,17 @@ inline constexpr uint64_t kBorderLinesAbove = 8;
 inline constexpr uint64_t kBorderLinesBelow = 7;
 inline constexpr uint64_t kBorderCharactersLeft = 1;
 inline constexpr uint64_t kBorderCharactersRight = 1;
-inline constexpr uint64_t kBorderDotsLeft = 9;   // 9-dot characters; 8 with 8-dot ones
+inline constexpr uint64_t kBorderDotsLeft = 9;  // 9-dot characters; 8 with 8-dot ones
 inline constexpr uint64_t kBorderDotsRight = 9;
 inline constexpr uint64_t kBottomBorderEndLine = kVisibleLines + kBorderLinesBelow;
 inline constexpr uint64_t kTopBorderStartLine = kLinesPerFrame - kBorderLinesAbove;
 
 // The frames per second of the 9-dot clock: 70.087.
 inline constexpr double kFramesPerSecond =
-    static_cast<double>(kClockDots) * 1e9 / static_cast<double>(kClockNs) /
-    static_cast<double>(kDotsPerFrame);
+    static_cast<double>(kClockDots) * 1e9 / static_cast<double>(kClockNs) / static_cast<double>(kDotsPerFrame);
 
 // The index of the dot under the beam at time `ns`.
-constexpr uint64_t dotAt(uint64_t ns) {
-  return ns / kClockNs * kClockDots + ns % kClockNs * kClockDots / kClockNs;
-}
+constexpr uint64_t dotAt(uint64_t ns) { return ns / kClockNs * kClockDots + ns % kClockNs * kClockDots / kClockNs; }
 
 // The first nanosecond at which the beam is on `dot`.
 constexpr uint64_t timeOfDot(uint64_t dot) {
@@ -82,9 +79,7 @@ constexpr uint64_t lineStartNs(uint64_t frame, uint64_t line) {
   return timeOfDot(frame * kDotsPerFrame + line * kDotsPerLine);
 }
 // The end of the frame's visible area: the start of its line 400.
-constexpr uint64_t visibleEndNs(uint64_t frame) {
-  return timeOfDot(frame * kDotsPerFrame + kVisibleDots);
-}
+constexpr uint64_t visibleEndNs(uint64_t frame) { return timeOfDot(frame * kDotsPerFrame + kVisibleDots); }
 
 // The beam's rate as a dot count per nanosecond count, from an origin: the
 // dot under the beam at originNs is originDot. The default is the 9-dot

@@ -32,33 +32,26 @@ void CrtController::write(uint8_t index, uint8_t value) {
   if (index >= kRegisterCount) return;
   if (index <= kOverflow && (registers_[kCrtcVerticalRetraceEnd] & kProtectBit)) {
     if (index != kOverflow) return;
-    registers_[index] =
-        static_cast<uint8_t>((registers_[index] & ~kLineCompareBit8) | (value & kLineCompareBit8));
+    registers_[index] = static_cast<uint8_t>((registers_[index] & ~kLineCompareBit8) | (value & kLineCompareBit8));
     return;
   }
   registers_[index] = value;
 }
 
-uint8_t CrtController::read(uint8_t index) const {
-  return index < kRegisterCount ? registers_[index] : 0xFF;
-}
+uint8_t CrtController::read(uint8_t index) const { return index < kRegisterCount ? registers_[index] : 0xFF; }
 
 uint16_t CrtController::startAddress() const {
-  return static_cast<uint16_t>(registers_[kCrtcStartAddressHigh] << 8 |
-                               registers_[kCrtcStartAddressLow]);
+  return static_cast<uint16_t>(registers_[kCrtcStartAddressHigh] << 8 | registers_[kCrtcStartAddressLow]);
 }
 
 uint8_t CrtController::presetRowScan() const { return registers_[kCrtcPresetRowScan] & kFiveBits; }
 uint8_t CrtController::maxScanLine() const { return registers_[kCrtcMaxScanLine] & kFiveBits; }
 uint8_t CrtController::rowOffset() const { return registers_[kCrtcOffset]; }
-bool CrtController::cursorEnabled() const {
-  return (registers_[kCrtcCursorStart] & kCursorDisableBit) == 0;
-}
+bool CrtController::cursorEnabled() const { return (registers_[kCrtcCursorStart] & kCursorDisableBit) == 0; }
 uint8_t CrtController::cursorStart() const { return registers_[kCrtcCursorStart] & kFiveBits; }
 uint8_t CrtController::cursorEnd() const { return registers_[kCrtcCursorEnd] & kFiveBits; }
 uint16_t CrtController::cursorLocation() const {
-  return static_cast<uint16_t>(registers_[kCrtcCursorLocationHigh] << 8 |
-                               registers_[kCrtcCursorLocationLow]);
+  return static_cast<uint16_t>(registers_[kCrtcCursorLocationHigh] << 8 | registers_[kCrtcCursorLocationLow]);
 }
 
 }  // namespace platform::emulated

@@ -33,7 +33,8 @@ std::shared_ptr<ArchiveFolders::OpenArchive> ArchiveFolders::archiveAt(const fs:
   opened->trusted = settledBefore(stamp, readAt);
   opened->lastUse = ++useClock_;
   archive::Refusal refusal = archive::Refusal::None;
-  if (std::optional<archive::Listing> listing = archive::readListing(archive::Source::fromFile(file), bounds_, &refusal)) {
+  if (std::optional<archive::Listing> listing =
+          archive::readListing(archive::Source::fromFile(file), bounds_, &refusal)) {
     opened->readable = true;
     opened->members = std::move(listing->members);
     opened->folders = archive::buildFolders(opened->members);
@@ -45,9 +46,8 @@ std::shared_ptr<ArchiveFolders::OpenArchive> ArchiveFolders::archiveAt(const fs:
     notice_(file.string() + ": not opened, its header declares more than can be listed");
   }
   while (archives_.size() >= kCachedArchives) {
-    auto oldest = std::min_element(archives_.begin(), archives_.end(), [](const auto& a, const auto& b) {
-      return a.second->lastUse < b.second->lastUse;
-    });
+    auto oldest = std::min_element(archives_.begin(), archives_.end(),
+                                   [](const auto& a, const auto& b) { return a.second->lastUse < b.second->lastUse; });
     archives_.erase(oldest);
   }
   archives_.emplace(key, opened);
@@ -89,19 +89,12 @@ uint16_t ArchiveFolders::readWhole(const fs::path& file, const archive::Member& 
                                    std::shared_ptr<const std::vector<uint8_t>>& data) const {
   auto bytes = std::make_shared<std::vector<uint8_t>>();
   switch (archive::readMember(archive::Source::fromFile(file), member.header, *bytes, bounds_)) {
-    case archive::MemberError::None:
-      data = std::move(bytes);
-      return 0;
-    case archive::MemberError::NotFound:
-      return dos_error::kFileNotFound;
-    case archive::MemberError::TooLarge:
-      return kInsufficientMemory;
-    case archive::MemberError::Encrypted:
-      return dos_error::kAccessDenied;
-    case archive::MemberError::Stopped:
-      return kReadFault;
-    case archive::MemberError::Damaged:
-      break;
+    case archive::MemberError::None: data = std::move(bytes); return 0;
+    case archive::MemberError::NotFound: return dos_error::kFileNotFound;
+    case archive::MemberError::TooLarge: return kInsufficientMemory;
+    case archive::MemberError::Encrypted: return dos_error::kAccessDenied;
+    case archive::MemberError::Stopped: return kReadFault;
+    case archive::MemberError::Damaged: break;
   }
   return kInvalidData;
 }

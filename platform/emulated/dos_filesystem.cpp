@@ -95,8 +95,7 @@ uint16_t DosFileSystem::changeDirectory(std::string_view path) {
   return 0;
 }
 
-uint16_t DosFileSystem::findFirst(std::string_view pattern, uint16_t attributes,
-                                  DosSearchRecord& record) {
+uint16_t DosFileSystem::findFirst(std::string_view pattern, uint16_t attributes, DosSearchRecord& record) {
   Location loc;
   std::string_view last;
   if (const uint16_t error = impl_->paths.resolveParent(pattern, loc, last); error != 0) return error;

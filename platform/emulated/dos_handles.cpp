@@ -44,13 +44,10 @@ uint16_t HandleTable::openHostFile(const std::filesystem::path& file, uint16_t& 
   if (fd < 0) {
     switch (errno) {
       case EACCES:
-      case EPERM:
-        return dos_error::kAccessDenied;
+      case EPERM: return dos_error::kAccessDenied;
       case EMFILE:
-      case ENFILE:
-        return dos_error::kTooManyOpenFiles;
-      default:
-        return dos_error::kFileNotFound;
+      case ENFILE: return dos_error::kTooManyOpenFiles;
+      default: return dos_error::kFileNotFound;
     }
   }
   struct stat st {};
@@ -80,8 +77,7 @@ bool HandleTable::fill(OpenFile& f, uint64_t offset) {
   f.blockStart = offset;
   std::size_t got = 0;
   while (got < kReadAhead) {
-    const ssize_t n = ::pread(f.fd, f.block.data() + got, kReadAhead - got,
-                              static_cast<off_t>(offset + got));
+    const ssize_t n = ::pread(f.fd, f.block.data() + got, kReadAhead - got, static_cast<off_t>(offset + got));
     if (n < 0) {
       if (errno == EINTR) continue;
       f.block.clear();
@@ -99,8 +95,7 @@ uint16_t HandleTable::read(uint16_t handle, std::span<uint8_t> buffer, uint16_t&
   OpenFile* f = fileOf(handle);
   if (f == nullptr) return dos_error::kInvalidHandle;
   // The pointer cannot pass 4 GiB - 1.
-  const std::size_t ask =
-      std::min<std::size_t>({buffer.size(), kLargestRead, std::size_t{0xFFFFFFFFu - f->position}});
+  const std::size_t ask = std::min<std::size_t>({buffer.size(), kLargestRead, std::size_t{0xFFFFFFFFu - f->position}});
   std::size_t got = 0;
   if (!f->memory && f->member.load) {
     // A member's last bytes (a SAUCE record) come from what the listing
@@ -150,12 +145,8 @@ uint16_t HandleTable::seek(uint16_t handle, uint8_t origin, int32_t offset, uint
   if (f == nullptr) return dos_error::kInvalidHandle;
   int64_t base = 0;
   switch (origin) {
-    case kSeekFromStart:
-      base = 0;
-      break;
-    case kSeekFromCurrent:
-      base = f->position;
-      break;
+    case kSeekFromStart: base = 0; break;
+    case kSeekFromCurrent: base = f->position; break;
     case kSeekFromEnd: {
       if (f->memory) {
         base = static_cast<int64_t>(f->memory->size());
@@ -170,8 +161,7 @@ uint16_t HandleTable::seek(uint16_t handle, uint8_t origin, int32_t offset, uint
       base = std::min<int64_t>(st.st_size, 0xFFFFFFFF);
       break;
     }
-    default:
-      return dos_error::kInvalidFunction;
+    default: return dos_error::kInvalidFunction;
   }
   f->position = static_cast<uint32_t>(static_cast<uint64_t>(base + offset));
   position = f->position;

@@ -53,8 +53,8 @@ class FolderReader {
   // left out; false when the folder cannot be read.
   // `stop` is polled every kStopPollEntries entries; `stopped` tells that
   // it ended the reading.
-  bool readAll(std::vector<std::pair<std::string, unsigned char>>& entries,
-               const std::function<bool()>& stop, bool& stopped) {
+  bool readAll(std::vector<std::pair<std::string, unsigned char>>& entries, const std::function<bool()>& stop,
+               bool& stopped) {
     constexpr std::size_t kStopPollEntries = 4096;
     stopped = false;
     handle_ = ::fdopendir(fd_);
@@ -88,8 +88,7 @@ Kind HostFolders::kindOfName(const std::string& name, Kind kind) const {
   return kind;
 }
 
-std::shared_ptr<HostFolders::CachedFolder> HostFolders::folder(const fs::path& dir, bool withFacts,
-                                                               bool& unreadable) {
+std::shared_ptr<HostFolders::CachedFolder> HostFolders::folder(const fs::path& dir, bool withFacts, bool& unreadable) {
   unreadable = false;
   const struct timespec readAt = coarseNow();
   struct stat st {};
@@ -121,9 +120,8 @@ std::shared_ptr<HostFolders::CachedFolder> HostFolders::folder(const fs::path& d
   return folder;
 }
 
-std::shared_ptr<const Listing> HostFolders::read(const fs::path& dir, const std::string& key,
-                                                 const struct stat& st, bool withFacts, bool& unreadable,
-                                                 bool& complete) {
+std::shared_ptr<const Listing> HostFolders::read(const fs::path& dir, const std::string& key, const struct stat& st,
+                                                 bool withFacts, bool& unreadable, bool& complete) {
   FolderReader reader(dir);
   std::vector<std::pair<std::string, unsigned char>> entries;
   bool stopped = false;
@@ -169,11 +167,9 @@ std::shared_ptr<const Listing> HostFolders::read(const fs::path& dir, const std:
 
 void HostFolders::remember(const std::string& key, const std::shared_ptr<CachedFolder>& folder) {
   const std::size_t size = folder->names->entries.size();
-  while (!folders_.empty() &&
-         (folders_.size() >= kCachedFolders || cachedEntries_ + size > kCachedEntries)) {
-    auto oldest = std::min_element(folders_.begin(), folders_.end(), [](const auto& a, const auto& b) {
-      return a.second->lastUse < b.second->lastUse;
-    });
+  while (!folders_.empty() && (folders_.size() >= kCachedFolders || cachedEntries_ + size > kCachedEntries)) {
+    auto oldest = std::min_element(folders_.begin(), folders_.end(),
+                                   [](const auto& a, const auto& b) { return a.second->lastUse < b.second->lastUse; });
     cachedEntries_ -= oldest->second->names->entries.size();
     folders_.erase(oldest);
   }
@@ -215,8 +211,7 @@ std::shared_ptr<const Listing> HostFolders::listing(const fs::path& dir) {
   return full;
 }
 
-std::optional<Entry> HostFolders::lookupAsItStands(const fs::path& dir, const std::string& name,
-                                                   bool& certain) {
+std::optional<Entry> HostFolders::lookupAsItStands(const fs::path& dir, const std::string& name, bool& certain) {
   certain = false;
   if (!dos_names::isValidShortName(name) || tables_.count(dir.string()) != 0) return std::nullopt;
   // Only a folder that can be read and searched shows its entries.

@@ -68,8 +68,7 @@ class HostFolders {
   // name as it stands and the folder's names are not known yet, so that the
   // entry's DOS name is `name` whatever else the folder holds; nothing when
   // that cannot be told without the folder's names. `certain` tells which.
-  std::optional<Entry> lookupAsItStands(const std::filesystem::path& dir, const std::string& name,
-                                        bool& certain);
+  std::optional<Entry> lookupAsItStands(const std::filesystem::path& dir, const std::string& name, bool& certain);
 
  private:
   struct CachedFolder {
@@ -84,9 +83,8 @@ class HostFolders {
   // facts when `withFacts`); nothing when it is absent or no folder;
   // `unreadable` when it cannot be read.
   std::shared_ptr<CachedFolder> folder(const std::filesystem::path& dir, bool withFacts, bool& unreadable);
-  std::shared_ptr<const Listing> read(const std::filesystem::path& dir, const std::string& key,
-                                      const struct stat& st, bool withFacts, bool& unreadable,
-                                      bool& complete);
+  std::shared_ptr<const Listing> read(const std::filesystem::path& dir, const std::string& key, const struct stat& st,
+                                      bool withFacts, bool& unreadable, bool& complete);
   void remember(const std::string& key, const std::shared_ptr<CachedFolder>& folder);
   Kind kindOfName(const std::string& name, Kind kind) const;
 

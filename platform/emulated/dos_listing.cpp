@@ -9,9 +9,9 @@ namespace platform::emulated::dos_fs {
 using namespace dos_names;
 
 bool Stamp::operator==(const Stamp& o) const {
-  return device == o.device && inode == o.inode && size == o.size &&
-         modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-         changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+         modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+         changed.tv_nsec == o.changed.tv_nsec;
 }
 
 namespace {
@@ -88,8 +88,7 @@ void applyFacts(Entry& e, const Facts& facts) {
   e.modified = facts.modified;
 }
 
-std::shared_ptr<Listing> buildListing(NameTable& table, std::vector<Candidate>& candidates,
-                                      int64_t modified) {
+std::shared_ptr<Listing> buildListing(NameTable& table, std::vector<Candidate>& candidates, int64_t modified) {
   // Each candidate's DOS name, from the table or given below.
   std::vector<const std::string*> dosOf(candidates.size(), nullptr);
   if (!table.hostToDos.empty()) {

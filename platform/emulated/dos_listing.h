@@ -86,8 +86,7 @@ struct Candidate {
 
 // Gives the candidates (sorted by name) their DOS names from `table` and
 // lays them out as a listing with `modified` as the folder's own time.
-std::shared_ptr<Listing> buildListing(NameTable& table, std::vector<Candidate>& candidates,
-                                      int64_t modified);
+std::shared_ptr<Listing> buildListing(NameTable& table, std::vector<Candidate>& candidates, int64_t modified);
 
 // Fills the listing's name indexes from its entries.
 void indexListing(Listing& listing);

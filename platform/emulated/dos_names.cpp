@@ -23,8 +23,8 @@ bool isDeviceName(std::string_view base) {
   for (std::string_view d : kDevices) {
     if (base == d) return true;
   }
-  if (base.size() == 4 && (base.substr(0, 3) == "COM" || base.substr(0, 3) == "LPT") &&
-      base[3] >= '1' && base[3] <= '9') {
+  if (base.size() == 4 && (base.substr(0, 3) == "COM" || base.substr(0, 3) == "LPT") && base[3] >= '1' &&
+      base[3] <= '9') {
     return true;
   }
   return false;
@@ -57,15 +57,12 @@ bool isNameCharacter(char c) {
 bool isValidShortName(std::string_view name) {
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
-  const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
   if (base.empty() || base.size() > kBaseLength) return false;
   if (dot != std::string_view::npos && (extension.empty() || extension.size() > kExtensionLength)) {
     return false;
   }
-  const auto valid = [](std::string_view part) {
-    return std::all_of(part.begin(), part.end(), isNameCharacter);
-  };
+  const auto valid = [](std::string_view part) { return std::all_of(part.begin(), part.end(), isNameCharacter); };
   return valid(base) && valid(extension) && !isDeviceName(base);
 }
 
@@ -138,8 +135,7 @@ bool fcbMatches(const FcbName& fcbPattern, const FcbName& fcbName) {
 std::optional<std::string> normalizeComponent(std::string_view component, bool allowWildcards) {
   const std::size_t dot = component.find('.');
   std::string_view base = component.substr(0, dot);
-  std::string_view extension =
-      dot == std::string_view::npos ? std::string_view{} : component.substr(dot + 1);
+  std::string_view extension = dot == std::string_view::npos ? std::string_view{} : component.substr(dot + 1);
   if (extension.find('.') != std::string_view::npos) return std::nullopt;
   const auto valid = [&](std::string_view part) {
     return std::all_of(part.begin(), part.end(), [&](char c) {

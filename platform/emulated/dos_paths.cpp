@@ -56,8 +56,8 @@ archive::Bounds withStop(archive::Bounds bounds, const std::function<bool()>& st
 
 DosPaths::DosPaths(const DosConfig& config)
     : driveCount(kDefaultLastDrive),
-      hostFolders_(HostFolders::Options{config.archivesAsDirectories, config.mostFolderEntries,
-                                        config.stopRequested, config.notice}),
+      hostFolders_(HostFolders::Options{config.archivesAsDirectories, config.mostFolderEntries, config.stopRequested,
+                                        config.notice}),
       archiveFolders_(withStop(config.archiveBounds, config.stopRequested), config.notice) {
   for (const auto& [letter, folder] : config.drives) {
     const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
@@ -265,8 +265,7 @@ std::optional<int> DosPaths::locate(const fs::path& hostPath, std::vector<std::s
       bestLength = matched;
       rest = candidate;
     }
-    if (!ec && componentPrefix(d.canonicalRoot, canonical, candidate, matched) &&
-        (!best || matched > bestLength)) {
+    if (!ec && componentPrefix(d.canonicalRoot, canonical, candidate, matched) && (!best || matched > bestLength)) {
       best = i;
       bestLength = matched;
       rest = candidate;

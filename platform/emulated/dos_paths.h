@@ -41,8 +41,8 @@ inline constexpr std::size_t kNoArchive = static_cast<std::size_t>(-1);
 // A folder as DOS reaches it.
 struct Location {
   int drive = 0;
-  std::vector<std::string> dos;   // DOS components below the root
-  std::vector<std::string> host;  // the host names (or member names) they stand for
+  std::vector<std::string> dos;        // DOS components below the root
+  std::vector<std::string> host;       // the host names (or member names) they stand for
   std::size_t archiveAt = kNoArchive;  // the index in `host` of the archive file, if any
 };
 

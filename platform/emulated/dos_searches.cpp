@@ -32,9 +32,8 @@ uint32_t getUint32(const std::array<uint8_t, 21>& bytes, std::size_t at) {
 
 void SearchTable::remember(uint32_t id, Search search) {
   if (searches_.size() >= kSearchTableSize) {
-    auto oldest = std::min_element(searches_.begin(), searches_.end(), [](const auto& a, const auto& b) {
-      return a.second.lastUse < b.second.lastUse;
-    });
+    auto oldest = std::min_element(searches_.begin(), searches_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
     searches_.erase(oldest);
   }
   search.lastUse = ++useClock_;
@@ -51,9 +50,7 @@ uint16_t SearchTable::findFirst(const std::shared_ptr<const Listing>& listing, i
   if (!pattern.empty() && !labelOnly) {
     constexpr uint8_t kSelective = kAttrHidden | kAttrSystem | kAttrDirectory;
     const uint8_t excluded = kSelective & static_cast<uint8_t>(~searchAttribute);
-    const auto wanted = [&](const Entry& e) {
-      return (e.attribute & excluded) == 0 && fcbMatches(fcb, e.fcb);
-    };
+    const auto wanted = [&](const Entry& e) { return (e.attribute & excluded) == 0 && fcbMatches(fcb, e.fcb); };
     if (!atRoot && (searchAttribute & kAttrDirectory) != 0) {
       for (const char* dots : {".", ".."}) {
         Facts f;

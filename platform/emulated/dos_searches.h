@@ -33,8 +33,8 @@ class SearchTable {
  public:
   // Searches `listing` (of a folder on `drive`, 0 = A; `atRoot` when it is
   // the drive's root, which has no "." and "..") for `pattern`.
-  uint16_t findFirst(const std::shared_ptr<const Listing>& listing, int drive, bool atRoot,
-                     std::string_view pattern, uint16_t attributes, DosSearchRecord& record);
+  uint16_t findFirst(const std::shared_ptr<const Listing>& listing, int drive, bool atRoot, std::string_view pattern,
+                     uint16_t attributes, DosSearchRecord& record);
   uint16_t findNext(DosSearchRecord& record);
 
  private:

@@ -29,8 +29,7 @@ EmulatedPc::~EmulatedPc() = default;
   m.catchUp();
   const bool statusRead = port == kInputStatusPort;
   if (!statusRead) m.lastWasStatusRead = false;
-  const uint8_t value =
-      statusRead ? m.readStatusPort(__builtin_return_address(0)) : m.readPort(port);
+  const uint8_t value = statusRead ? m.readStatusPort(__builtin_return_address(0)) : m.readPort(port);
   m.now += m.portCostNs;
   return value;
 }
@@ -80,8 +79,8 @@ uint16_t EmulatedPc::biosGetCursorPosition(uint8_t page) {
   return impl_->bios.cursorPosition(page);
 }
 
-void EmulatedPc::biosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                              uint8_t bottom, uint8_t right) {
+void EmulatedPc::biosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                              uint8_t right) {
   impl_->serviceCall(kBiosCallNs);
   impl_->bios.scrollUp(lines, attribute, top, left, bottom, right);
 }
@@ -129,9 +128,7 @@ std::optional<uint16_t> EmulatedPc::biosPeekKey() {
   return impl_->keyBuffer.next(false);
 }
 
-bool EmulatedPc::takeCtrlBreak() {
-  return std::exchange(impl_->ctrlBreakPending, false);
-}
+bool EmulatedPc::takeCtrlBreak() { return std::exchange(impl_->ctrlBreakPending, false); }
 
 uint32_t EmulatedPc::biosTickCount() {
   Impl& m = *impl_;
@@ -166,8 +163,7 @@ uint16_t EmulatedPc::dosChangeDirectory(std::string_view path) {
   return impl_->dos.changeDirectory(path);
 }
 
-uint16_t EmulatedPc::dosFindFirst(std::string_view pattern, uint16_t attributes,
-                                  DosSearchRecord& record) {
+uint16_t EmulatedPc::dosFindFirst(std::string_view pattern, uint16_t attributes, DosSearchRecord& record) {
   impl_->serviceCall(kDosCallNs);
   return impl_->dos.findFirst(pattern, attributes, record);
 }
@@ -192,8 +188,7 @@ uint16_t EmulatedPc::dosRead(uint16_t handle, std::span<uint8_t> buffer, uint16_
   return impl_->dos.read(handle, buffer, count);
 }
 
-uint16_t EmulatedPc::dosSeek(uint16_t handle, uint8_t origin, int32_t offset,
-                             uint32_t& position) {
+uint16_t EmulatedPc::dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
   impl_->serviceCall(kDosCallNs);
   return impl_->dos.seek(handle, origin, offset, position);
 }
@@ -246,9 +241,7 @@ void EmulatedPc::hostHint(std::string_view line) {
 
 const std::vector<std::string>& EmulatedPc::hostHints() const { return impl_->hostHints; }
 
-void EmulatedPc::setHintSink(std::function<void(std::string_view)> sink) {
-  impl_->hintSink = std::move(sink);
-}
+void EmulatedPc::setHintSink(std::function<void(std::string_view)> sink) { impl_->hintSink = std::move(sink); }
 
 void EmulatedPc::hostShowing(const HostShowing& showing) {
   impl_->showing = showing;
@@ -289,17 +282,13 @@ void EmulatedPc::pressCtrlBreak() {
 
 bool EmulatedPc::waitingForKey() const { return impl_->waitingForKey; }
 
-uint64_t EmulatedPc::keyboardBusyUntilNs() const {
-  return std::max(impl_->now, impl_->keyboard.lastByteNs());
-}
+uint64_t EmulatedPc::keyboardBusyUntilNs() const { return std::max(impl_->now, impl_->keyboard.lastByteNs()); }
 
 uint64_t EmulatedPc::nowNs() const { return impl_->now; }
 
 uint64_t EmulatedPc::frameNumber() const { return impl_->frameNo; }
 
-const std::array<std::array<uint8_t, 3>, 256>& EmulatedPc::dac() const {
-  return impl_->dac.entries();
-}
+const std::array<std::array<uint8_t, 3>, 256>& EmulatedPc::dac() const { return impl_->dac.entries(); }
 
 ScannedFrame EmulatedPc::currentRegisters() const {
   const Impl& m = *impl_;

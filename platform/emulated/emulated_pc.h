@@ -65,17 +65,17 @@ std::optional<KeyEvent> keyForCharacter(char c);
 // before it, the other registers as they were at its first visible line, and
 // the colour of DAC entry 0 on each visible line.
 struct ScannedFrame {
-  uint64_t number = 0;           // frame 0 is the first after power-on
-  uint16_t startAddress = 0;     // in cells
-  uint8_t presetRowScan = 0;     // bits 0-4 of CRTC 08h (the byte-panning bits masked off)
-  std::array<std::array<uint8_t, 3>, 400> dac0{};  // 6-bit red, green, blue per line
+  uint64_t number = 0;                                // frame 0 is the first after power-on
+  uint16_t startAddress = 0;                          // in cells
+  uint8_t presetRowScan = 0;                          // bits 0-4 of CRTC 08h (the byte-panning bits masked off)
+  std::array<std::array<uint8_t, 3>, 400> dac0{};     // 6-bit red, green, blue per line
   std::array<std::array<uint8_t, 3>, 256> palette{};  // the DAC at the frame's first line
   bool cursorVisible = false;
-  uint16_t cursorAddress = 0;    // in cells
+  uint16_t cursorAddress = 0;  // in cells
   uint8_t cursorStart = 0;
   uint8_t cursorEnd = 0;
-  bool blinkPhaseOn = true;      // attribute bit 7 cells show their foreground
-  bool cursorPhaseOn = true;     // the text cursor is drawn in this frame
+  bool blinkPhaseOn = true;   // attribute bit 7 cells show their foreground
+  bool cursorPhaseOn = true;  // the text cursor is drawn in this frame
 
   // The registers that decide how text memory becomes a picture, as they
   // were at the frame's first visible line; the defaults are mode 3's.
@@ -143,8 +143,7 @@ class SampledMusicKit : public MusicKit {
 
 // Reads a whole file named as DOS names it (relative to the current DOS
 // directory), or nothing when it cannot be opened or exceeds `limit` bytes.
-using DosFileReader =
-    std::function<std::optional<std::vector<uint8_t>>(std::string_view dosName, std::size_t limit)>;
+using DosFileReader = std::function<std::optional<std::vector<uint8_t>>(std::string_view dosName, std::size_t limit)>;
 
 struct EmulatedPcConfig {
   uint32_t portCostNs = 1000;  // about one ISA bus cycle
@@ -199,8 +198,7 @@ class EmulatedPc final : public Pc {
   uint8_t dosSelectDrive(uint8_t drive) override;
   uint16_t dosGetCurrentDirectory(uint8_t drive, std::string& path) override;
   uint16_t dosChangeDirectory(std::string_view path) override;
-  uint16_t dosFindFirst(std::string_view pattern, uint16_t attributes,
-                        DosSearchRecord& record) override;
+  uint16_t dosFindFirst(std::string_view pattern, uint16_t attributes, DosSearchRecord& record) override;
   uint16_t dosFindNext(DosSearchRecord& record) override;
   DosDiskSpace dosGetDiskFreeSpace(uint8_t drive) override;
   uint16_t dosOpen(std::string_view name, uint8_t accessMode, uint16_t& handle) override;

@@ -5,8 +5,7 @@
 namespace platform::emulated {
 
 void latchFrameRegisters(ScannedFrame& frame, uint64_t number, const CrtController& crtc,
-                         const AttributeController& attribute, const Sequencer& sequencer,
-                         const VideoDac& dac) {
+                         const AttributeController& attribute, const Sequencer& sequencer, const VideoDac& dac) {
   frame.number = number;
   frame.startAddress = crtc.latchedStartAddress();
   frame.presetRowScan = crtc.presetRowScan();
@@ -35,8 +34,7 @@ void Dac0Sampler::startFrame(uint64_t firstLine, DacEntry value, std::span<DacEn
   atFrameStart_ = value;
 }
 
-void Dac0Sampler::sampleFrame(uint64_t firstLine, std::span<DacEntry> text,
-                              std::span<DacEntry> below) const {
+void Dac0Sampler::sampleFrame(uint64_t firstLine, std::span<DacEntry> text, std::span<DacEntry> below) const {
   sample(text, firstLine);
   sample(below, firstLine + text.size());
 }

@@ -36,8 +36,7 @@ std::optional<uint16_t> KeyBuffer::next(bool take) {
   return std::nullopt;
 }
 
-uint64_t KeyboardController::schedule(std::initializer_list<KeyboardByte> bytes,
-                                      uint64_t earliest) {
+uint64_t KeyboardController::schedule(std::initializer_list<KeyboardByte> bytes, uint64_t earliest) {
   uint64_t t = earliest;
   if (!line_.empty()) t = std::max(t, line_.back().time + kByteNs);
   for (KeyboardByte b : bytes) {
@@ -52,15 +51,13 @@ uint64_t KeyboardController::press(const KeyEvent& key, uint64_t earliest) {
   const uint8_t make = key.scanCode & 0x7F;
   const KeyAction action = key.biosCode != 0 ? KeyAction::StoreEntry : KeyAction::None;
   if (!key.extended) return schedule({{0, make, action, key.biosCode}}, earliest);
-  return schedule({{0, kExtendedPrefix, KeyAction::None, 0}, {0, make, action, key.biosCode}},
-                  earliest);
+  return schedule({{0, kExtendedPrefix, KeyAction::None, 0}, {0, make, action, key.biosCode}}, earliest);
 }
 
 uint64_t KeyboardController::release(const KeyEvent& key, uint64_t earliest) {
   const auto breakCode = static_cast<uint8_t>(key.scanCode | kBreakBit);
   if (!key.extended) return schedule({{0, breakCode, KeyAction::None, 0}}, earliest);
-  return schedule({{0, kExtendedPrefix, KeyAction::None, 0}, {0, breakCode, KeyAction::None, 0}},
-                  earliest);
+  return schedule({{0, kExtendedPrefix, KeyAction::None, 0}, {0, breakCode, KeyAction::None, 0}}, earliest);
 }
 
 uint64_t KeyboardController::ctrlBreak(uint64_t earliest) {

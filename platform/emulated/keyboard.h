@@ -29,9 +29,9 @@ namespace platform::emulated {
 
 // One key as the keyboard and the BIOS see it.
 struct KeyEvent {
-  uint8_t scanCode = 0;     // set-1 make code (bit 7 clear)
-  bool extended = false;    // sent with an E0h prefix (grey cursor keys)
-  uint16_t biosCode = 0;    // the BIOS buffer entry, (scan << 8) | character; 0 for none
+  uint8_t scanCode = 0;   // set-1 make code (bit 7 clear)
+  bool extended = false;  // sent with an E0h prefix (grey cursor keys)
+  uint16_t biosCode = 0;  // the BIOS buffer entry, (scan << 8) | character; 0 for none
 };
 
 enum class KeyAction { None, StoreEntry, CtrlBreak };
@@ -74,9 +74,7 @@ class KeyboardController {
   // on the line; returns the time of the first byte due.
   uint64_t schedule(std::initializer_list<KeyboardByte> bytes, uint64_t earliest);
   bool idle() const { return line_.empty(); }
-  uint64_t nextByteNs() const {
-    return line_.empty() ? std::numeric_limits<uint64_t>::max() : line_.front().time;
-  }
+  uint64_t nextByteNs() const { return line_.empty() ? std::numeric_limits<uint64_t>::max() : line_.front().time; }
   uint64_t lastByteNs() const { return line_.empty() ? 0 : line_.back().time; }
   // The bytes of a key's press (its make code, after E0h for an extended
   // key; the BIOS stores its entry), of its release (the break code), and of

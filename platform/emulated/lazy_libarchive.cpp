@@ -20,12 +20,11 @@ TMA_FORWARD(libarchive, Archive*, archive_read_new, (void), (), nullptr)
 TMA_FORWARD(libarchive, int, archive_read_free, (Archive * a), (a), ARCHIVE_FATAL)
 TMA_FORWARD(libarchive, int, archive_read_open_memory, (Archive * a, const void* buffer, size_t size),
             (a, buffer, size), ARCHIVE_FATAL)
-TMA_FORWARD(libarchive, int, archive_read_open_fd, (Archive * a, int fd, size_t blockSize),
-            (a, fd, blockSize), ARCHIVE_FATAL)
-TMA_FORWARD(libarchive, int, archive_read_next_header, (Archive * a, Entry** entry), (a, entry),
+TMA_FORWARD(libarchive, int, archive_read_open_fd, (Archive * a, int fd, size_t blockSize), (a, fd, blockSize),
             ARCHIVE_FATAL)
-TMA_FORWARD(libarchive, la_ssize_t, archive_read_data, (Archive * a, void* buffer, size_t size),
-            (a, buffer, size), ARCHIVE_FATAL)
+TMA_FORWARD(libarchive, int, archive_read_next_header, (Archive * a, Entry** entry), (a, entry), ARCHIVE_FATAL)
+TMA_FORWARD(libarchive, la_ssize_t, archive_read_data, (Archive * a, void* buffer, size_t size), (a, buffer, size),
+            ARCHIVE_FATAL)
 TMA_FORWARD(libarchive, la_int64_t, archive_filter_bytes, (Archive * a, int filter), (a, filter), -1)
 TMA_FORWARD(libarchive, int, archive_filter_count, (Archive * a), (a), 0)
 TMA_FORWARD(libarchive, int, archive_format, (Archive * a), (a), 0)

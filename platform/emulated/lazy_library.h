@@ -43,16 +43,16 @@ class LazyLibrary {
 // Defines `name` (declared by the library's header) with the parameters
 // `params`, calling the real function with `args`, or returning `failure`
 // when the library is missing.
-#define TMA_FORWARD(library, Return, name, params, args, failure)                   \
-  extern "C" Return name params {                                                   \
+#define TMA_FORWARD(library, Return, name, params, args, failure)                        \
+  extern "C" Return name params {                                                        \
     static const auto real = reinterpret_cast<decltype(&name)>((library).symbol(#name)); \
-    if (real == nullptr) return failure;                                            \
-    return real args;                                                               \
+    if (real == nullptr) return failure;                                                 \
+    return real args;                                                                    \
   }
 
 // The same for a function that returns nothing.
-#define TMA_FORWARD_VOID(library, name, params, args)                               \
-  extern "C" void name params {                                                     \
+#define TMA_FORWARD_VOID(library, name, params, args)                                    \
+  extern "C" void name params {                                                          \
     static const auto real = reinterpret_cast<decltype(&name)>((library).symbol(#name)); \
-    if (real != nullptr) real args;                                                 \
+    if (real != nullptr) real args;                                                      \
   }

@@ -80,9 +80,7 @@ struct EmulatedPc::Impl {
     portCostReciprocal = 1.0 / static_cast<double>(portCostNs);
     commandTail = config.commandTail;
     if (config.musicKitFactory) {
-      DosFileReader reader = [this](std::string_view name, std::size_t limit) {
-        return readDosFile(name, limit);
-      };
+      DosFileReader reader = [this](std::string_view name, std::size_t limit) { return readDosFile(name, limit); };
       musicKit = config.musicKitFactory(std::move(reader));
     }
     if (!musicKit) musicKit = std::make_unique<machine::SilentMusicKit>();
@@ -125,7 +123,7 @@ struct EmulatedPc::Impl {
   uint8_t ignoredStatusBits = 0;
   uint8_t changedStatusBits = 0;  // what the last read at statusSite saw change
   uint8_t statusValue = 0;
-  uint64_t statusUntilNs = 0;  // statusValue is the status before this time
+  uint64_t statusUntilNs = 0;     // statusValue is the status before this time
   uint64_t nextEventCacheNs = 0;  // no event is due before this time
   uint64_t skipLimitNs = 0;       // a skip of status polls stops here (see noteNextEvents)
   // portCostNs as a reciprocal, for the number of accesses a skip spans.
@@ -161,9 +159,7 @@ struct EmulatedPc::Impl {
 
   uint64_t nextEventNs() const { return std::min(frameEventNs, keyboard.nextByteNs()); }
 
-  uint64_t retraceStartNs(uint64_t frame) const {
-    return beam.lineStartNs(frame, crt::kRetraceStartLine);
-  }
+  uint64_t retraceStartNs(uint64_t frame) const { return beam.lineStartNs(frame, crt::kRetraceStartLine); }
 
   // The time of the next frame event in the current phase.
   uint64_t phaseEventNs() const {
@@ -277,9 +273,7 @@ struct EmulatedPc::Impl {
   // The frame is handed over at the start of line 400: the bottom border
   // shows entry 0 as far as it is known then (a write during the border
   // lines themselves is not seen in it).
-  void sampleVisibleDac0() {
-    dac0.sampleFrame(frameNo * crt::kLinesPerFrame, scanned.dac0, scanned.dac0Below);
-  }
+  void sampleVisibleDac0() { dac0.sampleFrame(frameNo * crt::kLinesPerFrame, scanned.dac0, scanned.dac0Below); }
 
   // The sequencer or the miscellaneous output register may have changed the
   // dot clock or the character width: the beam goes on from where it is at

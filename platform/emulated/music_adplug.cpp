@@ -26,11 +26,11 @@ namespace {
 // Module check
 // ---------------------------------------------------------------------------
 
-constexpr uint8_t kOrderEnd = 0xFF;          // end of the song: play again from entry 0
-constexpr uint8_t kOrderJumpFlag = 0x80;     // 80h + n: go on at order entry n
+constexpr uint8_t kOrderEnd = 0xFF;       // end of the song: play again from entry 0
+constexpr uint8_t kOrderJumpFlag = 0x80;  // 80h + n: go on at order entry n
 constexpr uint8_t kNoteKeyOff = 0x7F;
-constexpr uint8_t kNoteInstrument = 0x80;    // the effect byte names the instrument
-constexpr uint8_t kHighestNote = 96;         // eight octaves: the OPL's block 0-7
+constexpr uint8_t kNoteInstrument = 0x80;  // the effect byte names the instrument
+constexpr uint8_t kHighestNote = 96;       // eight octaves: the OPL's block 0-7
 constexpr uint8_t kEffectPositionJump = 0xD0;
 
 // Where the order list stops: the index of its end mark or jump, with the
@@ -52,8 +52,8 @@ OrderScan scanOrders(std::span<const uint8_t> orders, std::size_t patterns) {
       return {i, std::nullopt};
     }
     if (entry >= patterns) {
-      return {i, "order entry " + std::to_string(i) + " names pattern " + std::to_string(entry) +
-                     " of " + std::to_string(patterns)};
+      return {i, "order entry " + std::to_string(i) + " names pattern " + std::to_string(entry) + " of " +
+                     std::to_string(patterns)};
     }
   }
   return {orders.size(), "the order list has no end mark"};
@@ -160,8 +160,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-std::optional<std::vector<uint8_t>> readHostFile(const std::filesystem::path& path,
-                                                 std::size_t limit) {
+std::optional<std::vector<uint8_t>> readHostFile(const std::filesystem::path& path, std::size_t limit) {
   if (path.empty()) return std::nullopt;
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
@@ -403,8 +402,7 @@ std::optional<std::string> hscModuleProblem(std::span<const uint8_t> module) {
     return "the module is " + std::to_string(module.size()) + " bytes, too short";
   }
   if (module.size() > kMaxHscModuleBytes) {
-    return "the module is " + std::to_string(module.size()) + " bytes, more than " +
-           std::to_string(kMaxHscModuleBytes);
+    return "the module is " + std::to_string(module.size()) + " bytes, more than " + std::to_string(kMaxHscModuleBytes);
   }
   if ((module.size() - kHscHeaderBytes) % kHscPatternBytes != 0) {
     return "the module's size is not a whole number of patterns";
@@ -420,8 +418,8 @@ std::optional<std::string> hscModuleProblem(std::span<const uint8_t> module) {
       const uint8_t note = pattern[2 * cell];
       const uint8_t effect = pattern[2 * cell + 1];
       const auto where = [&] {
-        return "pattern " + std::to_string(p) + " row " + std::to_string(cell / kHscChannels) +
-               " channel " + std::to_string(cell % kHscChannels);
+        return "pattern " + std::to_string(p) + " row " + std::to_string(cell / kHscChannels) + " channel " +
+               std::to_string(cell % kHscChannels);
       };
       if ((note & kNoteInstrument) != 0) {
         if (note != kNoteInstrument || effect >= kHscInstrumentCount) {

@@ -77,14 +77,12 @@ namespace platform::emulated {
 inline constexpr std::size_t kHscInstrumentCount = 128;
 inline constexpr std::size_t kHscInstrumentBytes = 12;
 inline constexpr std::size_t kHscOrderBytes = 51;
-inline constexpr std::size_t kHscHeaderBytes =
-    kHscInstrumentCount * kHscInstrumentBytes + kHscOrderBytes;  // 1587
+inline constexpr std::size_t kHscHeaderBytes = kHscInstrumentCount * kHscInstrumentBytes + kHscOrderBytes;  // 1587
 inline constexpr std::size_t kHscRows = 64;
 inline constexpr std::size_t kHscChannels = 9;
 inline constexpr std::size_t kHscPatternBytes = kHscRows * kHscChannels * 2;  // 1152
 inline constexpr std::size_t kHscMaxPatterns = 50;
-inline constexpr std::size_t kMaxHscModuleBytes =
-    kHscHeaderBytes + kHscMaxPatterns * kHscPatternBytes;  // 59187
+inline constexpr std::size_t kMaxHscModuleBytes = kHscHeaderBytes + kHscMaxPatterns * kHscPatternBytes;  // 59187
 
 inline constexpr int kFadeSteps = 32;
 

@@ -91,7 +91,7 @@ void Pit::mixSpeaker(std::span<int16_t> out, uint32_t sampleRate) {
   if ((speakerControl_ & (kSpeakerGate | kSpeakerData)) != (kSpeakerGate | kSpeakerData)) return;
   const double frequency = static_cast<double>(kPitClockHz) / divisor_;
   const double step = frequency / sampleRate;
-  if (step >= 0.5) return;  // above the Nyquist limit: nothing audible
+  if (step >= 0.5) return;               // above the Nyquist limit: nothing audible
   constexpr double kAmplitude = 4096.0;  // an eighth of full scale
   // The integral over one period of +1 for the first half, -1 for the second.
   const auto integral = [](double x) {

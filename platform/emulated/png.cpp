@@ -62,9 +62,8 @@ libdeflate_compressor* compressorFor(int level) {
 // gives them (filter type 0, None, on every row: for indexed text-mode
 // pictures the other filters only cost time), in `out`.
 template <typename RowSource>
-bool encodeImage(int width, int height, int bitDepth, int colourType,
-                 std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
-                 std::size_t rowBytes, RowSource row, std::vector<uint8_t>& out) {
+bool encodeImage(int width, int height, int bitDepth, int colourType, std::span<const std::array<uint8_t, 3>> palette,
+                 int compressionLevel, std::size_t rowBytes, RowSource row, std::vector<uint8_t>& out) {
   out.clear();
   if (compressionLevel < 0 || compressionLevel > 9) return false;
   libdeflate_compressor* compressor = compressorFor(compressionLevel);
@@ -147,8 +146,7 @@ bool writePng(const std::filesystem::path& path, const FrameImage& image) {
   return encodePng(image, bytes) && writeBytes(path, bytes);
 }
 
-bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
-                     std::span<const uint8_t> indices,
+bool writeIndexedPng(const std::filesystem::path& path, int width, int height, std::span<const uint8_t> indices,
                      std::span<const std::array<uint8_t, 3>> palette, int compressionLevel) {
   if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256) return false;
   if (indices.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
@@ -159,13 +157,13 @@ bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
   }
   const auto rowBytes = static_cast<std::size_t>(width);
   std::vector<uint8_t> bytes;
-  return encodeImage(width, height, 8, kColourTypePalette, palette, compressionLevel, rowBytes,
-                     [&](std::size_t y) { return indices.data() + y * rowBytes; }, bytes) &&
+  return encodeImage(
+             width, height, 8, kColourTypePalette, palette, compressionLevel, rowBytes,
+             [&](std::size_t y) { return indices.data() + y * rowBytes; }, bytes) &&
          writeBytes(path, bytes);
 }
 
-bool encodePackedIndexedPng(int width, int height, int bitDepth,
-                            std::span<const uint8_t> packedRows,
+bool encodePackedIndexedPng(int width, int height, int bitDepth, std::span<const uint8_t> packedRows,
                             std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
                             std::vector<uint8_t>& out) {
   if (width <= 0 || height <= 0 || palette.empty()) return false;
@@ -173,17 +171,16 @@ bool encodePackedIndexedPng(int width, int height, int bitDepth,
   if (palette.size() > (std::size_t{1} << bitDepth)) return false;
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitDepth) + 7) / 8;
   if (packedRows.size() != rowBytes * static_cast<std::size_t>(height)) return false;
-  return encodeImage(width, height, bitDepth, kColourTypePalette, palette, compressionLevel,
-                     rowBytes, [&](std::size_t y) { return packedRows.data() + y * rowBytes; },
-                     out);
+  return encodeImage(
+      width, height, bitDepth, kColourTypePalette, palette, compressionLevel, rowBytes,
+      [&](std::size_t y) { return packedRows.data() + y * rowBytes; }, out);
 }
 
 bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,
-                           std::span<const uint8_t> packedRows,
-                           std::span<const std::array<uint8_t, 3>> palette, int compressionLevel) {
+                           std::span<const uint8_t> packedRows, std::span<const std::array<uint8_t, 3>> palette,
+                           int compressionLevel) {
   std::vector<uint8_t> bytes;
-  return encodePackedIndexedPng(width, height, bitDepth, packedRows, palette, compressionLevel,
-                                bytes) &&
+  return encodePackedIndexedPng(width, height, bitDepth, packedRows, palette, compressionLevel, bytes) &&
          writeBytes(path, bytes);
 }
 
@@ -192,12 +189,13 @@ bool encodeRgbPng(int width, int height, std::span<const uint8_t> rgb, int compr
   if (width <= 0 || height <= 0) return false;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
   if (rgb.size() != rowBytes * static_cast<std::size_t>(height)) return false;
-  return encodeImage(width, height, 8, kColourTypeRgb, {}, compressionLevel, rowBytes,
-                     [&](std::size_t y) { return rgb.data() + y * rowBytes; }, out);
+  return encodeImage(
+      width, height, 8, kColourTypeRgb, {}, compressionLevel, rowBytes,
+      [&](std::size_t y) { return rgb.data() + y * rowBytes; }, out);
 }
 
-bool writeRgbPng(const std::filesystem::path& path, int width, int height,
-                 std::span<const uint8_t> rgb, int compressionLevel) {
+bool writeRgbPng(const std::filesystem::path& path, int width, int height, std::span<const uint8_t> rgb,
+                 int compressionLevel) {
   std::vector<uint8_t> bytes;
   return encodeRgbPng(width, height, rgb, compressionLevel, bytes) && writeBytes(path, bytes);
 }

@@ -25,8 +25,7 @@ bool writePng(const std::filesystem::path& path, const FrameImage& image);
 // `palette` (at most 256 colours, 8 bits a component). `compressionLevel`
 // is zlib's, 0-9. False when the file cannot be written or the arguments do
 // not fit together.
-bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
-                     std::span<const uint8_t> indices,
+bool writeIndexedPng(const std::filesystem::path& path, int width, int height, std::span<const uint8_t> indices,
                      std::span<const std::array<uint8_t, 3>> palette, int compressionLevel);
 
 // Writes a palette image of 1, 2, 4 or 8 bits a pixel from rows packed as
@@ -34,21 +33,19 @@ bool writeIndexedPng(const std::filesystem::path& path, int width, int height,
 // pixel in the highest bits; every index below palette.size(). For large
 // images that need no copy or check of each pixel (thumbnails of art).
 // The encoded file in `out`; false when the arguments do not fit together.
-bool encodePackedIndexedPng(int width, int height, int bitDepth,
-                            std::span<const uint8_t> packedRows,
+bool encodePackedIndexedPng(int width, int height, int bitDepth, std::span<const uint8_t> packedRows,
                             std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
                             std::vector<uint8_t>& out);
 // The same written to `path`.
 bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,
-                           std::span<const uint8_t> packedRows,
-                           std::span<const std::array<uint8_t, 3>> palette, int compressionLevel);
+                           std::span<const uint8_t> packedRows, std::span<const std::array<uint8_t, 3>> palette,
+                           int compressionLevel);
 
 // Writes an 8-bit RGB image of any size from `rgb`, three bytes a pixel,
 // row-major; false when the file cannot be written or the sizes do not fit.
-bool encodeRgbPng(int width, int height, std::span<const uint8_t> rgb, int compressionLevel,
-                  std::vector<uint8_t>& out);
-bool writeRgbPng(const std::filesystem::path& path, int width, int height,
-                 std::span<const uint8_t> rgb, int compressionLevel);
+bool encodeRgbPng(int width, int height, std::span<const uint8_t> rgb, int compressionLevel, std::vector<uint8_t>& out);
+bool writeRgbPng(const std::filesystem::path& path, int width, int height, std::span<const uint8_t> rgb,
+                 int compressionLevel);
 
 // Reads an 8-bit RGB or RGBA PNG of up to 1024x1024 pixels back into a
 // frame (the tests' golden images), its text area the whole picture;

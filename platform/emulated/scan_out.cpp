@@ -88,8 +88,7 @@ void scanText(const ScannedFrame& frame, std::span<const uint8_t> textMemory, Te
   scan.palette = frame.palette;
   std::copy(frame.dac0Above.begin(), frame.dac0Above.end(), scan.dac0.begin());
   std::copy(frame.dac0.begin(), frame.dac0.end(), scan.dac0.begin() + kBorderLinesAbove);
-  std::copy(frame.dac0Below.begin(), frame.dac0Below.end(),
-            scan.dac0.begin() + kBorderLinesAbove + kScanLines);
+  std::copy(frame.dac0Below.begin(), frame.dac0Below.end(), scan.dac0.begin() + kBorderLinesAbove + kScanLines);
 
   // The row scan counter over the 400 lines: at the max scan line, on to
   // the next row; a preset above it counts on through the blank slot rows.
@@ -110,15 +109,13 @@ void scanText(const ScannedFrame& frame, std::span<const uint8_t> textMemory, Te
     }
   }
 
-  const bool cursorShown = frame.cursorVisible && frame.cursorPhaseOn &&
-                           frame.cursorStart <= frame.cursorEnd;
+  const bool cursorShown = frame.cursorVisible && frame.cursorPhaseOn && frame.cursorStart <= frame.cursorEnd;
   bool cursorOnScreen = false;
   scan.cells.resize(scan.rows() * kScanCellsPerRow);
   for (std::size_t r = 0; r < scan.rows(); ++r) {
     const std::span<ScanCell> row(scan.cells.data() + r * kScanCellsPerRow, kScanCellsPerRow);
     // The 81st cell only shows while the picture is panned.
-    scanTextRow(frame, textMemory, scan.rowAddress[r],
-                scan.panning != 0 ? row : row.first(kScanColumns));
+    scanTextRow(frame, textMemory, scan.rowAddress[r], scan.panning != 0 ? row : row.first(kScanColumns));
     if (scan.panning == 0) row.back() = ScanCell{};
     if (!cursorShown) continue;
     const uint32_t offset = (frame.cursorAddress - uint32_t{scan.rowAddress[r]}) & kCellMask;

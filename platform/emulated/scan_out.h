@@ -77,8 +77,8 @@ struct ScanCell {
 
 // What one frame shows of text memory.
 struct TextScan {
-  int cellWidth = 9;  // 9, or 8 with 8-dot characters
-  int panning = 0;    // dots the picture is shifted left
+  int cellWidth = 9;                    // 9, or 8 with 8-dot characters
+  int panning = 0;                      // dots the picture is shifted left
   std::array<uint8_t, 16> colourDac{};  // colour 0-15 to DAC index
   uint8_t borderDac = 0;                // the overscan colour's DAC index
   Dac palette{};                        // the DAC at the frame's first line
@@ -100,8 +100,7 @@ struct TextScan {
   int width() const { return kScanColumns * cellWidth; }
   std::size_t rows() const { return rowAddress.size(); }
   std::span<const ScanCell, kScanCellsPerRow> row(std::size_t r) const {
-    return std::span<const ScanCell, kScanCellsPerRow>(cells.data() + r * kScanCellsPerRow,
-                                                       kScanCellsPerRow);
+    return std::span<const ScanCell, kScanCellsPerRow>(cells.data() + r * kScanCellsPerRow, kScanCellsPerRow);
   }
   bool cursorOnScan(uint8_t scan) const { return scan >= cursorStart && scan <= cursorEnd; }
   // DAC entry `index` as 0x00RRGGBB on `line`, counted from the first border

@@ -5,8 +5,7 @@
 namespace platform::emulated {
 namespace {
 
-constexpr std::array<uint8_t, Sequencer::kRegisterCount> kMode3Registers{0x03, 0x00, 0x03, 0x00,
-                                                                         0x02};
+constexpr std::array<uint8_t, Sequencer::kRegisterCount> kMode3Registers{0x03, 0x00, 0x03, 0x00, 0x02};
 
 }  // namespace
 
@@ -23,12 +22,8 @@ void Sequencer::writeData(uint8_t value) {
 
 uint8_t Sequencer::readData() const { return index_ < kRegisterCount ? registers_[index_] : 0xFF; }
 
-bool Sequencer::nineDotCharacters() const {
-  return (registers_[kSequencerClockingMode] & kSequencerEightDotBit) == 0;
-}
+bool Sequencer::nineDotCharacters() const { return (registers_[kSequencerClockingMode] & kSequencerEightDotBit) == 0; }
 
-bool MiscOutputRegister::clock28Mhz() const {
-  return (value_ & kMiscClockSelectMask) != kMiscClock25Mhz;
-}
+bool MiscOutputRegister::clock28Mhz() const { return (value_ & kMiscClockSelectMask) != kMiscClock25Mhz; }
 
 }  // namespace platform::emulated

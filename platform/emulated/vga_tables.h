@@ -13,8 +13,7 @@ using Dac = std::array<DacEntry, 256>;
 // Attribute controller palette registers 0-15 as the BIOS sets them for the
 // colour text modes: text colour n shows DAC entry kAttributeToDac[n]. Colour
 // 6 is entry 20 (the EGA's brown, 2Ah/15h/00h), 8-15 are entries 56-63.
-inline constexpr std::array<uint8_t, 16> kAttributeToDac{0,  1,  2,  3,  4,  5,  20, 7,
-                                                         56, 57, 58, 59, 60, 61, 62, 63};
+inline constexpr std::array<uint8_t, 16> kAttributeToDac{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 // The DAC as the BIOS loads it for the 16-colour text modes: entries 0-63
 // hold the EGA's 64 colours (bits 0-2 blue, green, red at 2/3 intensity,

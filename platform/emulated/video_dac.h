@@ -29,7 +29,7 @@ class VideoDac {
 
   void writeWriteIndex(uint8_t value);  // port 3C8h
   uint8_t readWriteIndex() const { return writeIndex_; }
-  void writeReadIndex(uint8_t value);   // port 3C7h
+  void writeReadIndex(uint8_t value);  // port 3C7h
   uint8_t readState() const { return readMode_ ? 0x03 : 0x00; }
   // Port 3C9h. A write that completes an entry returns its index.
   std::optional<uint8_t> writeData(uint8_t value);

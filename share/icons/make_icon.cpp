@@ -50,8 +50,8 @@ frontend::ArtImage crop(const frontend::ArtImage& image, int x0, int y0, int wid
     for (int x = 0; x < width; ++x) {
       const uint8_t index = image.pixel(x0 + x, y0 + y);
       const int sx = left + x;
-      uint8_t& both = square.packed[static_cast<std::size_t>(top + y) * square.rowBytes +
-                                    static_cast<std::size_t>(sx) / 2];
+      uint8_t& both =
+          square.packed[static_cast<std::size_t>(top + y) * square.rowBytes + static_cast<std::size_t>(sx) / 2];
       both = static_cast<uint8_t>((sx & 1) != 0 ? (both & 0xF0) | index : (both & 0x0F) | index << 4);
     }
   }
@@ -102,17 +102,17 @@ std::string svgOf(const frontend::ArtImage& square) {
     std::snprintf(text, sizeof text, "#%02x%02x%02x", c[0], c[1], c[2]);
     return std::string(text);
   };
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                    std::to_string(kIconSize) + "\" height=\"" + std::to_string(kIconSize) +
-                    "\" viewBox=\"0 0 " + std::to_string(square.width) + " " +
-                    std::to_string(square.height) + "\" shape-rendering=\"crispEdges\">\n";
-  svg += "<rect width=\"" + std::to_string(square.width) + "\" height=\"" +
-         std::to_string(square.height) + "\" fill=\"" + hex(background) + "\"/>\n";
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+      std::to_string(kIconSize) + "\" height=\"" + std::to_string(kIconSize) + "\" viewBox=\"0 0 " +
+      std::to_string(square.width) + " " + std::to_string(square.height) + "\" shape-rendering=\"crispEdges\">\n";
+  svg += "<rect width=\"" + std::to_string(square.width) + "\" height=\"" + std::to_string(square.height) +
+         "\" fill=\"" + hex(background) + "\"/>\n";
   for (const Rect& r : rects) {
     svg += "<rect x=\"" + std::to_string(r.x) + "\" y=\"" + std::to_string(r.y) + "\" width=\"" +
-           std::to_string(r.width) + "\" height=\"" + std::to_string(r.height) + "\" fill=\"" +
-           hex(r.colour) + "\"/>\n";
+           std::to_string(r.width) + "\" height=\"" + std::to_string(r.height) + "\" fill=\"" + hex(r.colour) +
+           "\"/>\n";
   }
   svg += "</svg>\n";
   return svg;
@@ -125,8 +125,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: make_icon ART X Y WIDTH HEIGHT OUT.png OUT.svg\n";
     return 2;
   }
-  const auto x = number(argv[2]), y = number(argv[3]), width = number(argv[4]),
-             height = number(argv[5]);
+  const auto x = number(argv[2]), y = number(argv[3]), width = number(argv[4]), height = number(argv[5]);
   if (!x || !y || !width || !height || *width == 0 || *height == 0) {
     std::cerr << "make_icon: X, Y, WIDTH and HEIGHT are numbers of dots\n";
     return 2;
@@ -142,8 +141,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (*x + *width > image.width || *y + *height > image.height) {
-    std::cerr << "make_icon: the part leaves the " << image.width << "x" << image.height
-              << " picture\n";
+    std::cerr << "make_icon: the part leaves the " << image.width << "x" << image.height << " picture\n";
     return 2;
   }
   const frontend::ArtImage square = crop(image, *x, *y, *width, *height);

@@ -53,13 +53,23 @@ TEST(ArtFileReader, DrawsLinesAndStopsWhereTheFileSays) {
       {"empty file", "", {""}, 0},
       {"no line end", "AB", {"AB", ""}, 1},
       {"three lines", "one\r\ntwo two\r\nthree\r\n", {"one", "two two", "three", ""}, 3},
-      {"80 glyphs then a line end leave an empty row", std::string(80, '=') + "\r\nX",
-       {std::string(80, '='), "", "X"}, 3},
+      {"80 glyphs then a line end leave an empty row",
+       std::string(80, '=') + "\r\nX",
+       {std::string(80, '='), "", "X"},
+       3},
       {"empty lines", "A\r\n\r\n\r\nB", {"A", "", "", "B"}, 4},
       {"empty first line", "\r\nA", {"", "A"}, 2},
-      {"Ctrl-Z ends the drawing", "AB\x1a" "CD\r\nEF", {"AB", ""}, 1},
+      {"Ctrl-Z ends the drawing",
+       "AB\x1a"
+       "CD\r\nEF",
+       {"AB", ""},
+       1},
       {"SAUCE behind Ctrl-Z never shows", "art\r\n\x1aSAUCE00Title", {"art", ""}, 1},
-      {"form feeds are dropped", "A\x0c" "B\x0c\x0c C", {"AB C"}, 1},
+      {"form feeds are dropped",
+       "A\x0c"
+       "B\x0c\x0c C",
+       {"AB C"},
+       1},
       {"LF alone keeps the column", "AB\nCD\nE", {"AB", "  CD", "    E"}, 3},
   };
   for (const Case& c : cases) {
@@ -152,7 +162,7 @@ TEST(ArtFileReader, ReadingStopsAtTheChunkThatReachesRow255) {
   EXPECT_EQ(rig.canvas.highestRow, 255);
   EXPECT_EQ(rowText(rig, 1), "L001 tail");
   EXPECT_EQ(rowText(rig, 254), "L254 tail");
-  EXPECT_EQ(rowText(rig, 255), "L255 ");  // up to and including its first space
+  EXPECT_EQ(rowText(rig, 255), "L255 ");         // up to and including its first space
   EXPECT_EQ(rig.pc.textMemory()[255 * 160], 0);  // nothing past the canvas
 }
 

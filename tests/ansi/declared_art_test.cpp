@@ -153,11 +153,16 @@ TEST(ArtFileHints, OneLinePerCause) {
   };
   const Case cases[] = {
       {"plain", "a\r\nb\r\n", {}, {}},
-      {"LF only", "a\nb\n", {}, {"ART.ANS: its lines end in LF alone (saved on Unix); --line-ends=auto starts each at column 1"}},
+      {"LF only",
+       "a\nb\n",
+       {},
+       {"ART.ANS: its lines end in LF alone (saved on Unix); --line-ends=auto starts each at column 1"}},
       {"LF only with auto", "a\nb\n", automatic, {}},
       {"600 rows", test_support::numberedRows(600), {}, {"ART.ANS: 600 rows, showing 255 (--rows=all shows all)"}},
       {"600 rows, all shown", test_support::numberedRows(600), tall, {}},
-      {"900 rows in text memory", test_support::numberedRows(900), tall,
+      {"900 rows in text memory",
+       test_support::numberedRows(900),
+       tall,
        {"ART.ANS: 900 rows, showing 819 (--rows=all shows all)"}},
   };
   for (const Case& c : cases) {
@@ -183,8 +188,8 @@ TEST(TallCanvas, RowsBeyondTheProcessorsWindowHoldTheirCellsAndTheCountPutsNothi
 
   // Cut at 255: counted on, but the cells, cursor and attribute are those of the cut.
   ArtRig cut;
-  const std::string coloured = test_support::numberedRows(254) + "\x1b[31mlast\r\n\x1b[44m" +
-                               test_support::numberedRows(300) + "\x1b[2J\x07";
+  const std::string coloured =
+      test_support::numberedRows(254) + "\x1b[31mlast\r\n\x1b[44m" + test_support::numberedRows(300) + "\x1b[2J\x07";
   ArtRig plain;
   plain.render(coloured);
   const ansi::DrawnArt counted = drawWith(cut, coloured, {});

@@ -108,7 +108,10 @@ TEST(ExtendedCanvas, TheRowLimitsBelowAllStayInTextMemory) {
   const Case cases[] = {
       {"default", 255, false, 255, {"ART.ANS: 3000 rows, showing 255 (--rows=all shows all)"}},
       {"--rows=819", 819, false, 819, {"ART.ANS: 3000 rows, showing 819 (--rows=all shows all)"}},
-      {"--rows=all without the extended memory", ansi::kAllRows, true, 819,
+      {"--rows=all without the extended memory",
+       ansi::kAllRows,
+       true,
+       819,
        {"ART.ANS: 3000 rows, showing 819 (not enough extended memory for more)"}},
   };
   for (const Case& c : cases) {

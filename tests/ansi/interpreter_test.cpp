@@ -45,7 +45,8 @@ TEST(AnsiInterpreter, StateMachineDropsWhatEndsASequence) {
       {"ESC x drops both", kEsc + "xAB", "AB", ParserState::Ground, ""},
       {"equals ends the sequence", kEsc + "[=7h", "7h", ParserState::Ground, ""},
       {"private marker is ignored", kEsc + "[?7hZ", "Z", ParserState::Ground, ""},
-      {"lower-case finals end without effect", kEsc + "[2M" + kEsc + "[1S" + kEsc + "[5lQ", "Q", ParserState::Ground, ""},
+      {"lower-case finals end without effect", kEsc + "[2M" + kEsc + "[1S" + kEsc + "[5lQ", "Q", ParserState::Ground,
+       ""},
       {"ESC inside a sequence ends it and starts nothing", kEsc + "[3" + kEsc + "[A", "[A", ParserState::Ground, ""},
       {"CR inside a sequence is dropped", "ab" + kEsc + "[1\rc", "abc", ParserState::Ground, ""},
       {"tab inside a sequence is dropped", "ab" + kEsc + "[\tc", "abc", ParserState::Ground, ""},
@@ -75,16 +76,11 @@ TEST(AnsiInterpreter, NextParameterTakesNumbersOffTheFront) {
     std::string left;
   };
   const std::vector<Case> cases = {
-      {"12;5", {12}, "5"},
-      {"12;5", {12, 5}, ""},
-      {";5", {0}, "5"},
-      {"1;", {1}, ""},
-      {"", {0, 0}, ""},
-      {";;", {0}, ";"},
-      {"007", {7}, ""},
-      {"32767", {32767}, ""},
-      {"32768", {32767}, ""},
-      {"99999999999;3", {32767, 3}, ""},
+      {"12;5", {12}, "5"},    {"12;5", {12, 5}, ""},
+      {";5", {0}, "5"},       {"1;", {1}, ""},
+      {"", {0, 0}, ""},       {";;", {0}, ";"},
+      {"007", {7}, ""},       {"32767", {32767}, ""},
+      {"32768", {32767}, ""}, {"99999999999;3", {32767, 3}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.text + "'");

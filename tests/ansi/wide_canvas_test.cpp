@@ -55,8 +55,7 @@ TEST(WideCanvas, EveryColumnLandsAtItsPlaceInTextMemory) {
         const bool drawn = row < kRows && column < c.columns;
         const WideCell want = drawn ? pattern(column, row) : WideCell{0, 0};
         const auto attribute = static_cast<uint8_t>(drawn ? want.colour : 0);
-        if (glyphAt(rig, c.pitch, column, row) != want.glyph ||
-            attributeAt(rig, c.pitch, column, row) != attribute) {
+        if (glyphAt(rig, c.pitch, column, row) != want.glyph || attributeAt(rig, c.pitch, column, row) != attribute) {
           if (++misplaced < 5) ADD_FAILURE() << "column " << column + 1 << " row " << row + 1;
         }
       }
@@ -128,8 +127,7 @@ TEST(WideCanvas, RowsStopWhereTextMemoryEnds) {
   EXPECT_EQ(rig.canvas.rows(), 128);  // 65,535 cells / 510
   EXPECT_EQ(rig.canvas.highestRow, 128);
   EXPECT_EQ(ansi::artFileHints("WIDE.ANS", {}, drawn),
-            std::vector<std::string>{
-                "WIDE.ANS: 201 rows, showing 128 (--rows=all shows all)"});
+            std::vector<std::string>{"WIDE.ANS: 201 rows, showing 128 (--rows=all shows all)"});
   // Nothing lies past the last row's cells.
   const auto memory = rig.pc.textMemory();
   for (std::size_t i = std::size_t{128} * 510 * 2; i < memory.size(); ++i) ASSERT_EQ(memory[i], 0) << i;
@@ -153,8 +151,7 @@ TEST(WideCanvas, RowLimitIsTheSettingOrWhatFitsAtThePitchAndTheHintNamesWhich) {
   // 500 rows of glyphs end with the cursor on row 501.
   const std::vector<Case> cases = {
       {"the setting, more fit", 160, 255, 255, "WIDE.ANS: 501 rows, showing 255 (--rows=all shows all)"},
-      {"text memory before the setting", 160, 819, 409,
-       "WIDE.ANS: 501 rows, showing 409 (--rows=all shows all)"},
+      {"text memory before the setting", 160, 819, 409, "WIDE.ANS: 501 rows, showing 409 (--rows=all shows all)"},
       {"a short setting", 132, 100, 100, "WIDE.ANS: 501 rows, showing 100 (--rows=all shows all)"},
   };
   for (const Case& c : cases) {
@@ -189,16 +186,11 @@ TEST(CanvasWidth, FromTheSauceWidthOrTheSettings) {
     bool cut;
   };
   const std::vector<Case> cases = {
-      {"no SAUCE", std::nullopt, std::nullopt, 80, false},
-      {"width 0", 0, std::nullopt, 80, false},
-      {"width 40", 40, std::nullopt, 80, false},
-      {"width 80", 80, std::nullopt, 80, false},
-      {"width 81", 81, std::nullopt, 81, false},
-      {"width 160", 160, std::nullopt, 160, false},
-      {"width 510", 510, std::nullopt, 510, false},
-      {"width 700 is cut", 700, std::nullopt, 510, true},
-      {"--width=80 over a wide file", 160, 80, 80, false},
-      {"--width over a plain file", std::nullopt, 132, 132, false},
+      {"no SAUCE", std::nullopt, std::nullopt, 80, false}, {"width 0", 0, std::nullopt, 80, false},
+      {"width 40", 40, std::nullopt, 80, false},           {"width 80", 80, std::nullopt, 80, false},
+      {"width 81", 81, std::nullopt, 81, false},           {"width 160", 160, std::nullopt, 160, false},
+      {"width 510", 510, std::nullopt, 510, false},        {"width 700 is cut", 700, std::nullopt, 510, true},
+      {"--width=80 over a wide file", 160, 80, 80, false}, {"--width over a plain file", std::nullopt, 132, 132, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

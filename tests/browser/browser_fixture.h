@@ -35,10 +35,10 @@ class HookedPc final : public test_support::ForwardingPc {
   std::vector<std::string> opened;
   uint8_t lastOpenMode = 0xFF;
   int findNextCalls = 0;
-  int failFindNextAt = -1;        // this find-next call (1-based) fails...
-  uint16_t findNextError = 0;     // ...with this code
-  uint16_t readError = 0;         // every read fails with this code
-  uint16_t seekError = 0;         // every absolute seek fails with this code
+  int failFindNextAt = -1;     // this find-next call (1-based) fails...
+  uint16_t findNextError = 0;  // ...with this code
+  uint16_t readError = 0;      // every read fails with this code
+  uint16_t seekError = 0;      // every absolute seek fails with this code
 
   uint16_t dosFindNext(platform::DosSearchRecord& record) override {
     if (++findNextCalls == failFindNextAt) return findNextError;
@@ -72,8 +72,7 @@ inline void writeFile(const fs::path& path, const std::string& bytes) {
 
 // A SAUCE record of 128 bytes: the ID, version "00", the title and the author
 // padded with spaces, the rest zero.
-inline std::string sauceRecord(const std::string& title, const std::string& author,
-                               const std::string& id = "SAUCE") {
+inline std::string sauceRecord(const std::string& title, const std::string& author, const std::string& id = "SAUCE") {
   std::string record(128, '\0');
   record.replace(0, id.size(), id);
   record.replace(5, 2, "00");

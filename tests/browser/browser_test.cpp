@@ -22,7 +22,7 @@ TEST(WindowArithmetic, KeysMoveTheHighlightAndTheWindow) {
     uint8_t entryCount;
     int16_t cursor, top;  // before the key, as the last drawing left them
     uint8_t scanCode;
-    int16_t movedCursor, movedTop;  // straight after the key
+    int16_t movedCursor, movedTop;               // straight after the key
     int16_t cursorAfter, topAfter, bottomAfter;  // after the next alignment
   };
   using namespace browser;
@@ -137,10 +137,22 @@ TEST_F(BrowserTest, TitleBytesShowAsGlyphsAndFillerAsIs) {
   // Bell, backspace, line feed and carriage return in a title, and a title
   // padded with zero bytes.
   std::string record = sauceRecord("", "By\rMe");
-  record.replace(7, 35, std::string("A\x07" "B\x08" "C\x0A" "D\x0D" "E") + std::string(26, '\0'));
+  record.replace(7, 35,
+                 std::string("A\x07"
+                             "B\x08"
+                             "C\x0A"
+                             "D\x0D"
+                             "E") +
+                     std::string(26, '\0'));
   writeFile(root() / "odd.ans", "x" + record);
   browse({"Esc"});
-  std::string expectedTitle = std::string("A\x07" "B\x08" "C\x0A" "D\x0D" "E") + std::string(26, '\0');
+  std::string expectedTitle = std::string(
+                                  "A\x07"
+                                  "B\x08"
+                                  "C\x0A"
+                                  "D\x0D"
+                                  "E") +
+                              std::string(26, '\0');
   std::string author = "By\rMe";
   author.resize(20, ' ');
   EXPECT_EQ(line(0), at17("ODD.ANS", expectedTitle + "  " + author));

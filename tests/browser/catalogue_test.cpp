@@ -39,9 +39,8 @@ TEST_F(CatalogueTest, DirectoriesThenFilesThenDrivesEachInByteOrder) {
 
   catalogue_->scanCatalogue();
 
-  EXPECT_EQ(names(), (std::vector<std::string>{"!BANG", "-DASH", "..", "9LIVES", "ALPHA", "ZETA", "_UNDER",
-                                               "1.ASC", "A", "A.TXT", "AB.ANS", "B.ANS", "_X.ANS",
-                                               "A:", "B:", "C:"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"!BANG", "-DASH", "..", "9LIVES", "ALPHA", "ZETA", "_UNDER", "1.ASC",
+                                               "A", "A.TXT", "AB.ANS", "B.ANS", "_X.ANS", "A:", "B:", "C:"}));
   const std::vector<EntryKind> expectedKinds = {
       EntryKind::Directory, EntryKind::Directory, EntryKind::Directory, EntryKind::Directory,
       EntryKind::Directory, EntryKind::Directory, EntryKind::Directory, EntryKind::PlainFile,
@@ -53,7 +52,8 @@ TEST_F(CatalogueTest, DirectoriesThenFilesThenDrivesEachInByteOrder) {
       EXPECT_EQ(catalogue_->slots[static_cast<std::size_t>(i)].probed, 0) << i;
     }
   }
-  for (std::size_t i = catalogue_->entryCount; i < 256; ++i) EXPECT_EQ(catalogue_->slots[i].kind, EntryKind::Empty) << i;
+  for (std::size_t i = catalogue_->entryCount; i < 256; ++i)
+    EXPECT_EQ(catalogue_->slots[i].kind, EntryKind::Empty) << i;
 }
 
 TEST_F(CatalogueTest, CountAndEmptySlotsAfterAScan) {

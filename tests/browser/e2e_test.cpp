@@ -82,9 +82,9 @@ TEST_F(ViewerBrowserTest, ListsDirectoriesFilesTitlesAndDrives) {
   const auto memory = run("@10 Down @40 Esc", 30);
   std::string title = "Dawn Patrol";
   title.resize(35, ' ');
-  const std::string expected[7] = {
-      line("ART", "DIR"), line("MUSIC", "DIR"), line("DAWN.ANS", title, "Night Owl"),
-      line("NOTES.TXT"), line("A:", "Drive"), line("B:", "Drive"), line("C:", "Drive")};
+  const std::string expected[7] = {line("ART", "DIR"), line("MUSIC", "DIR"), line("DAWN.ANS", title, "Night Owl"),
+                                   line("NOTES.TXT"),  line("A:", "Drive"),  line("B:", "Drive"),
+                                   line("C:", "Drive")};
   for (int k = 0; k < 7; ++k) {
     SCOPED_TRACE(k);
     uint8_t attribute = 0;
@@ -112,8 +112,10 @@ TEST_F(ViewerBrowserTest, ViewingAFileReturnsToTheSameHighlight) {
   // highlight where it was.
   const std::string keys = "@10 Down +8 Down +8 Down +8 Enter @400 Esc @700 Esc";
   const auto viewing = run(keys, 300);
-  EXPECT_EQ(std::string(viewing.begin(), viewing.begin() + 22),
-            std::string("p\x07l\x07" "a\x07i\x07n\x07 \x07w\x07o\x07r\x07" "d\x07s\x07", 22));
+  EXPECT_EQ(std::string(viewing.begin(), viewing.begin() + 22), std::string("p\x07l\x07"
+                                                                            "a\x07i\x07n\x07 \x07w\x07o\x07r\x07"
+                                                                            "d\x07s\x07",
+                                                                            22));
   const auto back = run(keys, 600);
   EXPECT_EQ(row(back, 3), line("NOTES.TXT"));
   EXPECT_EQ(highlightedRow(back), 3);

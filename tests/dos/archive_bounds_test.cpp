@@ -149,10 +149,10 @@ std::string sevenZipDeclaring(uint64_t unpacked) {
     for (int i = 0; i < 8; ++i) out += static_cast<char>(v >> (8 * i));
     return out;
   };
-  std::string header = "\x17";                          // packed header
+  std::string header = "\x17";                                                       // packed header
   header += std::string("\x06\x00\x01\x09", 4) + number(16) + std::string(1, '\0');  // pack info
-  header += std::string("\x07\x0B\x01\x00", 4);         // one folder
-  header += std::string("\x01\x23\x03\x01\x01\x05", 6) + std::string(5, '\x5D');  // LZMA
+  header += std::string("\x07\x0B\x01\x00", 4);                                      // one folder
+  header += std::string("\x01\x23\x03\x01\x01\x05", 6) + std::string(5, '\x5D');     // LZMA
   header += std::string("\x0C", 1) + number(unpacked) + std::string(2, '\0');
   std::string start = "7z\xBC\xAF\x27\x1C";
   start += std::string("\x00\x04", 2) + std::string(4, '\0');
@@ -189,9 +189,9 @@ TEST_F(ArchiveBounds, SevenZipHeadersPastTheBoundAreRefusedBeforeTheyAreExpanded
 // A stop requested while a listing or an open is under way ends it: the
 // listing keeps what it has read, the open fails with a DOS error.
 TEST_F(ArchiveBounds, AStopRequestEndsListingsAndOpens) {
-  tree.file("SLOW.TGZ", makeArchive(ArchiveFormat::TarGz, {{"FIRST.ANS", "first"},
-                                                           {"ZEROS.BIN", "", false, 8 * kMiB},
-                                                           {"LAST.ANS", "last"}}));
+  tree.file("SLOW.TGZ",
+            makeArchive(ArchiveFormat::TarGz,
+                        {{"FIRST.ANS", "first"}, {"ZEROS.BIN", "", false, 8 * kMiB}, {"LAST.ANS", "last"}}));
   std::atomic<int> polls{0};
   std::atomic<int> stopAfter{-1};
   config.stopRequested = [&] { return stopAfter >= 0 && ++polls > stopAfter; };

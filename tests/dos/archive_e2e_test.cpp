@@ -38,11 +38,13 @@ class ArchiveInViewer : public ::testing::Test {
                                         const std::string& arguments = "") {
     std::string dumps;
     for (int frame : frames) {
-      dumps += " --dump=" + std::to_string(frame) + ":'" + (tree.root() / ("dump" + std::to_string(frame))).string() + "'";
+      dumps +=
+          " --dump=" + std::to_string(frame) + ":'" + (tree.root() / ("dump" + std::to_string(frame))).string() + "'";
     }
-    const std::string command = "cd '" + tree.root().string() + "' && '" VIEWER_PATH
-                                "' --frontend=headless --drive=C:'" + tree.root().string() + "' --keys='" + keys +
-                                "'" + dumps + " --max-frames=3000 -- " + arguments + " >/dev/null 2>&1";
+    const std::string command = "cd '" + tree.root().string() +
+                                "' && '" VIEWER_PATH "' --frontend=headless --drive=C:'" + tree.root().string() +
+                                "' --keys='" + keys + "'" + dumps + " --max-frames=3000 -- " + arguments +
+                                " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::vector<std::vector<uint8_t>> memories;
     for (int frame : frames) {
@@ -91,8 +93,8 @@ class ArchiveInViewer : public ::testing::Test {
 TEST_F(ArchiveInViewer, IntoTheZipViewAMemberAndBack) {
   // Enter on PACK.ZIP (listed first, with the directories), down to
   // NOTES.TXT, view it, leave the view, then back up with Home and Enter.
-  const auto screens = run("@10 Enter @20 Down +8 Down +8 Down +8 Enter @400 Esc @700 Home +8 Enter @800 Esc",
-                           {8, 40, 300, 600, 760});
+  const auto screens =
+      run("@10 Enter @20 Down +8 Down +8 Down +8 Enter @400 Esc @700 Home +8 Enter @800 Esc", {8, 40, 300, 600, 760});
   EXPECT_EQ(names(screens[0], 5), (std::vector<std::string>{"PACK.ZIP", "DAWN.ANS", "A:", "B:", "C:"}));
   EXPECT_NE(rowText(screens[0], 0).find("DIR"), std::string::npos);
 
@@ -102,7 +104,10 @@ TEST_F(ArchiveInViewer, IntoTheZipViewAMemberAndBack) {
   EXPECT_EQ(highlightedRow(screens[1]), 3);
 
   const std::string top(screens[2].begin(), screens[2].begin() + 22);
-  EXPECT_EQ(top, std::string("p\x07l\x07" "a\x07i\x07n\x07 \x07w\x07o\x07r\x07" "d\x07s\x07", 22));
+  EXPECT_EQ(top, std::string("p\x07l\x07"
+                             "a\x07i\x07n\x07 \x07w\x07o\x07r\x07"
+                             "d\x07s\x07",
+                             22));
 
   EXPECT_EQ(names(screens[3], 4), (std::vector<std::string>{"..", "MISC", "ARTIST.ANS", "NOTES.TXT"}));
   EXPECT_EQ(highlightedRow(screens[3]), 3);
@@ -114,17 +119,20 @@ TEST_F(ArchiveInViewer, IntoTheZipViewAMemberAndBack) {
 TEST_F(ArchiveInViewer, AMemberOnTheCommandLineIsShownAtOnce) {
   const auto screens = run("@100 Esc", {60}, "'" + (tree.root() / "PACK.ZIP" / "NOTES.TXT").string() + "'");
   const std::string top(screens[0].begin(), screens[0].begin() + 22);
-  EXPECT_EQ(top, std::string("p\x07l\x07" "a\x07i\x07n\x07 \x07w\x07o\x07r\x07" "d\x07s\x07", 22));
+  EXPECT_EQ(top, std::string("p\x07l\x07"
+                             "a\x07i\x07n\x07 \x07w\x07o\x07r\x07"
+                             "d\x07s\x07",
+                             22));
 }
 
 TEST_F(ArchiveInViewer, NoArchivesShowsTheZipAsAFile) {
   const auto screens = run("@20 Esc", {10}, "");
   EXPECT_EQ(name(screens[0], 0), "PACK.ZIP");
   const auto plain = [&] {
-    const std::string command = "cd '" + tree.root().string() + "' && '" VIEWER_PATH
-                                "' --frontend=headless --no-archives --drive=C:'" + tree.root().string() +
-                                "' --keys='@20 Esc' --dump=10:'" + (tree.root() / "plain").string() +
-                                "' --max-frames=3000 >/dev/null 2>&1";
+    const std::string command = "cd '" + tree.root().string() +
+                                "' && '" VIEWER_PATH "' --frontend=headless --no-archives --drive=C:'" +
+                                tree.root().string() + "' --keys='@20 Esc' --dump=10:'" +
+                                (tree.root() / "plain").string() + "' --max-frames=3000 >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(tree.root() / "plain", std::ios::binary);
     std::vector<uint8_t> memory((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -22,8 +22,8 @@ using dos_test::ArchiveFormat;
 using dos_test::ArchiveMember;
 using dos_test::currentDirectoryText;
 using dos_test::HostTree;
-using dos_test::readWhole;
 using dos_test::makeArchive;
+using dos_test::readWhole;
 using dos_test::sauceFile;
 namespace err = platform::dos_error;
 
@@ -51,8 +51,7 @@ std::vector<ArchiveMember> packMembers() {
 // headers give for `member` replaced by `size`: a header that lies about
 // what follows.
 std::string withDeclaredSize(std::string zip, const std::string& member, uint32_t size) {
-  const auto patch = [&](std::string_view signature, std::size_t nameLengthAt, std::size_t nameAt,
-                         std::size_t sizeAt) {
+  const auto patch = [&](std::string_view signature, std::size_t nameLengthAt, std::size_t nameAt, std::size_t sizeAt) {
     for (std::size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4)) {
       const std::size_t nameLength = static_cast<uint8_t>(zip[at + nameLengthAt]) |
                                      static_cast<std::size_t>(static_cast<uint8_t>(zip[at + nameLengthAt + 1])) << 8;
@@ -72,8 +71,8 @@ class ArchiveTest : public ::testing::Test {
     tree.file("ART/ACID-50.ZIP", makeArchive(ArchiveFormat::Zip, packMembers()));
     tree.file("ART/plain.ans", "plain");
     tree.file("ART/LOCKED.ZIP", makeArchive(ArchiveFormat::Zip, {{"SECRET.ANS", "secret"}}, "pass"));
-    bomb = makeArchive(ArchiveFormat::Zip, {{"BOMB.ANS", "", false, (archive::kMemberSizeLimit) + 4096},
-                                            {"SMALL.ANS", "small"}});
+    bomb = makeArchive(ArchiveFormat::Zip,
+                       {{"BOMB.ANS", "", false, (archive::kMemberSizeLimit) + 4096}, {"SMALL.ANS", "small"}});
     tree.file("ART/BOMB.ZIP", bomb);
     tree.file("ART/LIAR.ZIP", withDeclaredSize(bomb, "BOMB.ANS", 100));
     const std::string good = makeArchive(ArchiveFormat::Zip, packMembers());
@@ -135,9 +134,9 @@ TEST_F(ArchiveTest, ArchivesListWithTheDirectories) {
     ((m.attribute & kAttrDirectory) != 0 ? directories : files).push_back(m.name);
   }
   // Every archive by its name, readable or not; the tar.gz by its alias.
-  EXPECT_EQ(directories, (std::vector<std::string>{".", "..", "ACID-50.ZIP", "BOMB.ZIP", "DAMAGED.ZIP",
-                                                   "EMPTY.ZIP", "EVIL.ZIP", "FAKE.ZIP", "LIAR.ZIP",
-                                                   "LOCKED.ZIP", "PACK.7Z", "PACKTA~1.GZ"}));
+  EXPECT_EQ(directories,
+            (std::vector<std::string>{".", "..", "ACID-50.ZIP", "BOMB.ZIP", "DAMAGED.ZIP", "EMPTY.ZIP", "EVIL.ZIP",
+                                      "FAKE.ZIP", "LIAR.ZIP", "LOCKED.ZIP", "PACK.7Z", "PACKTA~1.GZ"}));
   EXPECT_EQ(files, (std::vector<std::string>{"PLAIN.ANS"}));
   EXPECT_EQ(names("*.*", kAttrReadOnly), (std::vector<std::string>{"PLAIN.ANS"}));
 
@@ -245,7 +244,7 @@ TEST_F(ArchiveTest, MembersThatCannotBeShownFailTheirOpen) {
   };
   const Case cases[] = {
       {"LOCKED.ZIP\\SECRET.ANS", kOpenRead, err::kAccessDenied},  // encrypted
-      {"BOMB.ZIP\\BOMB.ANS", kOpenRead, kInsufficientMemory},      // past the size bound
+      {"BOMB.ZIP\\BOMB.ANS", kOpenRead, kInsufficientMemory},     // past the size bound
       {"ACID-50.ZIP\\MISSING.ANS", kOpenRead, err::kFileNotFound},
       {"ACID-50.ZIP\\MISC", kOpenRead, err::kAccessDenied},
       {"ACID-50.ZIP", kOpenRead, err::kAccessDenied},  // a directory now
@@ -363,8 +362,7 @@ TEST(ArchiveReader, ReadsFromBytesInMemory) {
     paths.push_back(p + (m.directory ? "/" : ""));
   }
   EXPECT_EQ(paths, (std::vector<std::string>{"ARTIST.ANS", "readme.txt", "MISC/", "MISC/long member name.ans",
-                                             "MISC/long member name 2.ans", "deep/er/X.ANS", ".hidden",
-                                             "INNER.ZIP"}));
+                                             "MISC/long member name 2.ans", "deep/er/X.ANS", ".hidden", "INNER.ZIP"}));
   std::vector<uint8_t> data;
   EXPECT_EQ(archive::readMember(source, members->at(0).header, data), archive::MemberError::None);
   EXPECT_EQ(std::string(data.begin(), data.end()), kArtist);
@@ -379,8 +377,8 @@ TEST(ArchiveReader, ReadsFromBytesInMemory) {
   EXPECT_EQ(folders.at("deep/er").size(), 1u);
 
   const std::string junk = "PK\x03\x04 not really";
-  EXPECT_FALSE(archive::readListing(archive::Source::fromBytes(
-      std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size()))));
+  EXPECT_FALSE(archive::readListing(
+      archive::Source::fromBytes(std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size()))));
 }
 
 TEST(ArchiveReader, MemberPathsAreNormalised) {

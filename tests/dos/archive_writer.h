@@ -84,8 +84,7 @@ inline std::string makeArchive(ArchiveFormat format, const std::vector<ArchiveMe
 }
 
 // An art file body with a SAUCE record of the given title and author.
-inline std::string sauceFile(const std::string& body, const std::string& title,
-                             const std::string& author) {
+inline std::string sauceFile(const std::string& body, const std::string& title, const std::string& author) {
   std::string record = "SAUCE00";
   record += (title + std::string(35, ' ')).substr(0, 35);
   record += (author + std::string(20, ' ')).substr(0, 20);

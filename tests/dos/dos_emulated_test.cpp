@@ -17,7 +17,9 @@ class DosOnEmulatedPc : public ::testing::Test {
  protected:
   void SetUp() override {
     tree.dir("ART");
-    tree.file("ART/First Light.ans", "\x1b[1;31mHello\r\nWorld\x1a" "SAUCE00");
+    tree.file("ART/First Light.ans",
+              "\x1b[1;31mHello\r\nWorld\x1a"
+              "SAUCE00");
     tree.file("ART/b.ans", "b");
     before = tree.fingerprint();
     emulated::EmulatedPcConfig config;

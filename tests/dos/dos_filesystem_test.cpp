@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/dos/host_tree.h"
 #include "tests/dos/dos_reading.h"
+#include "tests/dos/host_tree.h"
 
 namespace platform::emulated {
 namespace {
@@ -92,9 +92,7 @@ class DosFileSystemTest : public ::testing::Test {
     return out;
   }
 
-  std::string contents(std::string_view name, uint16_t* error = nullptr) {
-    return readWhole(*fs, name, 7, error);
-  }
+  std::string contents(std::string_view name, uint16_t* error = nullptr) { return readWhole(*fs, name, 7, error); }
   std::string cwd() { return currentDirectoryText(*fs); }
 
   bool root() const { return ::geteuid() == 0; }
@@ -108,10 +106,10 @@ class DosFileSystemTest : public ::testing::Test {
 TEST_F(DosFileSystemTest, ListsTheRootAsDosWould) {
   // No "." or ".." in a root, no dot-files, no FIFO, socket, device or
   // broken link; every other name in its 8.3 form, sorted.
-  std::vector<std::string> expected = {
-      "A.ANS",    "A~1.ANS",  "BIG.BIN", "CAF_~1.ANS", "EMPTY",        "LINK.TXT",     "LOCKED",
-      "LONGDI~1", "MYFILE~1.ANS", "NEW_LI~1", "NOEXT",  "NOREAD.ANS", "README.TXT", "SOMELO~1.ANS",
-      "SOMELO~2.ANS", "SUBDIR", "__~1"};
+  std::vector<std::string> expected = {"A.ANS",    "A~1.ANS",    "BIG.BIN",    "CAF_~1.ANS",   "EMPTY",
+                                       "LINK.TXT", "LOCKED",     "LONGDI~1",   "MYFILE~1.ANS", "NEW_LI~1",
+                                       "NOEXT",    "NOREAD.ANS", "README.TXT", "SOMELO~1.ANS", "SOMELO~2.ANS",
+                                       "SUBDIR",   "__~1"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names("*.*", kAttrDirectory), expected);
 
@@ -124,10 +122,8 @@ TEST_F(DosFileSystemTest, ListsTheRootAsDosWould) {
 
   for (const Match& m : list("*.*", kAttrDirectory)) {
     SCOPED_TRACE(m.name);
-    const bool directory = m.name == "EMPTY" || m.name == "LOCKED" || m.name == "LONGDI~1" ||
-                           m.name == "SUBDIR";
-    EXPECT_EQ(m.attribute & (kAttrDirectory | kAttrHidden | kAttrSystem),
-              directory ? kAttrDirectory : 0);
+    const bool directory = m.name == "EMPTY" || m.name == "LOCKED" || m.name == "LONGDI~1" || m.name == "SUBDIR";
+    EXPECT_EQ(m.attribute & (kAttrDirectory | kAttrHidden | kAttrSystem), directory ? kAttrDirectory : 0);
   }
   // The sparse 5 GiB file shows the largest size DOS can hold.
   EXPECT_EQ(list("BIG.BIN", 0).at(0).size, 0xFFFFFFFFu);
@@ -154,12 +150,24 @@ TEST_F(DosFileSystemTest, EveryNameOpensTheFileItNames) {
     const char* expected;
   };
   const Case cases[] = {
-      {"README.TXT", "readme"},     {"readme.txt", "readme"},   {"A.ANS", "upper"},
-      {"A~1.ANS", "lower"},         {"SOMELO~1.ANS", "long one"}, {"SOMELO~2.ANS", "long two"},
-      {"MYFILE~1.ANS", "with space"}, {"CAF_~1.ANS", "utf-8"},    {"NEW_LI~1", "newline"},
-      {"__~1", "high bytes"},       {"NOEXT", "no extension"},  {"LINK.TXT", "readme"},
-      {"SUBDIR\\INNER.ANS", "inner"}, {"subdir/inner.ans", "inner"}, {"LONGDI~1\\X.ANS", "x"},
-      {"C:\\SUBDIR\\INNER.ANS", "inner"}, {"D:INNER.ANS", "inner"}, {"D:\\DEEP\\..\\INNER.ANS", "inner"},
+      {"README.TXT", "readme"},
+      {"readme.txt", "readme"},
+      {"A.ANS", "upper"},
+      {"A~1.ANS", "lower"},
+      {"SOMELO~1.ANS", "long one"},
+      {"SOMELO~2.ANS", "long two"},
+      {"MYFILE~1.ANS", "with space"},
+      {"CAF_~1.ANS", "utf-8"},
+      {"NEW_LI~1", "newline"},
+      {"__~1", "high bytes"},
+      {"NOEXT", "no extension"},
+      {"LINK.TXT", "readme"},
+      {"SUBDIR\\INNER.ANS", "inner"},
+      {"subdir/inner.ans", "inner"},
+      {"LONGDI~1\\X.ANS", "x"},
+      {"C:\\SUBDIR\\INNER.ANS", "inner"},
+      {"D:INNER.ANS", "inner"},
+      {"D:\\DEEP\\..\\INNER.ANS", "inner"},
       {"README.TXTXYZ", "readme"},  // DOS cuts the extension at three
   };
   for (const Case& c : cases) {
@@ -175,20 +183,13 @@ TEST_F(DosFileSystemTest, FailuresCarryDosErrorCodes) {
     uint16_t expected;
   };
   std::vector<Case> cases = {
-      {"MISSING.ANS", kOpenRead, err::kFileNotFound},
-      {"PIPE.ANS", kOpenRead, err::kFileNotFound},
-      {"SOCK.ANS", kOpenRead, err::kFileNotFound},
-      {"ZERO.ANS", kOpenRead, err::kFileNotFound},
-      {"BROKEN.ANS", kOpenRead, err::kFileNotFound},
-      {"*.ANS", kOpenRead, err::kFileNotFound},
-      {"NOPE\\README.TXT", kOpenRead, err::kPathNotFound},
-      {"README.TXT\\X", kOpenRead, err::kPathNotFound},
-      {"Q:README.TXT", kOpenRead, err::kInvalidDrive},
-      {"A:README.TXT", kOpenRead, err::kDriveNotReady},
-      {"B:\\X", kOpenRead, err::kDriveNotReady},
-      {"README.TXT", kOpenWrite, err::kAccessDenied},
-      {"README.TXT", kOpenReadWrite, err::kAccessDenied},
-      {"README.TXT", 3, err::kInvalidAccessCode},
+      {"MISSING.ANS", kOpenRead, err::kFileNotFound},      {"PIPE.ANS", kOpenRead, err::kFileNotFound},
+      {"SOCK.ANS", kOpenRead, err::kFileNotFound},         {"ZERO.ANS", kOpenRead, err::kFileNotFound},
+      {"BROKEN.ANS", kOpenRead, err::kFileNotFound},       {"*.ANS", kOpenRead, err::kFileNotFound},
+      {"NOPE\\README.TXT", kOpenRead, err::kPathNotFound}, {"README.TXT\\X", kOpenRead, err::kPathNotFound},
+      {"Q:README.TXT", kOpenRead, err::kInvalidDrive},     {"A:README.TXT", kOpenRead, err::kDriveNotReady},
+      {"B:\\X", kOpenRead, err::kDriveNotReady},           {"README.TXT", kOpenWrite, err::kAccessDenied},
+      {"README.TXT", kOpenReadWrite, err::kAccessDenied},  {"README.TXT", 3, err::kInvalidAccessCode},
       {"SUBDIR", kOpenRead, err::kAccessDenied},
   };
   if (!root()) cases.push_back({"NOREAD.ANS", kOpenRead, err::kAccessDenied});
@@ -238,8 +239,7 @@ TEST_F(DosFileSystemTest, FifteenHandlesThenTooManyOpenFiles) {
 }
 
 TEST_F(DosFileSystemTest, SubdirectoriesListDotEntriesFirst) {
-  EXPECT_EQ(names("SUBDIR\\*.*", kAttrDirectory),
-            (std::vector<std::string>{".", "..", "DEEP", "INNER.ANS"}));
+  EXPECT_EQ(names("SUBDIR\\*.*", kAttrDirectory), (std::vector<std::string>{".", "..", "DEEP", "INNER.ANS"}));
   EXPECT_EQ(names("SUBDIR\\*.*", kAttrReadOnly), (std::vector<std::string>{"INNER.ANS"}));
   EXPECT_EQ(names("SUBDIR\\*", kAttrDirectory), (std::vector<std::string>{".", "..", "DEEP"}));
   EXPECT_EQ(names("SUBDIR\\*.ANS", kAttrDirectory), (std::vector<std::string>{"INNER.ANS"}));
@@ -262,8 +262,7 @@ TEST_F(DosFileSystemTest, PatternsMatchNamesTheDosWay) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"*.ANS", {"A.ANS", "A~1.ANS", "CAF_~1.ANS", "MYFILE~1.ANS", "NOREAD.ANS", "SOMELO~1.ANS",
-                 "SOMELO~2.ANS"}},
+      {"*.ANS", {"A.ANS", "A~1.ANS", "CAF_~1.ANS", "MYFILE~1.ANS", "NOREAD.ANS", "SOMELO~1.ANS", "SOMELO~2.ANS"}},
       {"*", {"NEW_LI~1", "NOEXT", "__~1"}},
       {"*.", {"NEW_LI~1", "NOEXT", "__~1"}},
       {"?.ANS", {"A.ANS"}},
@@ -610,10 +609,14 @@ TEST(DosFileSystemPaths, NamesFoundOnTheWayAreTheListingsNames) {
     const char* expected;
   };
   const Case cases[] = {
-      {"X.ANS", "lower x"},          {"Y.ANS", "mixed y"},
-      {"Y~1.ANS", "lower y"},        {"Z.ANS", "upper z"},
-      {"Z~1.ANS", "lower z"},        {"ARTPAC~1\\THEEND~1.ANS", "end"},
-      {"PACKLINK\\THEEND~1.ANS", "end"}, {"NULL.ANS", "<2>"},
+      {"X.ANS", "lower x"},
+      {"Y.ANS", "mixed y"},
+      {"Y~1.ANS", "lower y"},
+      {"Z.ANS", "upper z"},
+      {"Z~1.ANS", "lower z"},
+      {"ARTPAC~1\\THEEND~1.ANS", "end"},
+      {"PACKLINK\\THEEND~1.ANS", "end"},
+      {"NULL.ANS", "<2>"},
   };
   DosFileSystem listedFirst(config);
   DosSearchRecord r;
@@ -621,8 +624,8 @@ TEST(DosFileSystemPaths, NamesFoundOnTheWayAreTheListingsNames) {
   for (uint16_t e = listedFirst.findFirst("*.*", kAttrDirectory, r); e == 0; e = listedFirst.findNext(r)) {
     listed.emplace_back(r.name.data());
   }
-  EXPECT_EQ(listed, (std::vector<std::string>{"ARTPAC~1", "PACKLINK", "X.ANS", "Y.ANS", "Y~1.ANS",
-                                              "Z.ANS", "Z~1.ANS"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"ARTPAC~1", "PACKLINK", "X.ANS", "Y.ANS", "Y~1.ANS", "Z.ANS", "Z~1.ANS"}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dosPath);
     DosFileSystem cold(config);  // nothing read before

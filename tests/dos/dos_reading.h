@@ -15,8 +15,8 @@
 namespace dos_test {
 
 // The file's bytes read `chunk` at a time, or "<code>" when it does not open.
-inline std::string readWhole(platform::emulated::DosFileSystem& fs, std::string_view name,
-                             std::size_t chunk, uint16_t* error = nullptr) {
+inline std::string readWhole(platform::emulated::DosFileSystem& fs, std::string_view name, std::size_t chunk,
+                             uint16_t* error = nullptr) {
   uint16_t handle = 0;
   const uint16_t e = fs.open(name, platform::kOpenRead, handle);
   if (error != nullptr) *error = e;

@@ -209,8 +209,14 @@ TEST_F(DosServicesTest, TextReaderRules) {
       {"lone CR", "A\rB", "A|B"},
       {"CR CR LF", "A\r\r\nB", "A||B"},
       {"empty lines", "A\r\n\r\n\r\nB", "A|||B"},
-      {"Ctrl-Z ends the file", "AB\x1a" "CD", "AB"},
-      {"Ctrl-Z first", "\x1a" "AB", ""},
+      {"Ctrl-Z ends the file",
+       "AB\x1a"
+       "CD",
+       "AB"},
+      {"Ctrl-Z first",
+       "\x1a"
+       "AB",
+       ""},
       {"Ctrl-Z after a line end", "A\r\n\x1a\r\nB", "A|"},
       {"CR at the end of a buffer, LF in the next", x127 + "\r\nY", x127 + "|Y"},
       {"CR first in the second buffer", x128 + "\r\nY", x128 + "|Y"},

@@ -18,7 +18,7 @@ class ForwardingPc : public test_support::NullPc {
   explicit ForwardingPc(platform::emulated::DosFileSystem& fs) : fs_(fs) {}
 
   std::string commandTail;
-  std::vector<std::size_t> readSizes;        // every dosRead's buffer size
+  std::vector<std::size_t> readSizes;         // every dosRead's buffer size
   std::optional<std::size_t> failReadNumber;  // 0-based index of the read that fails
   uint16_t failReadError = 161;
 
@@ -28,14 +28,11 @@ class ForwardingPc : public test_support::NullPc {
     return fs_.getCurrentDirectory(drive, path);
   }
   uint16_t dosChangeDirectory(std::string_view path) override { return fs_.changeDirectory(path); }
-  uint16_t dosFindFirst(std::string_view pattern, uint16_t attributes,
-                        platform::DosSearchRecord& record) override {
+  uint16_t dosFindFirst(std::string_view pattern, uint16_t attributes, platform::DosSearchRecord& record) override {
     return fs_.findFirst(pattern, attributes, record);
   }
   uint16_t dosFindNext(platform::DosSearchRecord& record) override { return fs_.findNext(record); }
-  platform::DosDiskSpace dosGetDiskFreeSpace(uint8_t drive) override {
-    return fs_.getDiskFreeSpace(drive);
-  }
+  platform::DosDiskSpace dosGetDiskFreeSpace(uint8_t drive) override { return fs_.getDiskFreeSpace(drive); }
   uint16_t dosOpen(std::string_view name, uint8_t accessMode, uint16_t& handle) override {
     return fs_.open(name, accessMode, handle);
   }

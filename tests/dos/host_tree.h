@@ -95,8 +95,8 @@ class HostTree {
       struct stat st {};
       if (::lstat(p.c_str(), &st) != 0) continue;
       std::ostringstream line;
-      line << std::oct << st.st_mode << std::dec << " " << st.st_size << " " << st.st_mtim.tv_sec
-           << "." << st.st_mtim.tv_nsec;
+      line << std::oct << st.st_mode << std::dec << " " << st.st_size << " " << st.st_mtim.tv_sec << "."
+           << st.st_mtim.tv_nsec;
       if (S_ISREG(st.st_mode) && st.st_size < (1 << 20) && (st.st_mode & 0400) != 0) {
         std::ifstream in(p, std::ios::binary);
         std::ostringstream bytes;

@@ -58,8 +58,8 @@ ViewerRun runViewer(const test_support::TempFolder& folder, const std::string& k
   const fs::path wav = folder.path() / "out.wav";
   const fs::path out = folder.path() / "out.txt";
   const std::string command = "cd '" + folder.path().string() + "' && '" + VIEWER_BINARY +
-                              "' --frontend=headless --drive=C:'" + folder.path().string() + "' '--keys=" + keys + "' --wav='" + wav.string() + "' " +
-                              extra + " > '" + out.string() + "' 2>&1";
+                              "' --frontend=headless --drive=C:'" + folder.path().string() + "' '--keys=" + keys +
+                              "' --wav='" + wav.string() + "' " + extra + " > '" + out.string() + "' 2>&1";
   ViewerRun run;
   const int status = std::system(command.c_str());
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -84,7 +84,8 @@ double seconds(const ViewerRun& run) { return double(run.samples.size()) / run.s
 
 std::string artLines(int count) {
   std::string text;
-  for (int i = 1; i <= count; ++i) text += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mrow " + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= count; ++i)
+    text += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mrow " + std::to_string(i) + "\r\n";
   return text;
 }
 

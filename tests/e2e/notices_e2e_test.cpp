@@ -54,14 +54,12 @@ class NoticesTest : public ::testing::Test {
 
   // The viewer in the tree (mapped as C:, which is also where it starts).
   Outcome run(const std::string& options, const std::string& keys, const std::string& arguments) {
-    const fs::path out = outputs.root() / "stdout", err = outputs.root() / "stderr",
-                   dump = outputs.root() / "dump";
+    const fs::path out = outputs.root() / "stdout", err = outputs.root() / "stderr", dump = outputs.root() / "dump";
     fs::remove(dump);
-    const std::string command = "cd '" + tree.root().string() + "' && '" VIEWER_BINARY
-                                "' --frontend=headless --max-frames=3000 --drive=C:'" + tree.root().string() +
-                                "' --keys='" + keys + "' --dump=" + std::to_string(kDumpFrame) + ":'" +
-                                dump.string() + "' " + options + " -- " + arguments + " >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
+    const std::string command =
+        "cd '" + tree.root().string() + "' && '" VIEWER_BINARY "' --frontend=headless --max-frames=3000 --drive=C:'" +
+        tree.root().string() + "' --keys='" + keys + "' --dump=" + std::to_string(kDumpFrame) + ":'" + dump.string() +
+        "' " + options + " -- " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err), readAll(dump)};
   }
@@ -92,8 +90,8 @@ TEST_F(NoticesTest, EachFaultGivesItsOneLineAndChangesNothingElse) {
       {"a folder to browse", "", browse, "'SUB\\'", "", "", "", "", false},
       {"a folder named without its backslash", "", browse, "SUB", "", "", "", "", false},
       {"a name that names nothing", "", browse, "nope.ans",
-       "viewer: nope\\.ans: no such file or directory; browsing the current directory with mask NOPE\\.ANS",
-       "", browse, "'NOPE*.ANS'", true},
+       "viewer: nope\\.ans: no such file or directory; browsing the current directory with mask NOPE\\.ANS", "", browse,
+       "'NOPE*.ANS'", true},
       {"a folder that does not exist", "", browse, "'NOSUCH\\X.ANS'",
        "viewer: NOSUCH\\\\: no such folder; browsing C:\\\\ with mask X\\.ANS", "", "", "", false},
       {"a file that cannot be read", "", view, "'LOCKED.ZIP\\SECRET.ANS'",

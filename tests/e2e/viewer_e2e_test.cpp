@@ -22,20 +22,21 @@ namespace {
 
 struct ViewerRun {
   int exitCode = -1;
-  std::vector<int> origins;  // per frame, in scanlines
-  std::vector<int> pans;     // per frame, in dots from the left edge (9-dot cells)
+  std::vector<int> origins;               // per frame, in scanlines
+  std::vector<int> pans;                  // per frame, in dots from the left edge (9-dot cells)
   std::vector<unsigned> panning, offset;  // per frame, the two registers as logged
-  std::string output;        // standard output and error
+  std::string output;                     // standard output and error
 };
 
 std::string lines(int count) {
   std::string text;
-  for (int i = 1; i <= count; ++i) text += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mline " + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= count; ++i)
+    text += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mline " + std::to_string(i) + "\r\n";
   return text;
 }
 
 ViewerRun runViewer(const test_support::TempFolder& folder, const std::string& file, const std::string& keys,
-              const std::string& extra = {}) {
+                    const std::string& extra = {}) {
   const auto log = folder.path() / "frames.log";
   const auto out = folder.path() / "output.txt";
   const std::string command = "cd '" + folder.path().string() + "' && '" + VIEWER_BINARY +

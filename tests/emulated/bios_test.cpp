@@ -29,12 +29,9 @@ TEST(VideoBios, CursorShapeEmulation) {
     uint8_t end;
   };
   const Case cases[] = {
-      {"CGA underline", 0x0607, 14, 15},
-      {"CGA block", 0x0007, 0, 15},
-      {"CGA half block", 0x0307, 6, 15},
-      {"CGA underline higher up", 0x0405, 10, 11},
-      {"a line above 7: unchanged", 0x0708, 7, 8},
-      {"16-line values: unchanged", 0x0E0F, 14, 15},
+      {"CGA underline", 0x0607, 14, 15},           {"CGA block", 0x0007, 0, 15},
+      {"CGA half block", 0x0307, 6, 15},           {"CGA underline higher up", 0x0405, 10, 11},
+      {"a line above 7: unchanged", 0x0708, 7, 8}, {"16-line values: unchanged", 0x0E0F, 14, 15},
       {"cursor off keeps bit 5", 0x2000, 0x20, 0},
   };
   for (const Case& c : cases) {

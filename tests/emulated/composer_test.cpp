@@ -39,9 +39,7 @@ FrameImage compose(const ScannedFrame& f, const Screen& s) {
   return image;
 }
 
-uint32_t pixel(const FrameImage& image, int x, int y) {
-  return image.pixels[static_cast<std::size_t>(y * kW + x)];
-}
+uint32_t pixel(const FrameImage& image, int x, int y) { return image.pixels[static_cast<std::size_t>(y * kW + x)]; }
 
 uint32_t rgb(int attributeColour) {
   return dacToRgb(defaultTextDac()[kAttributeToDac[static_cast<std::size_t>(attributeColour)]]);
@@ -76,7 +74,8 @@ Screen charsetAndColours() {
   }
   // Line graphics join across the ninth column; ordinary characters keep it
   // blank.
-  s.text(5, 0, "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 ---------- \xCD\xCD\xCD\xCD\xCD\xCD \xB0\xB1\xB2\xDB\xDB\xDC\xDF", 0x0F);
+  s.text(5, 0, "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 ---------- \xCD\xCD\xCD\xCD\xCD\xCD \xB0\xB1\xB2\xDB\xDB\xDC\xDF",
+         0x0F);
   // Every foreground on every background.
   for (int background = 0; background < 8; ++background) {
     for (int foreground = 0; foreground < 16; ++foreground) {
@@ -210,8 +209,7 @@ TEST(Composer, ColourZeroFollowsEachLinesDacEntry) {
 }
 
 TEST(Png, WritesIndexedImagesAndRejectsBadArguments) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "emulated_tests_indexed.png";
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "emulated_tests_indexed.png";
   const std::array<std::array<uint8_t, 3>, 2> palette{{{0, 0, 0}, {255, 128, 0}}};
   const std::vector<uint8_t> indices{0, 1, 1, 0, 1, 0};
   EXPECT_TRUE(writeIndexedPng(path, 3, 2, indices, palette, 9));

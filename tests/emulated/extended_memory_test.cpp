@@ -61,8 +61,7 @@ TEST(ExtendedMemory, MovesAreCheckedAgainstTheBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> buffer(c.length, 0xEE);
-    EXPECT_EQ(c.into ? xms.moveToBlock(buffer, c.handle, c.offset)
-                     : xms.moveFromBlock(c.handle, c.offset, buffer),
+    EXPECT_EQ(c.into ? xms.moveToBlock(buffer, c.handle, c.offset) : xms.moveFromBlock(c.handle, c.offset, buffer),
               c.expected);
   }
   // A refused move changes nothing.

@@ -84,7 +84,7 @@ TEST(FrameRegisters, BlinkEnableThroughTheBios) {
 TEST(AttributePorts, StatusReadResetsTheFlipFlopAndRegistersReadBack) {
   EmulatedPc pc;
   pc.outb(kAttributePort, 0x20 | kAttributeColourSelect);  // flip-flop now at data
-  writeAttribute(pc, kAttributeOverscanColour, 0x2A);       // the 3DAh read puts it back
+  writeAttribute(pc, kAttributeOverscanColour, 0x2A);      // the 3DAh read puts it back
   pc.outb(kAttributePort, 0x20 | kAttributeOverscanColour);
   EXPECT_EQ(pc.inb(kAttributePort), 0x20 | kAttributeOverscanColour);
   EXPECT_EQ(pc.inb(kAttributeDataReadPort), 0x2A);

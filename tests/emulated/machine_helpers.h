@@ -16,9 +16,7 @@ namespace platform::emulated::testing {
 inline uint64_t dotsAt(uint64_t ns) { return ns * 28322 / 1000000; }
 inline uint64_t nsOfDot(uint64_t dot) { return (dot * 1000000 + 28321) / 28322; }
 inline uint64_t frameStart(uint64_t frame) { return nsOfDot(frame * 900 * 449); }
-inline uint64_t lineStart(uint64_t frame, uint64_t line) {
-  return nsOfDot(frame * 900 * 449 + line * 900);
-}
+inline uint64_t lineStart(uint64_t frame, uint64_t line) { return nsOfDot(frame * 900 * 449 + line * 900); }
 
 // One character per status value: '.' display enabled, 'b' blanking, 'R'
 // vertical retrace (always inside blanking).

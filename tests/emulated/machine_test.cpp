@@ -34,15 +34,13 @@ TEST(BeamTiming, StatusBitsFollowTheBeam) {
   for (std::size_t line = 0; line < 449 && failures < 5; ++line) {
     if (actual[line] != expected[line]) {
       ++failures;
-      ADD_FAILURE() << "line " << line << "\n  status " << actual[line] << "\n  beam   "
-                    << expected[line];
+      ADD_FAILURE() << "line " << line << "\n  status " << actual[line] << "\n  beam   " << expected[line];
     }
   }
   // The shape itself: 720 of 900 dot times displayed on visible lines, all
   // blank below, retrace on two lines.
   const auto count = [](const std::string& s, char c) { return std::count(s.begin(), s.end(), c); };
-  EXPECT_NEAR(static_cast<double>(count(actual[10], '.')) / static_cast<double>(actual[10].size()),
-              0.8, 0.03);
+  EXPECT_NEAR(static_cast<double>(count(actual[10], '.')) / static_cast<double>(actual[10].size()), 0.8, 0.03);
   EXPECT_EQ(count(actual[400], '.'), 0);
   EXPECT_EQ(count(actual[412], 'R'), static_cast<long>(actual[412].size()));
   EXPECT_EQ(count(actual[413], 'R'), static_cast<long>(actual[413].size()));
@@ -374,8 +372,7 @@ TEST(BiosVideo, CursorShapeAndPositionGoToTheCrtController) {
   EXPECT_EQ(readCrtc(pc, kCrtcCursorEnd), 0x08);
   pc.biosSetCursorPosition(0, 24, 79);
   EXPECT_EQ(pc.biosGetCursorPosition(0), 0x184F);
-  EXPECT_EQ(readCrtc(pc, kCrtcCursorLocationHigh) << 8 | readCrtc(pc, kCrtcCursorLocationLow),
-            24 * 80 + 79);
+  EXPECT_EQ(readCrtc(pc, kCrtcCursorLocationHigh) << 8 | readCrtc(pc, kCrtcCursorLocationLow), 24 * 80 + 79);
   pc.biosSetCursorPosition(1, 3, 4);  // another page: the shown cursor stays
   EXPECT_EQ(readCrtc(pc, kCrtcCursorLocationLow), (24 * 80 + 79) & 0xFF);
   EXPECT_EQ(pc.biosGetCursorPosition(1), 0x0304);

@@ -195,8 +195,13 @@ TEST(ScanOutComposer, BorderGeometryAndColour) {
     EXPECT_EQ(at(c.left + (c.nineDot ? 9 : 8), c.top), 0x000000u);
     if (!c.border) continue;
     const uint32_t yellow = dacToRgb(defaultTextDac()[0x3E]);
-    for (const auto& [x, y] : {std::pair{0, 0}, {c.width - 1, 0}, {0, c.height - 1}, {c.left - 1, 100},
-                               {c.width - 1, 300}, {100, c.top - 1}, {100, c.height - 1}}) {
+    for (const auto& [x, y] : {std::pair{0, 0},
+                               {c.width - 1, 0},
+                               {0, c.height - 1},
+                               {c.left - 1, 100},
+                               {c.width - 1, 300},
+                               {100, c.top - 1},
+                               {100, c.height - 1}}) {
       SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
       EXPECT_EQ(at(x, y), yellow);
     }
@@ -221,8 +226,8 @@ TEST(ScanOutComposer, PanningShiftsTheRowAndPullsInThe81stCell) {
     bool nineDot;
     int shift;
   };
-  for (const Case& c : {Case{8, true, 0}, Case{0, true, 1}, Case{3, true, 4}, Case{7, true, 8},
-                        Case{0, false, 0}, Case{5, false, 5}}) {
+  for (const Case& c :
+       {Case{8, true, 0}, Case{0, true, 1}, Case{3, true, 4}, Case{7, true, 8}, Case{0, false, 0}, Case{5, false, 5}}) {
     SCOPED_TRACE(std::to_string(c.panning) + (c.nineDot ? " 9-dot" : " 8-dot"));
     ScannedFrame f = plainFrame();
     f.horizontalPanning = c.panning;

@@ -58,8 +58,8 @@ TEST(BeamRate, FrameRateOfEachClockPairing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const crt::BeamRate rate = crt::beamRate(c.clock28, c.nineDot);
-    const double hz = static_cast<double>(rate.dots) * 1e9 / static_cast<double>(rate.ns) /
-                      static_cast<double>(crt::kDotsPerFrame);
+    const double hz =
+        static_cast<double>(rate.dots) * 1e9 / static_cast<double>(rate.ns) / static_cast<double>(crt::kDotsPerFrame);
     EXPECT_NEAR(hz, c.hz, 1e-9 * c.hz);
   }
   EXPECT_NEAR(crt::kFramesPerSecond, 70.0866, 1e-4);

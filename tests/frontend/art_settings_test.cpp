@@ -10,8 +10,8 @@
 
 namespace {
 
-using frontend::Options;
 using frontend::OptionError;
+using frontend::Options;
 using platform::HostShowing;
 
 TEST(PictureShape, LegacyStretchesTheTextAreaTo4By3AndSquareKeepsTheDots) {
@@ -54,14 +54,29 @@ TEST(ArtOptions, TheCommandLineAndTheConfigFileFillTheSettings) {
   using ansi::LineEnds;
   const Case cases[] = {
       {"defaults", {}, std::nullopt, 255, LineEnds::Dos, true, Aspect::FromSauce},
-      {"command line", {"--rows=819", "--line-ends=auto", "--sauce-flags=off", "--aspect=square"},
-       std::nullopt, 819, LineEnds::Auto, false, Aspect::Square},
+      {"command line",
+       {"--rows=819", "--line-ends=auto", "--sauce-flags=off", "--aspect=square"},
+       std::nullopt,
+       819,
+       LineEnds::Auto,
+       false,
+       Aspect::Square},
       {"--aspect=4:3", {"--aspect=4:3", "--rows=25"}, std::nullopt, 25, LineEnds::Dos, true, Aspect::Legacy},
       {"--rows=all", {"--rows=all"}, std::nullopt, 65535, LineEnds::Dos, true, Aspect::FromSauce},
       {"rows past the text memory", {}, "rows = 3000\n", 3000, LineEnds::Dos, true, Aspect::FromSauce},
-      {"config", {}, "# mine\n\n  rows = 400 \nline-ends=auto\r\nno-archives\n", 400, LineEnds::Auto, true,
+      {"config",
+       {},
+       "# mine\n\n  rows = 400 \nline-ends=auto\r\nno-archives\n",
+       400,
+       LineEnds::Auto,
+       true,
        Aspect::FromSauce},
-      {"the command line wins", {"--rows=300"}, "rows = 400\nsauce-flags = off\n", 300, LineEnds::Dos, false,
+      {"the command line wins",
+       {"--rows=300"},
+       "rows = 400\nsauce-flags = off\n",
+       300,
+       LineEnds::Dos,
+       false,
        Aspect::FromSauce},
   };
   for (const Case& c : cases) {
@@ -87,8 +102,7 @@ TEST(ArtOptions, BadValuesAndBadConfigLinesAreErrorsThatSayWhere) {
   };
   const Case cases[] = {
       {"too few rows", {"--rows=24"}, std::nullopt, "bad option --rows=24: expected all or 25 to 65535 rows"},
-      {"too many rows", {"--rows=65536"}, std::nullopt,
-       "bad option --rows=65536: expected all or 25 to 65535 rows"},
+      {"too many rows", {"--rows=65536"}, std::nullopt, "bad option --rows=65536: expected all or 25 to 65535 rows"},
       {"not all", {"--rows=ALL"}, std::nullopt, "bad option --rows=ALL: expected all or 25 to 65535 rows"},
       {"line ends", {"--line-ends=unix"}, std::nullopt, "bad option --line-ends=unix: expected dos or auto"},
       {"flags", {"--sauce-flags=yes"}, std::nullopt, "bad option --sauce-flags=yes: expected on or off"},
@@ -109,8 +123,7 @@ TEST(ArtOptions, BadValuesAndBadConfigLinesAreErrorsThatSayWhere) {
 
 TEST(ArtOptions, WhereTheConfigFileIsAndWhenItIsSkipped) {
   EXPECT_EQ(frontend::configFilePath("/x/conf", "/home/u"), std::filesystem::path("/x/conf/textmode-art/config"));
-  EXPECT_EQ(frontend::configFilePath(nullptr, "/home/u"),
-            std::filesystem::path("/home/u/.config/textmode-art/config"));
+  EXPECT_EQ(frontend::configFilePath(nullptr, "/home/u"), std::filesystem::path("/home/u/.config/textmode-art/config"));
   EXPECT_EQ(frontend::configFilePath("relative", "/home/u"),
             std::filesystem::path("/home/u/.config/textmode-art/config"));
   EXPECT_EQ(frontend::configFilePath(nullptr, nullptr), std::nullopt);

@@ -59,15 +59,13 @@ TEST_F(CommandTailTest, ArgumentsInTheirDosForm) {
       {"relative host path against cwd", {"../pack/*.ANS"}, dos(root_ / "pack" / "*.ANS")},
       {"directory gets a backslash", {"../pack/"}, dos(root_ / "pack") + "\\"},
       {"directory without slash at the end", {"./sub"}, dos(root_ / "cwd" / "sub") + "\\"},
-      {"existing long name in cwd", {"Some Long Name.ans"},
-       dos(root_ / "cwd" / "Some Long Name.ans")},
+      {"existing long name in cwd", {"Some Long Name.ans"}, dos(root_ / "cwd" / "Some Long Name.ans")},
       {"dot-dot is the parent directory", {".."}, dos(root_) + "\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto result = build(c.input);
-    ASSERT_TRUE(std::holds_alternative<CommandTail>(result))
-        << std::get<CommandTailError>(result).message;
+    ASSERT_TRUE(std::holds_alternative<CommandTail>(result)) << std::get<CommandTailError>(result).message;
     EXPECT_EQ(std::get<CommandTail>(result).tail, c.expected);
     EXPECT_FALSE(std::get<CommandTail>(result).truncated);
   }

@@ -26,21 +26,18 @@ struct Result {
 
 class FrontendE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test_support::makeTempFolder("frontend_e2e");
-  }
+  void SetUp() override { dir_ = test_support::makeTempFolder("frontend_e2e"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path file(const char* name) const { return dir_ / name; }
 
   Result run(const std::string& binary, const std::string& arguments) {
     const fs::path errors = dir_ / "stderr.txt";
-    const std::string command = "'" + binary + "' " + arguments + " >'" +
-                                (dir_ / "stdout.txt").string() + "' 2>'" + errors.string() + "'";
+    const std::string command =
+        "'" + binary + "' " + arguments + " >'" + (dir_ / "stdout.txt").string() + "' 2>'" + errors.string() + "'";
     const int status = std::system(command.c_str());
     std::ifstream in(errors);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            std::string(std::istreambuf_iterator<char>(in), {})};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(in), {})};
   }
 
   fs::path dir_;
@@ -49,9 +46,14 @@ class FrontendE2eTest : public ::testing::Test {
 TEST_F(FrontendE2eTest, LogoshowWritesItsFramesAndEndsOnAKey) {
   const Result result = run(TMA_LOGOSHOW_BINARY,
                             "--frontend=headless --keys='@40 Space' --max-frames=2000"
-                            " --frame-log='" + file("frames.log").string() + "'"
-                            " --dump=10:'" + file("ten.bin").string() + "'"
-                            " --shot=10:'" + file("ten.png").string() + "'");
+                            " --frame-log='" +
+                                file("frames.log").string() +
+                                "'"
+                                " --dump=10:'" +
+                                file("ten.bin").string() +
+                                "'"
+                                " --shot=10:'" +
+                                file("ten.png").string() + "'");
   EXPECT_EQ(result.exitCode, 0) << result.errors;
   ASSERT_TRUE(fs::exists(file("ten.bin")));
   EXPECT_EQ(fs::file_size(file("ten.bin")), 131072u);
@@ -79,8 +81,8 @@ TEST_F(FrontendE2eTest, ExitCodesOfTheWaysARunEnds) {
       {"unknown option", "--colour", 2},
       {"drive folder missing", "--frontend=headless --drive=D:/no/such/folder", 2},
       {"output folder missing", "--frontend=headless --keys='@3 Esc' --shot=1:/no/such/folder/x.png", 4},
-      {"shot of a frame never reached", "--frontend=headless --max-frames=5 --dump=10:'" +
-                                            (dir_ / "late.bin").string() + "'", 4},
+      {"shot of a frame never reached",
+       "--frontend=headless --max-frames=5 --dump=10:'" + (dir_ / "late.bin").string() + "'", 4},
       {"two outputs on standard output", "--frontend=headless --dump=1:- --frame-log=-", 2},
       {"help", "--help", 0},
       {"version", "--version", 0},
@@ -121,11 +123,11 @@ TEST_F(FrontendE2eTest, NoWindowAndNoTerminalEndsWithOneLine) {
   const std::string dead = ":" + std::to_string(number);
   const Case cases[] = {
       {"dead display", "DISPLAY=" + dead, "",
-       "cannot open a window (DISPLAY=" + dead + ": no X server) and standard input is not a terminal" +
-           hint},
+       "cannot open a window (DISPLAY=" + dead + ": no X server) and standard input is not a terminal" + hint},
       {"no display", "-u DISPLAY -u WAYLAND_DISPLAY", "",
        "cannot open a window (neither DISPLAY nor WAYLAND_DISPLAY is set) and standard input is "
-       "not a terminal" + hint},
+       "not a terminal" +
+           hint},
       {"sdl asked for", "DISPLAY=" + dead, "--frontend=sdl",
        "cannot open a window (DISPLAY=" + dead + ": no X server)" + hint},
       {"silent server", "DISPLAY=" + silent.string() + ":0", "",
@@ -134,8 +136,8 @@ TEST_F(FrontendE2eTest, NoWindowAndNoTerminalEndsWithOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result result = run("timeout", "10 env " + c.environment + " '" + TMA_DEMO_BINARY + "' " +
-                                             c.arguments + " </dev/null");
+    const Result result =
+        run("timeout", "10 env " + c.environment + " '" + TMA_DEMO_BINARY + "' " + c.arguments + " </dev/null");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.errors, "frontend_demo: " + c.expected);
   }
@@ -155,11 +157,16 @@ TEST_F(FrontendE2eTest, RunsWithoutAWindowNeverOpenSdl) {
 TEST_F(FrontendE2eTest, HostPathsReachTheProgramAsDosPaths) {
   fs::create_directories(dir_ / "Art Pack");
   std::ofstream(dir_ / "Art Pack" / "Some Long Name.ans") << "x";
-  const Result result =
-      run(TMA_DEMO_BINARY, "--frontend=headless --drive=D:'" + dir_.string() + "'"
-                           " --dump=0:'" + file("memory.bin").string() + "' -- "
-                           "'" + (dir_ / "Art Pack" / "Some Long Name.ans").string() + "'"
-                           " '" + (dir_ / "Art Pack").string() + "/*.ANS' FILE.ANS");
+  const Result result = run(TMA_DEMO_BINARY, "--frontend=headless --drive=D:'" + dir_.string() +
+                                                 "'"
+                                                 " --dump=0:'" +
+                                                 file("memory.bin").string() +
+                                                 "' -- "
+                                                 "'" +
+                                                 (dir_ / "Art Pack" / "Some Long Name.ans").string() +
+                                                 "'"
+                                                 " '" +
+                                                 (dir_ / "Art Pack").string() + "/*.ANS' FILE.ANS");
   EXPECT_EQ(result.exitCode, 3) << result.errors;  // waits for a key at the end
   std::ifstream in(file("memory.bin"), std::ios::binary);
   const std::string memory(std::istreambuf_iterator<char>(in), {});

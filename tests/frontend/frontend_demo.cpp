@@ -30,8 +30,7 @@ void demo(platform::Pc& pc) {
   pc.biosSetVideoMode(3);
   // "title": tells the host it shows an art file with a SAUCE record.
   if (pc.dosCommandTail().find("title") != std::string::npos) {
-    pc.hostShowing({platform::HostShowing::Screen::ArtFile, "C:\\DEMO.ANS", "Demo Title",
-                    "Demo Author", "Demo Group"});
+    pc.hostShowing({platform::HostShowing::Screen::ArtFile, "C:\\DEMO.ANS", "Demo Title", "Demo Author", "Demo Group"});
   }
   write(pc, 0, 0, "frontend demo: attributes 00-FF, characters 00-FF; keys below; Esc ends", 0x0F);
   for (int attribute = 0; attribute < (still ? 128 : 256); ++attribute) {
@@ -59,7 +58,7 @@ void demo(platform::Pc& pc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const frontend::ProgramInfo program{"frontend_demo", "A chart of colours that waits for keys.",
-                                      "", [](platform::Pc& pc, const ansi::Settings&) { demo(pc); }};
+  const frontend::ProgramInfo program{"frontend_demo", "A chart of colours that waits for keys.", "",
+                                      [](platform::Pc& pc, const ansi::Settings&) { demo(pc); }};
   return frontend::runProgram(program, argc, argv);
 }

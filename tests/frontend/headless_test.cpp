@@ -40,14 +40,10 @@ void waitForRetrace(platform::Pc& pc) {
 
 class HeadlessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test_support::makeTempFolder("headless_test");
-  }
+  void SetUp() override { dir_ = test_support::makeTempFolder("headless_test"); }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void keys(std::string_view script) {
-    options_.keys = std::get<std::vector<ScriptedKey>>(parseKeyScript(script));
-  }
+  void keys(std::string_view script) { options_.keys = std::get<std::vector<ScriptedKey>>(parseKeyScript(script)); }
 
   // Runs `program` on a fresh machine with the options; the exit code as
   // the runner makes it.
@@ -192,7 +188,7 @@ TEST_F(HeadlessTest, ShotsAndDumpsAtTheirFrames) {
     auto memory = pc.textMemory();
     std::fill(memory.begin(), memory.end(), uint8_t{0});
     memory[0] = ' ';
-    memory[1] = 0x4F;  // white on red
+    memory[1] = 0x4F;       // white on red
     memory[100000] = 0x5A;  // beyond the processor's window, still dumped
     while (pc.frameNumber() < 3) waitForRetrace(pc);
     memoryAtTwo.assign(memory.begin(), memory.end());

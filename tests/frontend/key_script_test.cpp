@@ -50,13 +50,11 @@ TEST(KeyScriptTest, TimesAndKeys) {
        {{5, "y", 0x1579, false}, {5, "z", 0x2C7A, false}, {20, "x", 0x2D78, false}}},
       {"printable characters including @ and +",
        "@ + A 1",
-       {{0, "@", 0x0340, false}, {0, "+", 0x0D2B, false}, {0, "A", 0x1E41, false},
-        {0, "1", 0x0231, false}}},
+       {{0, "@", 0x0340, false}, {0, "+", 0x0D2B, false}, {0, "A", 0x1E41, false}, {0, "1", 0x0231, false}}},
       {"Ctrl-Break and modifiers",
        "@2 Ctrl-Break Shift F12",
        {{2, "Ctrl-Break", 0, true}, {2, "Shift", 0, false}, {2, "F12", 0x8600, false}}},
-      {"whitespace of any kind", "\t@1\nPgDn  +2\tPgUp",
-       {{1, "PgDn", 0x5100, false}, {3, "PgUp", 0x4900, false}}},
+      {"whitespace of any kind", "\t@1\nPgDn  +2\tPgUp", {{1, "PgDn", 0x5100, false}, {3, "PgUp", 0x4900, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,11 +13,10 @@ std::variant<Options, OptionError> parse(const std::vector<std::string_view>& ar
 }
 
 TEST(OptionsTest, AcceptedOptionsSetTheirFields) {
-  const auto result = parse({"--frontend=headless", "--keys=@3 Esc", "--shot=10:a.png",
-                             "--shot=20:dir/b:c.png", "--dump=0:mem.bin", "--frame-log=log.txt",
-                             "--wav=out.wav", "--max-frames=500", "--drive=d:/art",
-                             "--drive=Z:rel/x", "--no-archives", "--scale=3", "--fullscreen",
-                             "--port-cost=250", "--pacing-log=presents.txt"});
+  const auto result =
+      parse({"--frontend=headless", "--keys=@3 Esc", "--shot=10:a.png", "--shot=20:dir/b:c.png", "--dump=0:mem.bin",
+             "--frame-log=log.txt", "--wav=out.wav", "--max-frames=500", "--drive=d:/art", "--drive=Z:rel/x",
+             "--no-archives", "--scale=3", "--fullscreen", "--port-cost=250", "--pacing-log=presents.txt"});
   ASSERT_TRUE(std::holds_alternative<Options>(result)) << std::get<OptionError>(result).message;
   const Options& o = std::get<Options>(result);
   EXPECT_EQ(o.frontend, FrontendKind::Headless);
@@ -60,10 +59,8 @@ TEST(OptionsTest, BaudAndFrames) {
     uint32_t rate;
   };
   const std::vector<Case> cases = {
-      {"--baud=off", ansi::Baud::Mode::Off, 0},
-      {"--baud=auto", ansi::Baud::Mode::Auto, 0},
-      {"--baud=300", ansi::Baud::Mode::Rate, 300},
-      {"--baud=9600", ansi::Baud::Mode::Rate, 9600},
+      {"--baud=off", ansi::Baud::Mode::Off, 0},          {"--baud=auto", ansi::Baud::Mode::Auto, 0},
+      {"--baud=300", ansi::Baud::Mode::Rate, 300},       {"--baud=9600", ansi::Baud::Mode::Rate, 9600},
       {"--baud=115200", ansi::Baud::Mode::Rate, 115200},
   };
   for (const Case& c : cases) {
@@ -91,10 +88,11 @@ TEST(OptionsTest, ProgramArgumentsAndTheEndOfOptions) {
   };
   const std::vector<Case> cases = {
       {"plain argument", {"FILE.ANS"}, {"FILE.ANS"}, FrontendKind::Automatic},
-      {"options around an argument", {"--frontend=sdl", "*.ANS", "--frontend=headless"},
-       {"*.ANS"}, FrontendKind::Headless},
-      {"double dash ends options", {"--", "--frontend=sdl", "--"}, {"--frontend=sdl", "--"},
-       FrontendKind::Automatic},
+      {"options around an argument",
+       {"--frontend=sdl", "*.ANS", "--frontend=headless"},
+       {"*.ANS"},
+       FrontendKind::Headless},
+      {"double dash ends options", {"--", "--frontend=sdl", "--"}, {"--frontend=sdl", "--"}, FrontendKind::Automatic},
       {"single dash is the program's", {"-x", "/ART"}, {"-x", "/ART"}, FrontendKind::Automatic},
       {"empty argument kept", {""}, {""}, FrontendKind::Automatic},
   };
@@ -112,9 +110,9 @@ TEST(OptionsTest, HelpAndVersion) {
   EXPECT_TRUE(std::get<Options>(parse({"--version"})).version);
   // Every option is in the help text.
   const std::string help = optionsHelp(kAllOptions);
-  for (const char* option : {"--frontend=", "--keys=", "--shot=", "--dump=", "--frame-log=",
-                             "--wav=", "--max-frames=", "--drive=", "--no-archives", "--scale=",
-                             "--fullscreen", "--port-cost=", "--help", "--version"}) {
+  for (const char* option :
+       {"--frontend=", "--keys=", "--shot=", "--dump=", "--frame-log=", "--wav=", "--max-frames=", "--drive=",
+        "--no-archives", "--scale=", "--fullscreen", "--port-cost=", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
@@ -196,10 +194,8 @@ TEST(OptionsTest, BorderIsUnsetUntilAskedForAndTheLastOneCounts) {
     std::vector<std::string_view> arguments;
     std::optional<bool> border;
   };
-  const Case cases[] = {{{}, std::nullopt},
-                        {{"--border"}, true},
-                        {{"--no-border"}, false},
-                        {{"--border", "--no-border"}, false}};
+  const Case cases[] = {
+      {{}, std::nullopt}, {{"--border"}, true}, {{"--no-border"}, false}, {{"--border", "--no-border"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.size());
     const auto result = parse(c.arguments);

@@ -38,10 +38,16 @@ TEST(PictureStateTest, ChangesThatShowAndChangesThatDoNot) {
       {"start address wraps round the 64 Ki cells", [](Screen& s) { s.frame.startAddress = 65535; },
        [](Screen& s) { s.cell(0, 'x', 7); }, true},
       {"DAC 0 on the last line", [](Screen&) {},
-       [](Screen& s) { s.frame.dac0[399] = {1, 2, 3}; }, true},
-      {"palette entry", [](Screen&) {}, [](Screen& s) { s.frame.palette[63] = {1, 2, 3}; }, true},
-      {"blink phase without blinking cells", [](Screen&) {},
-       [](Screen& s) { s.frame.blinkPhaseOn = false; }, false},
+       [](Screen& s) {
+         s.frame.dac0[399] = {1, 2, 3};
+       },
+       true},
+      {"palette entry", [](Screen&) {},
+       [](Screen& s) {
+         s.frame.palette[63] = {1, 2, 3};
+       },
+       true},
+      {"blink phase without blinking cells", [](Screen&) {}, [](Screen& s) { s.frame.blinkPhaseOn = false; }, false},
       {"blink phase with a blinking cell", [](Screen& s) { s.cell(500, 'B', 0x87); },
        [](Screen& s) { s.frame.blinkPhaseOn = false; }, true},
       {"cursor phase of a shown cursor",
@@ -107,9 +113,19 @@ TEST(PictureStateTest, NextPhaseChangeThatShows) {
       {"nothing blinks", [](Screen&) {}, 3, 100},
       {"a blinking cell, 32-frame period", blinking, 3, 13},
       {"a blinking cell at its phase's last frame", blinking, 31, 1},
-      {"blink disabled", [&](Screen& s) { blinking(s); s.frame.attributeModeControl = 0x04; }, 3, 100},
+      {"blink disabled",
+       [&](Screen& s) {
+         blinking(s);
+         s.frame.attributeModeControl = 0x04;
+       },
+       3, 100},
       {"the cursor, 16-frame period", cursor, 3, 5},
-      {"both: the sooner", [&](Screen& s) { blinking(s); cursor(s); }, 9, 7},
+      {"both: the sooner",
+       [&](Screen& s) {
+         blinking(s);
+         cursor(s);
+       },
+       9, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

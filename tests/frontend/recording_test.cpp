@@ -40,8 +40,7 @@ TEST(AudioClockTest, FramesCarryTheirFractions) {
 TEST(WavTest, HeaderDescribes16BitMonoPcm) {
   const auto h = wavHeader(1000, 48000);
   auto u32 = [&](int at) {
-    return uint32_t{h[at]} | uint32_t{h[at + 1]} << 8 | uint32_t{h[at + 2]} << 16 |
-           uint32_t{h[at + 3]} << 24;
+    return uint32_t{h[at]} | uint32_t{h[at + 1]} << 8 | uint32_t{h[at + 2]} << 16 | uint32_t{h[at + 3]} << 24;
   };
   auto u16 = [&](int at) { return uint16_t(h[at] | h[at + 1] << 8); };
   EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");

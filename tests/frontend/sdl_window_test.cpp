@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "frontend/sdl.h"
-#include "frontend/title.h"
 #include "frontend/sdl_display.h"
+#include "frontend/title.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -27,11 +27,11 @@ TEST(SdlWindowTitle, NamesWhatIsShownWithTheProgramLast) {
     std::string expected;
   };
   const Case cases[] = {
-      {"full SAUCE", {Screen::ArtFile, "C:\\ART\\FILE.ANS", "Title", "Author", "Group"},
+      {"full SAUCE",
+       {Screen::ArtFile, "C:\\ART\\FILE.ANS", "Title", "Author", "Group"},
        "FILE.ANS - Title by Author (Group) - viewer"},
       {"title only", {Screen::ArtFile, "C:\\ART\\FILE.ANS", "Title", "", ""}, "FILE.ANS - Title - viewer"},
-      {"author and group", {Screen::ArtFile, "D:\\X.ANS", "", "Someone", "Crew"},
-       "X.ANS by Someone (Crew) - viewer"},
+      {"author and group", {Screen::ArtFile, "D:\\X.ANS", "", "Someone", "Crew"}, "X.ANS by Someone (Crew) - viewer"},
       {"no SAUCE", {Screen::ArtFile, "C:\\NOTE.TXT", "", "", ""}, "NOTE.TXT - viewer"},
       {"name without a folder", {Screen::ArtFile, "ART.ANS", "", "", "G"}, "ART.ANS (G) - viewer"},
       {"browser", {Screen::Browser, "C:\\ART\\PACK", "", "", ""}, "C:\\ART\\PACK - viewer"},

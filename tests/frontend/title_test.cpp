@@ -44,7 +44,10 @@ TEST(TitleTest, NamesWhatIsShownWithTheFieldsThatArePresent) {
       {"code page 437", artFile("Caf\x82 \xB0\x7F", "", ""), "FILE.ANS - Caf\u00E9 \u2591\u2302 - viewer"},
       // No control byte reaches the title: ESC, BEL, CR, LF and NUL would end
       // or break a terminal's title sequence; they show as the VGA's glyphs.
-      {"control bytes", artFile("A\x1B]2;x\x07" "B\r\n", std::string("\0C", 2), "\x1B\\"),
+      {"control bytes",
+       artFile("A\x1B]2;x\x07"
+               "B\r\n",
+               std::string("\0C", 2), "\x1B\\"),
        "FILE.ANS - A\u2190]2;x\u2022B\u266A\u25D9 by C (\u2190\\) - viewer"},
   };
   for (const Case& c : cases) {

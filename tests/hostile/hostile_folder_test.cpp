@@ -57,9 +57,8 @@ std::string pickEntry(uint64_t& frame, std::size_t downs) {
 }
 
 bool listsName(const std::vector<std::string>& lines, const std::string& name) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.substr(0, line.find(' ')) == name;
-  });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.substr(0, line.find(' ')) == name; });
 }
 
 class HostileFolder : public ::testing::Test {
@@ -88,8 +87,8 @@ class HostileFolder : public ::testing::Test {
 TEST_F(HostileFolder, ListsOnlyFilesAndDirectoriesAsDosShowsThem) {
   // Page through the whole list, a dump before each page key.
   const std::vector<uint64_t> frames = {20, 40, 60, 80};
-  const ProcessResult run =
-      hostile::runViewer(tree.root(), "@30 PgDn @50 PgDn @70 PgDn @90 Esc", frames, dumps.root(), {}, {}, kDeadlineSeconds);
+  const ProcessResult run = hostile::runViewer(tree.root(), "@30 PgDn @50 PgDn @70 PgDn @90 Esc", frames, dumps.root(),
+                                               {}, {}, kDeadlineSeconds);
   expectNormalEnd(run);
   const std::vector<std::string> lines = listedLines(dumps.root(), frames);
   std::string all;
@@ -102,7 +101,8 @@ TEST_F(HostileFolder, ListsOnlyFilesAndDirectoriesAsDosShowsThem) {
   }
   EXPECT_TRUE(listsName(lines, "PLAIN.ANS"));
   EXPECT_TRUE(listsName(lines, "SPARSE.ANS"));
-  const auto directory = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("FILE.ANS "); });
+  const auto directory =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("FILE.ANS "); });
   ASSERT_NE(directory, lines.end());
   EXPECT_NE(directory->find("DIR"), std::string::npos);
 
@@ -209,8 +209,8 @@ TEST_F(HostileFolder, SpecialFilesNamedOnTheCommandLineEndNormally) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProcessResult run = hostile::runViewer(tree.root(), "@20 Esc @40 Esc @60 Esc", {}, dumps.root(),
-                                                 {c.argument}, {}, kDeadlineSeconds);
+    const ProcessResult run = hostile::runViewer(tree.root(), "@20 Esc @40 Esc @60 Esc", {}, dumps.root(), {c.argument},
+                                                 {}, kDeadlineSeconds);
     expectNormalEnd(run);
   }
 }

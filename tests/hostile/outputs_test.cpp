@@ -3,8 +3,8 @@
 // FIFOs and at standard output: a failure exits 4 with one line naming the
 // output and the reason, nothing is followed or left half written, nothing
 // blocks, and standard output carries the data alone.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -38,7 +38,7 @@ struct RunSettings {
   bool readStandardOutput = true;  // false: a pipe that nobody reads
   int signal = 0;                  // sent `signalAfter` seconds into the run
   double signalAfter = 0;
-  rlim_t fileSizeLimit = 0;        // RLIMIT_FSIZE with SIGXFSZ ignored: writes fail with EFBIG
+  rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE with SIGXFSZ ignored: writes fail with EFBIG
   double deadline = 30;
 };
 
@@ -49,7 +49,7 @@ std::string readText(const fs::path& path) {
 
 // The viewer with `arguments` in `folder`, drive C: mapped to it.
 ViewerRun runViewer(const fs::path& folder, const std::vector<std::string>& arguments,
-              const RunSettings& settings = {}) {
+                    const RunSettings& settings = {}) {
   const fs::path errors = folder.parent_path() / (folder.filename().string() + ".stderr");
   std::vector<std::string> argv = {VIEWER_BINARY, "--drive=C:" + folder.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -92,8 +92,7 @@ ViewerRun runViewer(const fs::path& folder, const std::vector<std::string>& argu
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!signalled && elapsed >= settings.signalAfter) {
       ::kill(child, settings.signal);
       signalled = true;
@@ -153,8 +152,7 @@ class OutputsTest : public ::testing::Test {
   // viewer's --export of ART.ANS.
   ViewerRun runWith(const std::string& option, const RunSettings& settings = {}) {
     if (option.starts_with("--export")) return runViewer(art_, {option, "ART.ANS"}, settings);
-    return runViewer(art_, {"--frontend=headless", "--keys=@200 Esc", "--max-frames=400", option,
-                            "--", "ART.ANS"},
+    return runViewer(art_, {"--frontend=headless", "--keys=@200 Esc", "--max-frames=400", option, "--", "ART.ANS"},
                      settings);
   }
 
@@ -246,8 +244,8 @@ TEST_F(OutputsTest, APlantedSymbolicLinkIsReplacedNotFollowed) {
   // An image that --export=FOLDER/ makes under a name where a link waits.
   fs::create_directory(root_.path() / "thumbs");
   fs::create_symlink(victim, root_.path() / "thumbs" / "ART.ANS.png");
-  const ViewerRun run = runViewer(art_, {"--export=" + (root_.path() / "thumbs").string() + "/",
-                                   "ART.ANS", "OTHER.ANS"});
+  const ViewerRun run =
+      runViewer(art_, {"--export=" + (root_.path() / "thumbs").string() + "/", "ART.ANS", "OTHER.ANS"});
   EXPECT_EQ(run.exitCode, 0) << describe(run);
   EXPECT_EQ(readText(victim), "precious");
   EXPECT_TRUE(platform::emulated::readPng(root_.path() / "thumbs" / "ART.ANS.png").has_value());
@@ -264,7 +262,7 @@ TEST_F(OutputsTest, StandardOutputCarriesTheDataAlone) {
   struct Case {
     const char* name;
     std::string toStandardOutput;
-    std::string toFile;  // the same output into out/file, for comparison
+    std::string toFile;       // the same output into out/file, for comparison
     std::size_t headerBytes;  // compared apart: a WAV streamed to a pipe gives no length
   };
   const std::string file = (out / "file").string();
@@ -309,8 +307,7 @@ TEST_F(OutputsTest, AReaderThatNeverReadsCannotHoldTheRun) {
   settings.signal = SIGTERM;
   settings.signalAfter = 1.5;
   settings.deadline = 10;
-  const ViewerRun run = runViewer(art_, {"--frontend=headless", "--keys=@100000 Esc", "--wav=-", "--"},
-                            settings);
+  const ViewerRun run = runViewer(art_, {"--frontend=headless", "--keys=@100000 Esc", "--wav=-", "--"}, settings);
   EXPECT_FALSE(run.blocked) << describe(run);
   EXPECT_EQ(run.exitCode, 128 + SIGTERM) << describe(run);
   EXPECT_EQ(linesWith(run.err, "--wav=-: cannot write: interrupted"), 1) << run.err;
@@ -322,8 +319,7 @@ TEST_F(OutputsTest, ExportedFilesOfOneNameGetImagesOfTheirOwn) {
   fs::copy_file(art_ / "OTHER.ANS", art_ / "b" / "X.ANS");
   fs::copy_file(art_ / "ART.ANS", art_ / "c" / "X.ANS-2");
   const fs::path thumbs = root_.path() / "thumbs";
-  const ViewerRun run = runViewer(art_, {"--export=" + thumbs.string() + "/", "a/X.ANS", "b/X.ANS",
-                                   "c/X.ANS-2"});
+  const ViewerRun run = runViewer(art_, {"--export=" + thumbs.string() + "/", "a/X.ANS", "b/X.ANS", "c/X.ANS-2"});
   EXPECT_EQ(run.exitCode, 0) << describe(run);
   // Each image is the one --export=FILE makes of its own file.
   const struct {

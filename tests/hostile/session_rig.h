@@ -75,7 +75,8 @@ struct Session {
   std::string row(int number) {
     std::string text;
     for (int column = 1; column <= 80; ++column) {
-      text.push_back(static_cast<char>(pc->textMemory()[static_cast<std::size_t>(number - 1) * 160 + (column - 1) * 2]));
+      text.push_back(
+          static_cast<char>(pc->textMemory()[static_cast<std::size_t>(number - 1) * 160 + (column - 1) * 2]));
     }
     return text;
   }
@@ -122,10 +123,12 @@ inline void soak(int count) {
       for (int f = 0; f < kPerFolder && d * kPerFolder + f < perRound; ++f) {
         session.host.keys({"Down", "Enter"});
         const std::string expected = "D" + std::to_string(100 + d) + " F" + std::to_string(1000 + f);
-        session.host.then([&, expected](EmulatedPc&) {
-          if (!session.row(1).starts_with(expected)) ++wrong;
-          ++viewed;
-        }, "Esc");
+        session.host.then(
+            [&, expected](EmulatedPc&) {
+              if (!session.row(1).starts_with(expected)) ++wrong;
+              ++viewed;
+            },
+            "Esc");
       }
       session.host.key("Home");
       session.host.key("Enter");  // ".." back up, highlight on top
@@ -141,8 +144,8 @@ inline void soak(int count) {
   EXPECT_EQ(viewed, 2 * count);
   EXPECT_EQ(wrong, 0) << "views that did not show their file";
   const double growthKiB = (static_cast<double>(heap[1]) - static_cast<double>(heap[0])) / 1024.0;
-  std::printf("soak of %d views: heap %.1f KiB after the first round, %.1f KiB after the second (%+.1f KiB)\n",
-              viewed, static_cast<double>(heap[0]) / 1024.0, static_cast<double>(heap[1]) / 1024.0, growthKiB);
+  std::printf("soak of %d views: heap %.1f KiB after the first round, %.1f KiB after the second (%+.1f KiB)\n", viewed,
+              static_cast<double>(heap[0]) / 1024.0, static_cast<double>(heap[1]) / 1024.0, growthKiB);
   ::testing::Test::RecordProperty("heap_growth_kib", std::to_string(growthKiB));
   // Nothing a view allocates may stay behind.
   EXPECT_LT(growthKiB, 16.0);

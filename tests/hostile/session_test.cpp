@@ -38,11 +38,13 @@ TEST(VanishingEntries, ADirectoryRemovedBeforeEnterGoesBackToTheStartDirectory) 
   std::string first, second;
   uint8_t highlight = 0;
   session.host.then([&](EmulatedPc&) { fs::remove_all(tree.root() / "AWAY"); }, "Enter");
-  session.host.then([&](EmulatedPc& pc) {
-    first = session.row(16);
-    second = session.row(17);
-    highlight = pc.textMemory()[15 * 160 + 3 * 2 + 1];
-  }, "Esc");
+  session.host.then(
+      [&](EmulatedPc& pc) {
+        first = session.row(16);
+        second = session.row(17);
+        highlight = pc.textMemory()[15 * 160 + 3 * 2 + 1];
+      },
+      "Esc");
   EXPECT_EQ(session.run(), 0) << session.message;
   // A fresh scan of the start directory, the highlight on its first entry.
   EXPECT_TRUE(first.substr(3).starts_with("HOME.ANS")) << first;

@@ -23,13 +23,13 @@ namespace hostile {
 namespace fs = std::filesystem;
 
 struct ProcessResult {
-  bool blocked = false;    // killed at the deadline
-  bool exited = false;     // ended through exit(), not by a signal
+  bool blocked = false;  // killed at the deadline
+  bool exited = false;   // ended through exit(), not by a signal
   int exitCode = -1;
   int signal = 0;
   double seconds = 0;
   long maxRssKiB = 0;
-  std::string output;      // standard output and error
+  std::string output;  // standard output and error
 };
 
 // Runs `arguments` (argv[0] first) in `folder` with standard input from
@@ -98,7 +98,8 @@ inline ProcessResult runViewer(const fs::path& folder, const std::string& keys, 
   std::vector<std::string> arguments = {VIEWER_BINARY, "--frontend=headless", "--keys=" + keys,
                                         "--drive=C:" + folder.string()};
   for (const uint64_t frame : dumpFrames) {
-    arguments.push_back("--dump=" + std::to_string(frame) + ":" + (dumpFolder / ("dump-" + std::to_string(frame))).string());
+    arguments.push_back("--dump=" + std::to_string(frame) + ":" +
+                        (dumpFolder / ("dump-" + std::to_string(frame))).string());
   }
   arguments.insert(arguments.end(), extraOptions.begin(), extraOptions.end());
   arguments.push_back("--");

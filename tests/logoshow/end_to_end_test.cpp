@@ -72,8 +72,8 @@ TEST(LogoshowEndToEnd, BarsMoveBehindTheLogoAndAKeyEndsTheShow) {
     files.push_back(folder.path() / ("frame" + std::to_string(frame) + ".png"));
     shots += " --shot=" + std::to_string(frame) + ":" + files.back().string();
   }
-  const int code = run("--frontend=headless" + shots + " --dump=400:" + dump.string() +
-                       " --keys='@400 Space' --max-frames=1000");
+  const int code =
+      run("--frontend=headless" + shots + " --dump=400:" + dump.string() + " --keys='@400 Space' --max-frames=1000");
   EXPECT_EQ(code, 0);
 
   std::vector<FrameImage> banded;

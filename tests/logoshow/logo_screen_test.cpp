@@ -81,8 +81,8 @@ TEST(LogoScreen, ThreeShortCentredTextLines) {
       last = std::max(last, column);
     }
     ASSERT_LE(first, last);
-    EXPECT_LE(last - first + 1, 50);                         // short
-    EXPECT_LE(std::abs((first - 1) - (80 - last)), 2);       // centred
+    EXPECT_LE(last - first + 1, 50);                    // short
+    EXPECT_LE(std::abs((first - 1) - (80 - last)), 2);  // centred
   }
 }
 
@@ -157,10 +157,10 @@ TEST(LogoSource, RendersTheSubsetAndRejectsEverythingElse) {
   const auto image = logoshow::renderLogoSource(bytes(cases[0].source), error);
   ASSERT_TRUE(image);
   EXPECT_EQ((*image)[0], 'A');
-  EXPECT_EQ((*image)[1], 0x7C);          // bright red on light grey
-  EXPECT_EQ((*image)[160 + 4], 'B');     // row 2, column 3
+  EXPECT_EQ((*image)[1], 0x7C);       // bright red on light grey
+  EXPECT_EQ((*image)[160 + 4], 'B');  // row 2, column 3
   EXPECT_EQ((*image)[160 + 5], 0x7C);
-  EXPECT_EQ((*image)[2], ' ');           // undrawn cells are blanks in 0Fh
+  EXPECT_EQ((*image)[2], ' ');  // undrawn cells are blanks in 0Fh
   EXPECT_EQ((*image)[3], 0x0F);
 }
 

@@ -61,8 +61,7 @@ class PortLogPc final : public test_support::ForwardingPc {
     } else if (port == platform::kDacDataPort) {
       dacValue_[dacComponent_++] = value;
       if (dacComponent_ == 3) {
-        std::snprintf(text, sizeof text, "dac %d=%02X,%02X,%02X", dacIndex_, dacValue_[0],
-                      dacValue_[1], dacValue_[2]);
+        std::snprintf(text, sizeof text, "dac %d=%02X,%02X,%02X", dacIndex_, dacValue_[0], dacValue_[1], dacValue_[2]);
         log.push_back({text, machine_.nowNs()});
         dacComponent_ = 0;
         ++dacIndex_;

@@ -29,11 +29,10 @@ TEST(RampTable, BuiltTableHoldsSevenRampsThenBlack) {
     RgbTriple expected;
   };
   const Case cases[] = {
-      {0, {0, 0, 0}},       {1, {1, 0, 0}},        {63, {63, 0, 0}},      {64, {63, 0, 0}},
-      {65, {62, 0, 0}},     {127, {0, 0, 0}},      {128, {0, 0, 0}},      {191, {0, 63, 0}},
-      {319, {0, 0, 63}},    {447, {63, 63, 0}},    {575, {63, 0, 63}},    {703, {0, 63, 63}},
-      {831, {63, 63, 63}},  {832, {63, 63, 63}},   {895, {0, 0, 0}},      {896, {0, 0, 0}},
-      {2000, {0, 0, 0}},
+      {0, {0, 0, 0}},     {1, {1, 0, 0}},     {63, {63, 0, 0}},    {64, {63, 0, 0}},    {65, {62, 0, 0}},
+      {127, {0, 0, 0}},   {128, {0, 0, 0}},   {191, {0, 63, 0}},   {319, {0, 0, 63}},   {447, {63, 63, 0}},
+      {575, {63, 0, 63}}, {703, {0, 63, 63}}, {831, {63, 63, 63}}, {832, {63, 63, 63}}, {895, {0, 0, 0}},
+      {896, {0, 0, 0}},   {2000, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("entry " + std::to_string(c.index));
@@ -51,7 +50,7 @@ TEST(RampTable, BuiltTableHoldsSevenRampsThenBlack) {
       ASSERT_EQ(entry, (RgbTriple{0, 0, 0})) << "entry " << e;
       continue;
     }
-    const int ramp = e / 128 + 1;                // 1 red ... 7 white
+    const int ramp = e / 128 + 1;  // 1 red ... 7 white
     const int k = e % 128;
     const auto level = static_cast<uint8_t>(k <= 63 ? k : 127 - k);
     const bool red = ramp == 1 || ramp == 4 || ramp == 5 || ramp == 7;
@@ -69,13 +68,13 @@ TEST(RampTable, AppendRampTakesAnyNonZeroFlagAsOnAndWritesEveryChannel) {
   table.fillPosition = 10;
   table.appendRamp(0xFF, 0, 2);
   EXPECT_EQ(table.fillPosition, 138);
-  EXPECT_EQ(show(table[9]), show({9, 9, 9}));     // before the fill position: untouched
+  EXPECT_EQ(show(table[9]), show({9, 9, 9}));  // before the fill position: untouched
   EXPECT_EQ(show(table[10]), show({0, 0, 0}));
   EXPECT_EQ(show(table[10 + 63]), show({63, 0, 63}));
   EXPECT_EQ(show(table[10 + 64]), show({63, 0, 63}));
   EXPECT_EQ(show(table[10 + 100]), show({27, 0, 27}));
   EXPECT_EQ(show(table[137]), show({0, 0, 0}));
-  EXPECT_EQ(show(table[138]), show({9, 9, 9}));   // after the ramp: untouched
+  EXPECT_EQ(show(table[138]), show({9, 9, 9}));  // after the ramp: untouched
 }
 
 }  // namespace

@@ -34,12 +34,27 @@ TEST(BarStep, FollowsFifteenTimesTheSineOfTheFrameCount) {
     int16_t expected;
   };
   const Case cases[] = {
-      {1, 0},     {2, 1},     {3, 1},      {45, 11},   {90, 15},   {180, 0},
-      {270, -15}, {360, 0},   {32767, 2},  {-32768, -2}, {-90, -15},
+      {1, 0},
+      {2, 1},
+      {3, 1},
+      {45, 11},
+      {90, 15},
+      {180, 0},
+      {270, -15},
+      {360, 0},
+      {32767, 2},
+      {-32768, -2},
+      {-90, -15},
       // The four frame counts where 15 x sin is exactly a half, as the
       // original's 6-byte arithmetic rounded them, in any period.
-      {30, 7},    {150, 8},   {210, -8},   {330, -8},  {390, 7},   {-330, 7},
-      {-30, -8},  {32550, 8},  // 32550 = 90 x 360 + 150
+      {30, 7},
+      {150, 8},
+      {210, -8},
+      {330, -8},
+      {390, 7},
+      {-330, 7},
+      {-30, -8},
+      {32550, 8},  // 32550 = 90 x 360 + 150
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("frame count " + std::to_string(c.frameCount));
@@ -54,8 +69,8 @@ TEST(BarStep, AgreesWithExactRoundingAtEveryOtherFrameCount) {
     if (residue == 30 || residue == 150 || residue == 210 || residue == 330) continue;
     // Reduced to a small angle first, in long double: the reference the
     // double computation must match.
-    const long double exact = 15.0L * std::sin(static_cast<long double>(residue) *
-                                               std::numbers::pi_v<long double> / 180.0L);
+    const long double exact =
+        15.0L * std::sin(static_cast<long double>(residue) * std::numbers::pi_v<long double> / 180.0L);
     const auto expected = static_cast<int16_t>(std::lround(exact));
     ASSERT_EQ(barStep(static_cast<int16_t>(n)), expected) << "frame count " << n;
     ASSERT_LE(std::abs(expected), 15);
@@ -238,11 +253,11 @@ TEST(RasterBars, TimingOnTheEmulatedPcGivesBarsAndSeveralFramesPerRetrace) {
   long blanking = 0;
   for (const auto& [frame, count] : inBlankingByFrame) blanking += count;
   const double blankingPerFrame = static_cast<double>(blanking) / static_cast<double>(inBlankingByFrame.size());
-  const double framesPerRetrace =
-      static_cast<double>(rig.bars.barFrameCount) / static_cast<double>(watcher.seen);
-  std::printf("entries per visible line: mean %.2f, most %d; entries in vertical blanking per frame: %.1f; "
-              "show frames per display frame: %.2f\n",
-              meanPerLine, most, blankingPerFrame, framesPerRetrace);
+  const double framesPerRetrace = static_cast<double>(rig.bars.barFrameCount) / static_cast<double>(watcher.seen);
+  std::printf(
+      "entries per visible line: mean %.2f, most %d; entries in vertical blanking per frame: %.1f; "
+      "show frames per display frame: %.2f\n",
+      meanPerLine, most, blankingPerFrame, framesPerRetrace);
   RecordProperty("entriesPerVisibleLine", std::to_string(meanPerLine));
   RecordProperty("entriesInBlanking", std::to_string(blankingPerFrame));
   RecordProperty("framesPerRetrace", std::to_string(framesPerRetrace));

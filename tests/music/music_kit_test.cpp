@@ -52,13 +52,9 @@ std::vector<uint8_t> makeModule(std::size_t patterns = 1, std::size_t rows = 64)
   return m;
 }
 
-uint8_t& orderEntry(std::vector<uint8_t>& m, std::size_t i) {
-  return m[kHscInstrumentCount * kHscInstrumentBytes + i];
-}
-uint8_t& cell(std::vector<uint8_t>& m, std::size_t pattern, std::size_t row, std::size_t channel,
-              std::size_t byte) {
-  return m[kHscHeaderBytes + pattern * kHscPatternBytes + (row * kHscChannels + channel) * 2 +
-           byte];
+uint8_t& orderEntry(std::vector<uint8_t>& m, std::size_t i) { return m[kHscInstrumentCount * kHscInstrumentBytes + i]; }
+uint8_t& cell(std::vector<uint8_t>& m, std::size_t pattern, std::size_t row, std::size_t channel, std::size_t byte) {
+  return m[kHscHeaderBytes + pattern * kHscPatternBytes + (row * kHscChannels + channel) * 2 + byte];
 }
 
 double rms(std::span<const int16_t> samples) {
@@ -183,9 +179,8 @@ TEST(HscModuleCheck, AnyModuleThatPassesPlays) {
       }
     }
     ASSERT_EQ(hscModuleProblem(m), std::nullopt);
-    auto kit = makeAdplugMusicKit(
-        [&](std::string_view, std::size_t) -> std::optional<std::vector<uint8_t>> { return m; },
-        {});
+    auto kit =
+        makeAdplugMusicKit([&](std::string_view, std::size_t) -> std::optional<std::vector<uint8_t>> { return m; }, {});
     ASSERT_TRUE(kit->load("random.hsc"));
     kit->start();
     std::vector<int16_t> out(kRate);
@@ -296,8 +291,7 @@ TEST_F(MusicKitTest, LoadReadsTheDosFileFirstAndTheFallbackOnlyForZelmuk) {
       {"from the fallback", "zelmuk.hsc", false, false, installed, true},
       {"fallback for any case of the name", "ZELMUK.HSC", false, false, installed, true},
       {"no fallback for other names", "other.hsc", false, false, installed, false},
-      {"fallback that does not exist", "zelmuk.hsc", false, false, "/nonexistent/zelmuk.hsc",
-       false},
+      {"fallback that does not exist", "zelmuk.hsc", false, false, "/nonexistent/zelmuk.hsc", false},
       {"oversized DOS file is refused, not replaced", "zelmuk.hsc", true, true, installed, false},
   };
   for (const Case& c : cases) {
@@ -305,8 +299,7 @@ TEST_F(MusicKitTest, LoadReadsTheDosFileFirstAndTheFallbackOnlyForZelmuk) {
     files.clear();
     requested.clear();
     if (c.dosFile) {
-      files[c.loadName] = c.dosFileOversized ? std::vector<uint8_t>(kMaxHscModuleBytes + 1, 0)
-                                             : makeModule();
+      files[c.loadName] = c.dosFileOversized ? std::vector<uint8_t>(kMaxHscModuleBytes + 1, 0) : makeModule();
     }
     auto kit = makeKit(c.fallback);
     EXPECT_EQ(kit->load(c.loadName), c.loads);
@@ -362,8 +355,7 @@ TEST_F(MusicKitTest, RenderAddsTheMusicOnceStarted) {
   again->start();
   std::vector<int16_t> mixed(samples.size(), 1000);
   for (std::size_t at = 0; at < mixed.size(); at += 1024) {
-    again->render(std::span(mixed).subspan(at, std::min<std::size_t>(1024, mixed.size() - at)),
-                  kRate);
+    again->render(std::span(mixed).subspan(at, std::min<std::size_t>(1024, mixed.size() - at)), kRate);
   }
   for (std::size_t i = 0; i < samples.size(); i += 97) {
     ASSERT_EQ(mixed[i], std::clamp(samples[i] + 1000, -32768, 32767)) << i;
@@ -673,7 +665,9 @@ std::vector<double> envelope(std::span<const int16_t> samples, uint32_t rate) {
 }
 
 double correlation(std::span<const double> a, std::span<const double> b) {
-  const auto mean = [](std::span<const double> v) { return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); };
+  const auto mean = [](std::span<const double> v) {
+    return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+  };
   const double ma = mean(a);
   const double mb = mean(b);
   double ab = 0, aa = 0, bb = 0;

@@ -3,6 +3,7 @@
 // the MIME type and a thumbnailer that works.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -10,7 +11,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "frontend/options.h"
 #include "tests/support/temp_folder.h"
@@ -133,15 +133,15 @@ std::string entryValue(const std::string& text, const std::string& key) {
 TEST(InstallTree, HoldsTheProgramsPagesDesktopEntryIconsMimeTypeAndAWorkingThumbnailer) {
   const test_support::TempFolder prefix;
   const fs::path root = prefix.path() / "usr";
-  ASSERT_EQ(run(std::string("'") + CMAKE_BINARY + "' --install '" + BUILD_FOLDER + "' --prefix '" +
-                root.string() + "'").exitCode, 0);
+  ASSERT_EQ(run(std::string("'") + CMAKE_BINARY + "' --install '" + BUILD_FOLDER + "' --prefix '" + root.string() + "'")
+                .exitCode,
+            0);
   for (const char* file :
        {"bin/viewer", "bin/logoshow", "share/man/man1/viewer.1", "share/man/man1/logoshow.1",
         "share/applications/textmode-art-viewer.desktop", "share/mime/packages/textmode-art.xml",
-        "share/thumbnailers/textmode-art.thumbnailer",
-        "share/icons/hicolor/256x256/apps/textmode-art-viewer.png",
-        "share/icons/hicolor/scalable/apps/textmode-art-viewer.svg",
-        "share/textmode-art/zelmuk.hsc", "share/textmode-art/art/LOGO.ANS"}) {
+        "share/thumbnailers/textmode-art.thumbnailer", "share/icons/hicolor/256x256/apps/textmode-art-viewer.png",
+        "share/icons/hicolor/scalable/apps/textmode-art-viewer.svg", "share/textmode-art/zelmuk.hsc",
+        "share/textmode-art/art/LOGO.ANS"}) {
     EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
   }
 
@@ -184,8 +184,8 @@ TEST(InstallTree, HoldsTheProgramsPagesDesktopEntryIconsMimeTypeAndAWorkingThumb
   if (run("command -v desktop-file-validate").exitCode != 0) {
     GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
   }
-  const Output validation = run("desktop-file-validate '" +
-                                (root / "share/applications/textmode-art-viewer.desktop").string() + "'");
+  const Output validation =
+      run("desktop-file-validate '" + (root / "share/applications/textmode-art-viewer.desktop").string() + "'");
   EXPECT_EQ(validation.exitCode, 0) << validation.text;
   EXPECT_EQ(validation.text, "");
 }

@@ -2,9 +2,9 @@
 // --size and --first-screen.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 #include "frontend/image_scaler.h"
 #include "tests/support/temp_folder.h"
@@ -82,7 +82,8 @@ TEST(ThumbnailExport, SizeAndFirstScreenGiveThePicturesAFileManagerAsksFor) {
   const test_support::TempFolder folder;
   // 40 rows of text: 640 lines drawn, 400 on the first screen.
   std::string art;
-  for (int row = 0; row < 40; ++row) art += "\x1b[1;3" + std::to_string(row % 8) + "m row " + std::to_string(row) + "\r\n";
+  for (int row = 0; row < 40; ++row)
+    art += "\x1b[1;3" + std::to_string(row % 8) + "m row " + std::to_string(row) + "\r\n";
   folder.write("TALL.ANS", art);
   struct Case {
     const char* name;
@@ -100,8 +101,8 @@ TEST(ThumbnailExport, SizeAndFirstScreenGiveThePicturesAFileManagerAsksFor) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path png = folder.path() / "out.png";
     std::filesystem::remove(png);
-    const std::string command = std::string("'") + VIEWER_BINARY + "' --export='" + png.string() + "' " +
-                                c.options + " '" + (folder.path() / "TALL.ANS").string() + "'";
+    const std::string command = std::string("'") + VIEWER_BINARY + "' --export='" + png.string() + "' " + c.options +
+                                " '" + (folder.path() / "TALL.ANS").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const auto image = terminal_test::readRgbPng(png);
     ASSERT_TRUE(image.has_value());

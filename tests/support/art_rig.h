@@ -21,9 +21,8 @@
 
 namespace test_support {
 
-
 inline platform::emulated::EmulatedPcConfig privateDriveConfig(const std::filesystem::path& folder,
-                                                              std::string commandTail = {}) {
+                                                               std::string commandTail = {}) {
   platform::emulated::EmulatedPcConfig config;
   config.dos.drives = {{'C', folder}};
   config.dos.startDirectory = folder;

@@ -53,9 +53,7 @@ class NullPc : public platform::Pc {
   uint8_t dosSelectDrive(uint8_t) override { return 3; }
   uint16_t dosGetCurrentDirectory(uint8_t, std::string&) override { return kNoService; }
   uint16_t dosChangeDirectory(std::string_view) override { return kNoService; }
-  uint16_t dosFindFirst(std::string_view, uint16_t, platform::DosSearchRecord&) override {
-    return kNoService;
-  }
+  uint16_t dosFindFirst(std::string_view, uint16_t, platform::DosSearchRecord&) override { return kNoService; }
   uint16_t dosFindNext(platform::DosSearchRecord&) override { return kNoService; }
   platform::DosDiskSpace dosGetDiskFreeSpace(uint8_t) override { return {}; }
   uint16_t dosOpen(std::string_view, uint8_t, uint16_t&) override { return kNoService; }
@@ -100,9 +98,7 @@ class ForwardingPc : public platform::Pc {
                     uint8_t right) override {
     inner_.biosScrollUp(lines, attribute, top, left, bottom, right);
   }
-  uint16_t biosReadCharacterAndAttribute(uint8_t page) override {
-    return inner_.biosReadCharacterAndAttribute(page);
-  }
+  uint16_t biosReadCharacterAndAttribute(uint8_t page) override { return inner_.biosReadCharacterAndAttribute(page); }
   uint8_t biosFontRowsMinusOne() override { return inner_.biosFontRowsMinusOne(); }
   void biosSetBlinkEnable(uint8_t bl) override { inner_.biosSetBlinkEnable(bl); }
   uint16_t biosReadKey() override { return inner_.biosReadKey(); }
@@ -116,14 +112,11 @@ class ForwardingPc : public platform::Pc {
     return inner_.dosGetCurrentDirectory(drive, path);
   }
   uint16_t dosChangeDirectory(std::string_view path) override { return inner_.dosChangeDirectory(path); }
-  uint16_t dosFindFirst(std::string_view pattern, uint16_t attributes,
-                        platform::DosSearchRecord& record) override {
+  uint16_t dosFindFirst(std::string_view pattern, uint16_t attributes, platform::DosSearchRecord& record) override {
     return inner_.dosFindFirst(pattern, attributes, record);
   }
   uint16_t dosFindNext(platform::DosSearchRecord& record) override { return inner_.dosFindNext(record); }
-  platform::DosDiskSpace dosGetDiskFreeSpace(uint8_t drive) override {
-    return inner_.dosGetDiskFreeSpace(drive);
-  }
+  platform::DosDiskSpace dosGetDiskFreeSpace(uint8_t drive) override { return inner_.dosGetDiskFreeSpace(drive); }
   uint16_t dosOpen(std::string_view name, uint8_t accessMode, uint16_t& handle) override {
     return inner_.dosOpen(name, accessMode, handle);
   }
@@ -139,9 +132,7 @@ class ForwardingPc : public platform::Pc {
     inner_.exitProgram(code);
     throw platform::ProgramExit{code};  // not reached: the inner exit throws
   }
-  uint8_t xmsAllocate(uint32_t kilobytes, uint16_t& handle) override {
-    return inner_.xmsAllocate(kilobytes, handle);
-  }
+  uint8_t xmsAllocate(uint32_t kilobytes, uint16_t& handle) override { return inner_.xmsAllocate(kilobytes, handle); }
   uint8_t xmsFree(uint16_t handle) override { return inner_.xmsFree(handle); }
   uint8_t xmsMoveToBlock(std::span<const uint8_t> from, uint16_t handle, uint32_t offset) override {
     return inner_.xmsMoveToBlock(from, handle, offset);

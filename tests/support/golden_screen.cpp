@@ -65,8 +65,7 @@ void expectGoldenScreen(const std::string& actual, const std::filesystem::path& 
     return;
   }
   writeFile(actualPath, actual);
-  ADD_FAILURE() << "screen differs from " << golden << "; actual written to " << actualPath
-                << " (diff them)";
+  ADD_FAILURE() << "screen differs from " << golden << "; actual written to " << actualPath << " (diff them)";
 }
 
 }  // namespace test_support

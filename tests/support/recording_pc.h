@@ -78,8 +78,8 @@ class RecordingPc final : public ForwardingPc {
   }
   uint8_t xmsAllocate(uint32_t kilobytes, uint16_t& handle) override {
     const uint8_t error = inner_.xmsAllocate(kilobytes, handle);
-    transcript.push_back("xms allocate " + std::to_string(kilobytes) + " KiB: " +
-                         (error == 0 ? std::to_string(handle) : "error " + std::to_string(error)));
+    transcript.push_back("xms allocate " + std::to_string(kilobytes) +
+                         " KiB: " + (error == 0 ? std::to_string(handle) : "error " + std::to_string(error)));
     return error;
   }
   uint8_t xmsFree(uint16_t handle) override {
@@ -87,13 +87,11 @@ class RecordingPc final : public ForwardingPc {
     return inner_.xmsFree(handle);
   }
   uint8_t xmsMoveToBlock(std::span<const uint8_t> from, uint16_t handle, uint32_t offset) override {
-    transcript.push_back(moveLine(where(from.data()), std::to_string(handle) + ":" + hex(offset),
-                                  from.size()));
+    transcript.push_back(moveLine(where(from.data()), std::to_string(handle) + ":" + hex(offset), from.size()));
     return inner_.xmsMoveToBlock(from, handle, offset);
   }
   uint8_t xmsMoveFromBlock(uint16_t handle, uint32_t offset, std::span<uint8_t> to) override {
-    transcript.push_back(moveLine(std::to_string(handle) + ":" + hex(offset), where(to.data()),
-                                  to.size()));
+    transcript.push_back(moveLine(std::to_string(handle) + ":" + hex(offset), where(to.data()), to.size()));
     return inner_.xmsMoveFromBlock(handle, offset, to);
   }
   platform::MusicKit& music() override { return music_; }

@@ -43,8 +43,8 @@ inline std::string withSauce(const std::string& body, const SauceFields& f = {})
 }
 
 inline constexpr uint8_t kIceColours = 0x01;
-inline constexpr uint8_t kEightDot = 0x02;   // letter spacing 01b
-inline constexpr uint8_t kNineDot = 0x04;    // letter spacing 10b
+inline constexpr uint8_t kEightDot = 0x02;  // letter spacing 01b
+inline constexpr uint8_t kNineDot = 0x04;   // letter spacing 10b
 inline constexpr uint8_t kLegacyAspect = 0x08;
 inline constexpr uint8_t kSquareAspect = 0x10;
 

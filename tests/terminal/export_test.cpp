@@ -35,8 +35,8 @@ std::string allGlyphsArt() {
     for (int column = 0; column < 32; ++column) {
       const int code = row * 32 + column;
       // The reader and interpreter act on these; their glyphs come below.
-      if (code == 0x07 || code == 0x08 || code == 0x09 || (code >= 0x0A && code <= 0x0D) ||
-          code == 0x1A || code == 0x1B) {
+      if (code == 0x07 || code == 0x08 || code == 0x09 || (code >= 0x0A && code <= 0x0D) || code == 0x1A ||
+          code == 0x1B) {
         art += '.';
       } else {
         art += static_cast<char>(code);
@@ -160,16 +160,14 @@ std::map<std::string, std::string> filesUnder(const fs::path& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    files[fs::relative(entry.path(), folder).string()] =
-        std::string(std::istreambuf_iterator<char>(in), {});
+    files[fs::relative(entry.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
   }
   return files;
 }
 
 // --export=DIR/ over folders, packs and files (absolute paths: the process's
 // own directory is not `from`), run in the process.
-int exportInto(const fs::path& from, const std::string& target, std::vector<std::string> files,
-               unsigned jobs = 0) {
+int exportInto(const fs::path& from, const std::string& target, std::vector<std::string> files, unsigned jobs = 0) {
   frontend::Options options;
   options.exportTarget = target;
   options.programArguments = std::move(files);
@@ -191,21 +189,18 @@ TEST(ExportTest, FoldersAndPacksAreWalkedKeepingTheirPaths) {
   folder.write("art/.D.ANS", "hidden");
   folder.write("E.ANS", "\x1b[1;34mE\r\n");
   ASSERT_EQ(::mkfifo((art / "fifo").c_str(), 0600), 0);
-  folder.write("art/pack.zip",
-               dos_test::makeArchive(dos_test::ArchiveFormat::Zip,
-                                     {{"E.ANS", "\x1b[1;34mE\r\n"}, {"in/F.ANS", "\x1b[1;35mF\r\n"}}));
+  folder.write("art/pack.zip", dos_test::makeArchive(dos_test::ArchiveFormat::Zip,
+                                                     {{"E.ANS", "\x1b[1;34mE\r\n"}, {"in/F.ANS", "\x1b[1;35mF\r\n"}}));
 
   // The output folder inside the walked one is passed over.
   const std::string out = (art / "out").string() + "/";
-  const std::vector<std::string> files{art.string(), (art / "A.ANS").string(),
-                                       (folder.path() / "E.ANS").string()};
+  const std::vector<std::string> files{art.string(), (art / "A.ANS").string(), (folder.path() / "E.ANS").string()};
   ASSERT_EQ(exportInto(folder.path(), out, files, 1), platform::kExitNormal);
   const auto serial = filesUnder(art / "out");
   std::vector<std::string> names;
   for (const auto& [name, bytes] : serial) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"A.ANS.png", "E.ANS.png", "art/A.ANS.png",
-                                             "art/pack.zip/E.ANS.png", "art/pack.zip/in/F.ANS.png",
-                                             "art/sub/B.ANS.png"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"A.ANS.png", "E.ANS.png", "art/A.ANS.png", "art/pack.zip/E.ANS.png",
+                                             "art/pack.zip/in/F.ANS.png", "art/sub/B.ANS.png"}));
   // A pack's member draws as the same file outside it does.
   EXPECT_EQ(serial.at("art/pack.zip/E.ANS.png"), serial.at("E.ANS.png"));
 
@@ -230,10 +225,8 @@ TEST(ExportTest, WhatCannotBeExportedIsTold) {
   const std::string out = (folder.path() / "out").string();
   const Case cases[] = {
       {"a folder into one image", out + ".png", {"art"}, platform::kExitBadUsage, {}},
-      {"a missing file among others", out + "/", {"art", "none.ans"}, platform::kExitFailure,
-       {"art/A.ANS.png"}},
-      {"a pack that cannot be opened", out + "/", {"bad.zip", "art/A.ANS"}, platform::kExitFailure,
-       {"A.ANS.png"}},
+      {"a missing file among others", out + "/", {"art", "none.ans"}, platform::kExitFailure, {"art/A.ANS.png"}},
+      {"a pack that cannot be opened", out + "/", {"bad.zip", "art/A.ANS"}, platform::kExitFailure, {"A.ANS.png"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

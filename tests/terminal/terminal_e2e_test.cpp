@@ -70,8 +70,8 @@ std::string viewerCommand(const fs::path& folder, const std::string& arguments) 
 // corpus files with blink, control-code glyphs and line-drawing characters.
 std::vector<fs::path> screenSizedArt() {
   std::vector<fs::path> files{"art/backdrop/backdrop.ans", "art/logo/logo.ans"};
-  for (const char* name : {"BLINK.ANS", "US-CANDLES.ANS", "33-SMS.ANS", "BCACID7.ANS",
-                           "cp-437-all-characters.txt", "FAUCET.ANS"}) {
+  for (const char* name :
+       {"BLINK.ANS", "US-CANDLES.ANS", "33-SMS.ANS", "BCACID7.ANS", "cp-437-all-characters.txt", "FAUCET.ANS"}) {
     files.push_back(fs::path("../shared/corpus/ansi") / name);
   }
   return files;
@@ -93,9 +93,9 @@ TEST(ExportE2eTest, ExportedPixelsMatchTheHeadlessScreenshots) {
     fs::copy_file(file, folder.path() / "ART.ANS");
     // Frame 1 is drawn and not yet scrolled; frame 40 is in the blink-on
     // phase. The frame log says where the origin stood.
-    const Outcome headless = run(viewerCommand(
-        folder.path(), "--frontend=headless --keys='@60 Esc' --frame-log=frames.txt "
-                       "--shot=1:one.png --shot=40:forty.png ART.ANS"));
+    const Outcome headless = run(viewerCommand(folder.path(),
+                                               "--frontend=headless --keys='@60 Esc' --frame-log=frames.txt "
+                                               "--shot=1:one.png --shot=40:forty.png ART.ANS"));
     ASSERT_EQ(headless.exitCode, 0) << headless.output;
     const Outcome exported = run(viewerCommand(folder.path(), "--export=ART.png ART.ANS"));
     ASSERT_EQ(exported.exitCode, 0) << exported.output;
@@ -176,19 +176,16 @@ TEST(ExportE2eTest, CommandLine) {
 // running a plain shell.
 class TmuxSession {
  public:
-  explicit TmuxSession(const fs::path& folder)
-      : socket_("tma-terminal-test-" + std::to_string(::getpid())) {
+  explicit TmuxSession(const fs::path& folder) : socket_("tma-terminal-test-" + std::to_string(::getpid())) {
     const std::string shell = "env -i PATH=/usr/bin:/bin HOME=" + quoted(folder.string()) +
                               " TERM=xterm-256color COLORTERM=truecolor PS1='ready$ ' sh";
-    started_ = tmux("new-session -d -s t -x 100 -y 30 -c " + quoted(folder.string()) + " " +
-                    quoted(shell)).exitCode == 0;
+    started_ =
+        tmux("new-session -d -s t -x 100 -y 30 -c " + quoted(folder.string()) + " " + quoted(shell)).exitCode == 0;
   }
   ~TmuxSession() { tmux("kill-server"); }
   bool started() const { return started_; }
 
-  Outcome tmux(const std::string& arguments) const {
-    return run("tmux -f /dev/null -L " + socket_ + " " + arguments);
-  }
+  Outcome tmux(const std::string& arguments) const { return run("tmux -f /dev/null -L " + socket_ + " " + arguments); }
   void type(const std::string& text) const { tmux("send-keys -t t -l " + quoted(text)); }
   void keys(const std::string& names) const { tmux("send-keys -t t " + names); }
   // The pane as text with its colours (-e); `plain` strips the escapes.
@@ -213,8 +210,7 @@ class TmuxSession {
     return false;
   }
   bool waitForText(const std::string& text, double seconds = 10) const {
-    return waitFor([&text](const std::string& screen) { return screen.find(text) != std::string::npos; },
-                   seconds);
+    return waitFor([&text](const std::string& screen) { return screen.find(text) != std::string::npos; }, seconds);
   }
 
  private:
@@ -261,9 +257,8 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
   EXPECT_EQ(session.format("cursor_flag"), "0");
   EXPECT_TRUE(session.format("pane_title").ends_with("viewer")) << session.format("pane_title");
   // The browser's frame closes on the 24th row.
-  EXPECT_TRUE(session.waitFor([](const std::string& s) {
-    return s.find("\u2580\u2580\u2580") != std::string::npos;
-  })) << session.capture();
+  EXPECT_TRUE(session.waitFor([](const std::string& s) { return s.find("\u2580\u2580\u2580") != std::string::npos; }))
+      << session.capture();
   session.tmux("resize-window -t t -x 100 -y 30");
   // 24-bit colours arrive as such.
   EXPECT_NE(session.capture().find("38;2;"), std::string::npos);
@@ -289,8 +284,7 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
     return s.find("ROW 40") == std::string::npos && s.find("HELLO TERMINAL") != std::string::npos;
   })) << session.capture();
   session.keys("PgDn");
-  EXPECT_TRUE(session.waitFor(
-      [](const std::string& s) { return s.find("HELLO TERMINAL") == std::string::npos; }, 5))
+  EXPECT_TRUE(session.waitFor([](const std::string& s) { return s.find("HELLO TERMINAL") == std::string::npos; }, 5))
       << session.capture();
 
   // Esc leaves the picture for the browser, Esc again ends the program.
@@ -306,8 +300,7 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
 
   // The empty quotes keep the word the test waits for out of the typed
   // command, so the wait ends only when the shell has run it.
-  session.type("echo code=$?; stty -g > " + after + "; cmp -s " + before + " " + after +
-               " && echo same-\"\"settings");
+  session.type("echo code=$?; stty -g > " + after + "; cmp -s " + before + " " + after + " && echo same-\"\"settings");
   session.keys("Enter");
   EXPECT_TRUE(session.waitForText("same-settings")) << session.capture();
   EXPECT_NE(TmuxSession::plain(session.capture()).find("code=0"), std::string::npos);
@@ -339,8 +332,8 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
     SCOPED_TRACE(c.name);
     fs::remove(pidFile);
     session.type("sh -c 'echo $$ > " + pidFile.string() + "; exec " + std::string(kViewer) +
-                 " --frontend=terminal TALL.ANS' 2>/dev/null; echo code-" + c.name + "=$?; stty -g > " +
-                 after + "; cmp -s " + before + " " + after + " && echo same-\"\"" + c.name);
+                 " --frontend=terminal TALL.ANS' 2>/dev/null; echo code-" + c.name + "=$?; stty -g > " + after +
+                 "; cmp -s " + before + " " + after + " && echo same-\"\"" + c.name);
     session.keys("Enter");
     ASSERT_TRUE(session.waitForText("HELLO TERMINAL")) << session.capture();
     int pid = 0;
@@ -393,8 +386,7 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
   session.type(std::string(kViewer) + " --frontend=terminal TALL.ANS; echo code=$?");
   session.keys("Enter");
   EXPECT_TRUE(session.waitForText("code=1")) << session.capture();
-  EXPECT_NE(TmuxSession::plain(session.capture()).find("least 40x12"), std::string::npos)
-      << session.capture();
+  EXPECT_NE(TmuxSession::plain(session.capture()).find("least 40x12"), std::string::npos) << session.capture();
 }
 
 }  // namespace
@@ -415,9 +407,8 @@ TEST(ConfigFileE2eTest, TheViewerReadsItUnderTheCommandLine) {
     std::ofstream(folder.path() / "xdg" / "textmode-art" / "config") << text;
   };
   const auto exportHeight = [&](const std::string& options) -> int {
-    const Outcome outcome =
-        run("export XDG_CONFIG_HOME=" + quoted((folder.path() / "xdg").string()) + "; " +
-            viewerCommand(folder.path(), options + " --export=OUT.png TALL.ANS"));
+    const Outcome outcome = run("export XDG_CONFIG_HOME=" + quoted((folder.path() / "xdg").string()) + "; " +
+                                viewerCommand(folder.path(), options + " --export=OUT.png TALL.ANS"));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
     const auto image = terminal_test::readRgbPng(folder.path() / "OUT.png");
     return image ? image->height / 16 : -1;

@@ -17,10 +17,9 @@ TEST(TerminalGlyphsTest, ThePicturesOfTheControlCodesAndTheBlocks) {
     char32_t expected;
   };
   const Case cases[] = {
-      {0x00, U' '},      {0x01, U'\u263A'}, {0x03, U'\u2665'}, {0x0E, U'\u266B'},
-      {0x18, U'\u2191'}, {0x1B, U'\u2190'}, {0x41, U'A'},      {0x7F, U'\u2302'},
-      {0xB0, U'\u2591'}, {0xC4, U'\u2500'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'},
-      {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x03, U'\u2665'}, {0x0E, U'\u266B'}, {0x18, U'\u2191'},
+      {0x1B, U'\u2190'}, {0x41, U'A'},      {0x7F, U'\u2302'}, {0xB0, U'\u2591'}, {0xC4, U'\u2500'},
+      {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -46,7 +45,8 @@ TEST(TerminalGlyphsTest, ThePrintableCodesAgreeWithTheCLibrary) {
     std::size_t inLeft = 1, outLeft = sizeof out;
     ASSERT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<std::size_t>(-1));
     const uint32_t expected = static_cast<uint8_t>(out[0]) | static_cast<uint8_t>(out[1]) << 8 |
-                              static_cast<uint8_t>(out[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(out[3])) << 24;
+                              static_cast<uint8_t>(out[2]) << 16 |
+                              static_cast<uint32_t>(static_cast<uint8_t>(out[3])) << 24;
     EXPECT_EQ(static_cast<uint32_t>(kCp437Unicode[code]), expected);
   }
   iconv_close(converter);
@@ -66,8 +66,8 @@ TEST(TerminalGlyphsTest, Utf8Encoding) {
     char32_t c;
     std::string expected;
   };
-  const Case cases[] = {{U'A', "A"}, {U'\u00E9', "\xc3\xa9"}, {U'\u2588', "\xe2\x96\x88"},
-                        {U'\U0001F600', "\xf0\x9f\x98\x80"}};
+  const Case cases[] = {
+      {U'A', "A"}, {U'\u00E9', "\xc3\xa9"}, {U'\u2588', "\xe2\x96\x88"}, {U'\U0001F600', "\xf0\x9f\x98\x80"}};
   for (const Case& c : cases) {
     std::string out;
     frontend::appendUtf8(out, c.c);

@@ -33,8 +33,8 @@ std::string describe(const std::vector<TerminalKey>& keys) {
   std::string text;
   char buffer[32];
   for (const TerminalKey& k : keys) {
-    std::snprintf(buffer, sizeof buffer, "%s%02X%s/%04X ", k.ctrlBreak ? "BREAK " : "",
-                  k.key.scanCode, k.key.extended ? "e" : "", k.key.biosCode);
+    std::snprintf(buffer, sizeof buffer, "%s%02X%s/%04X ", k.ctrlBreak ? "BREAK " : "", k.key.scanCode,
+                  k.key.extended ? "e" : "", k.key.biosCode);
     text += buffer;
   }
   return text;
@@ -56,17 +56,16 @@ TEST(TerminalInputTest, ByteSequencesGiveTheirKeys) {
       {"Tab", "\t", {key("Tab")}},
       {"Ctrl-C is Ctrl-Break", "\x03", {kBreak}},
       {"Ctrl-A", "\x01", {bios(0x1E, 0x1E01)}},
-      {"cursor keys CSI", "\x1b[A\x1b[B\x1b[C\x1b[D",
-       {key("Up"), key("Down"), key("Right"), key("Left")}},
-      {"cursor keys SS3", "\x1bOA\x1bOB\x1bOC\x1bOD",
-       {key("Up"), key("Down"), key("Right"), key("Left")}},
+      {"cursor keys CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {key("Up"), key("Down"), key("Right"), key("Left")}},
+      {"cursor keys SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", {key("Up"), key("Down"), key("Right"), key("Left")}},
       {"page keys", "\x1b[5~\x1b[6~", {key("PgUp"), key("PgDn")}},
-      {"Home and End, every form", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH\x1bOF\x1b[7~\x1b[8~",
-       {key("Home"), key("End"), key("Home"), key("End"), key("Home"), key("End"), key("Home"),
-        key("End")}},
+      {"Home and End, every form",
+       "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH\x1bOF\x1b[7~\x1b[8~",
+       {key("Home"), key("End"), key("Home"), key("End"), key("Home"), key("End"), key("Home"), key("End")}},
       {"Ins and Del", "\x1b[2~\x1b[3~", {key("Ins"), key("Del")}},
       {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {key("F1"), key("F2"), key("F3"), key("F4")}},
-      {"F1-F12 tilde", "\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
+      {"F1-F12 tilde",
+       "\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
        {key("F1"), key("F5"), key("F6"), key("F10"), key("F11"), key("F12")}},
       {"Linux console F1 and F5", "\x1b[[A\x1b[[E", {key("F1"), key("F5")}},
       {"modifiers are ignored", "\x1b[1;5A\x1b[5;2~", {key("Up"), key("PgUp")}},
@@ -76,7 +75,7 @@ TEST(TerminalInputTest, ByteSequencesGiveTheirKeys) {
       {"Esc before a letter", "\x1bq", {key("Esc"), key("q")}},
       {"a lone Esc at the end", "x\x1b", {key("x"), key("Esc")}},
       {"UTF-8 of a CP437 character", "\xc3\xa9", {bios(0, 0x82)}},  // é
-      {"UTF-8 without a CP437 form", "\xe2\x82\xac", {}},            // €
+      {"UTF-8 without a CP437 form", "\xe2\x82\xac", {}},           // €
       {"NUL and Ctrl-backslash type nothing", std::string("\0\x1c", 2), {}},
   };
   for (const Case& c : cases) {

@@ -62,7 +62,9 @@ class PtyViewer {
       }
     }
   }
-  void type(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void type(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   bool ended() {
     if (status_) return true;
     int status = 0;

@@ -82,7 +82,8 @@ class ModelTerminal {
         c = b & 0x07;
         length = 4;
       }
-      for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
+      for (int k = 1; k < length; ++k)
+        c = c << 6 | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
       i += static_cast<std::size_t>(length);
       ++glyphsWritten;
       Cell& cell = cells_.at(static_cast<std::size_t>(row_ * columns_ + column_));
@@ -140,8 +141,8 @@ class ModelTerminal {
   bool underline_ = false;
 };
 
-void expectShows(const ModelTerminal& terminal, const TerminalPicture& picture, int top, int left,
-                 int rows = kRows, int columns = kColumns) {
+void expectShows(const ModelTerminal& terminal, const TerminalPicture& picture, int top, int left, int rows = kRows,
+                 int columns = kColumns) {
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       const TerminalCell& want = picture[static_cast<std::size_t>(row * kColumns + column)];
@@ -161,10 +162,10 @@ TEST(TerminalScreenTest, CellsOfTheFrame) {
     memory[cell * 2] = code;
     memory[cell * 2 + 1] = attribute;
   };
-  put(0, 'A', 0x1E);       // yellow on blue
-  put(1, 0x01, 0x06);      // brown: DAC entry 20, not 6
-  put(2, 'B', 0xCF);       // blinking, background 4 (red)
-  put(80, 'C', 0x07);      // row 2
+  put(0, 'A', 0x1E);        // yellow on blue
+  put(1, 0x01, 0x06);       // brown: DAC entry 20, not 6
+  put(2, 'B', 0xCF);        // blinking, background 4 (red)
+  put(80, 'C', 0x07);       // row 2
   put(80 * 25, 'D', 0x07);  // row 26, shown once the origin moves a row
 
   struct Case {

@@ -32,8 +32,8 @@ class LookingHost final : public platform::emulated::Host {
   void frameScannedOut(platform::emulated::EmulatedPc& pc, const platform::emulated::ScannedFrame& frame) override {
     std::array<platform::emulated::ScanCell, 1> cell{};
     platform::emulated::scanTextRow(frame, pc.textMemory(), frame.startAddress, cell);
-    looks.push_back({(frame.attributeModeControl & platform::kAttributeBlinkEnableBit) != 0,
-                     frame.nineDotCharacters, cell[0].background, cell[0].hidden, pc.nowNs()});
+    looks.push_back({(frame.attributeModeControl & platform::kAttributeBlinkEnableBit) != 0, frame.nineDotCharacters,
+                     cell[0].background, cell[0].hidden, pc.nowNs()});
     keys_.frameScannedOut(pc, frame);
   }
   std::vector<FrameLook> looks;

@@ -140,8 +140,7 @@ TEST(ArtPlayback, GlyphsArriveAtTheLineRate) {
     for (const int frame : {1, 10, 70, 140}) {
       if (frame >= static_cast<int>(host.glyphs.size())) break;
       const double expected = std::min(2000.0, (frame + 1) * bytesPerFrame * glyphsPerByte);
-      EXPECT_NEAR(host.glyphs[static_cast<std::size_t>(frame)], expected, 6 + expected * 0.02)
-          << "frame " << frame;
+      EXPECT_NEAR(host.glyphs[static_cast<std::size_t>(frame)], expected, 6 + expected * 0.02) << "frame " << frame;
     }
     // The playback lasts as long as its bytes take on the line.
     EXPECT_NEAR(static_cast<double>(host.glyphs.size()), static_cast<double>(art.size()) / bytesPerFrame, 2);

@@ -56,8 +56,8 @@ TEST(RunViewer, EscInTheBrowserFadesTheMusicAndWritesTheBanner) {
   rig.host.keys.emplace(10, "Esc");
   EXPECT_EQ(runToExit(rig), 0);
   const auto& t = rig.recording.transcript;
-  EXPECT_EQ(musicCalls(t), (std::vector<std::string>{"music load zelmuk.hsc", "music start", "music fade",
-                                                     "music stop", "music free", "exit 0"}));
+  EXPECT_EQ(musicCalls(t), (std::vector<std::string>{"music load zelmuk.hsc", "music start", "music fade", "music stop",
+                                                     "music free", "exit 0"}));
   const auto fade = std::find(t.begin(), t.end(), "music fade");
   const auto stop = std::find(t.begin(), t.end(), "music stop");
   EXPECT_NE(std::find(fade, stop, "wait 2000 ms"), stop) << "no 2000 ms pause between fade and stop";

@@ -143,7 +143,8 @@ TEST(RingView, TheCopiesKeepUpAtTheFastestVelocity) {
     }
     unsigned cells = 0;
     const std::size_t at = line.find("->text ");
-    if (at != std::string::npos && !moved.empty() && std::sscanf(line.c_str() + line.find(" x", at), " x%u", &cells) == 1) {
+    if (at != std::string::npos && !moved.empty() &&
+        std::sscanf(line.c_str() + line.find(" x", at), " x%u", &cells) == 1) {
       moved.back() += static_cast<int>(cells);
     }
   }

@@ -27,9 +27,9 @@ TEST(SmoothScroller, SetDisplayOriginWritesTheStartAddressThenThePresetRowScanIn
     SCOPED_TRACE(c.origin);
     ScrollRig rig;
     rig.scroller.setDisplayOrigin(c.origin);
-    const std::vector<std::string> expected = {
-        "crtc 0C<-" + c.high, "crtc 0D<-" + c.low, "wait 3DA.3=0", "wait 3DA.3=1",
-        "crtc 08<-" + c.preset, "wait 3DA.3=1", "wait 3DA.3=0"};
+    const std::vector<std::string> expected = {"crtc 0C<-" + c.high, "crtc 0D<-" + c.low,    "wait 3DA.3=0",
+                                               "wait 3DA.3=1",       "crtc 08<-" + c.preset, "wait 3DA.3=1",
+                                               "wait 3DA.3=0"};
     EXPECT_EQ(rig.recording.transcript, expected);
   }
 }

@@ -26,8 +26,8 @@ std::string sauced(const std::string& body) {
     text.resize(length, filler);
     return text;
   };
-  std::string record = "SAUCE00" + field("Dawn Over \x82t\xB0", 35, ' ') + field("Ann", 20, '\0') +
-                       field("Crew", 20, '\0');
+  std::string record =
+      "SAUCE00" + field("Dawn Over \x82t\xB0", 35, ' ') + field("Ann", 20, '\0') + field("Crew", 20, '\0');
   record.resize(128, '\0');
   return body + "\x1a" + record;
 }
@@ -37,8 +37,8 @@ struct Seen {
   std::string place, title, author, group;
   bool operator==(const Seen&) const = default;
   friend void PrintTo(const Seen& s, std::ostream* out) {
-    *out << static_cast<int>(s.screen) << " [" << s.place << "] [" << s.title << "] [" << s.author << "] ["
-         << s.group << "]";
+    *out << static_cast<int>(s.screen) << " [" << s.place << "] [" << s.title << "] [" << s.author << "] [" << s.group
+         << "]";
   }
 };
 

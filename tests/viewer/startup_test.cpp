@@ -1,5 +1,5 @@
-#include "ansi/renderer.h"
 #include "viewer/startup.h"
+#include "ansi/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -125,12 +125,8 @@ TEST(ViewerStartUp, AMaskWithOneMatchShowsThatFile) {
   // Each file has its own number of lines, so the rows drawn tell which one
   // was opened.
   const std::map<std::string, std::string> files = {
-      {"TWO.ANS", "two\r\ntwo\r\n"},
-      {"README.TXT", "r\r\n"},
-      {"SUB/TOP.ANS", "top\r\ntop\r\ntop\r\n"},
-      {"SUB/ONE.TXT", "one\r\n"},
-      {"TWIN/TWA.ANS", "a\r\n"},
-      {"TWIN/TWB.ANS", "b\r\n"},
+      {"TWO.ANS", "two\r\ntwo\r\n"}, {"README.TXT", "r\r\n"},   {"SUB/TOP.ANS", "top\r\ntop\r\ntop\r\n"},
+      {"SUB/ONE.TXT", "one\r\n"},    {"TWIN/TWA.ANS", "a\r\n"}, {"TWIN/TWB.ANS", "b\r\n"},
   };
   struct Case {
     std::string argument;
@@ -138,10 +134,8 @@ TEST(ViewerStartUp, AMaskWithOneMatchShowsThatFile) {
     uint16_t highestRow;
   };
   const std::vector<Case> cases = {
-      {"TW?.ANS", "TWO.ANS", 2},
-      {"*.ANS", "TWO.ANS", 2},
-      {"SUB\\T*.ANS", "SUB\\TOP.ANS", 3},
-      {"C:\\SUB\\*.ANS", "C:\\SUB\\TOP.ANS", 3},
+      {"TW?.ANS", "TWO.ANS", 2},          {"*.ANS", "TWO.ANS", 2},
+      {"SUB\\T*.ANS", "SUB\\TOP.ANS", 3}, {"C:\\SUB\\*.ANS", "C:\\SUB\\TOP.ANS", 3},
       {"TWIN\\TW?.ANS", std::nullopt, 0},
   };
   for (const Case& c : cases) {

@@ -61,14 +61,15 @@ TEST(WideScroller, SetDisplayOriginAddsTheColumnAndPansInTheRetrace) {
   };
   // 160 columns: rows 160 cells apart. Dot 0 is column 0 unpanned (8); dot
   // 13 is column 1 shifted 4 dots (3); dot 719 is column 79 shifted 8 (7).
-  for (const Case& c : std::vector<Case>{{0, 0, "00", "00", "08"}, {32, 13, "01", "41", "03"}, {16, 719, "00", "EF", "07"}}) {
+  for (const Case& c :
+       std::vector<Case>{{0, 0, "00", "00", "08"}, {32, 13, "01", "41", "03"}, {16, 719, "00", "EF", "07"}}) {
     SCOPED_TRACE(c.horizontal);
     ScrollRig rig;
     rig.art.canvas.setColumns(160);
     rig.scroller.setDisplayOrigin(c.origin, c.horizontal);
     const std::vector<std::string> expected = {
-        "crtc 0C<-" + c.high, "crtc 0D<-" + c.low, "wait 3DA.3=0", "wait 3DA.3=1",
-        "crtc 08<-00", "wait 3DA.3=1", "attr 33", "attr " + c.panning, "wait 3DA.3=1", "wait 3DA.3=0"};
+        "crtc 0C<-" + c.high, "crtc 0D<-" + c.low, "wait 3DA.3=0",      "wait 3DA.3=1", "crtc 08<-00",
+        "wait 3DA.3=1",       "attr 33",           "attr " + c.panning, "wait 3DA.3=1", "wait 3DA.3=0"};
     EXPECT_EQ(rig.recording.transcript, expected);
   }
 }

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <span>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     std::cerr << argv[2] << ": cannot write\n";
     return 1;
   }
-  if (auto length = platform::emulated::hscSongSeconds(std::vector<uint8_t>(
-          std::istreambuf_iterator<char>(std::ifstream(argv[1], std::ios::binary).rdbuf()), {}))) {
+  if (auto length = platform::emulated::hscSongSeconds(
+          std::vector<uint8_t>(std::istreambuf_iterator<char>(std::ifstream(argv[1], std::ios::binary).rdbuf()), {}))) {
     std::printf("song length before the loop: %.1f s\n", *length);
   }
   return 0;

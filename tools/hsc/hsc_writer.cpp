@@ -101,13 +101,10 @@ uint8_t parseHexByte(int line, const std::string& text) {
 
 // The player stores the KSL field with its two bits in the other order than
 // the OPL; it swaps them back when it writes the register.
-uint8_t levelForFile(uint8_t oplLevel) {
-  return static_cast<uint8_t>(oplLevel ^ ((oplLevel & 0x40) << 1));
-}
+uint8_t levelForFile(uint8_t oplLevel) { return static_cast<uint8_t>(oplLevel ^ ((oplLevel & 0x40) << 1)); }
 
 std::optional<int> noteNumber(const std::string& text) {
-  static const std::map<char, int> kSemitone = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5},
-                                                {'G', 7}, {'A', 9}, {'B', 11}};
+  static const std::map<char, int> kSemitone = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
   if (text.size() != 3) return std::nullopt;
   const auto letter = kSemitone.find(text[0]);
   if (letter == kSemitone.end()) return std::nullopt;
@@ -129,8 +126,7 @@ class TuneCompiler {
     // A comment starts with a '#' that begins a word ("G#3" is a note).
     std::size_t comment = 0;
     while (comment < text.size() &&
-           !(text[comment] == '#' &&
-             (comment == 0 || std::isspace(static_cast<unsigned char>(text[comment - 1]))))) {
+           !(text[comment] == '#' && (comment == 0 || std::isspace(static_cast<unsigned char>(text[comment - 1]))))) {
       ++comment;
     }
     std::istringstream words(text.substr(0, comment));
@@ -229,9 +225,8 @@ class TuneCompiler {
     Instrument ins{t[1], {}};
     auto at = [&](std::size_t i) { return parseHexByte(line, t[i]); };
     // The player's byte order: carrier before modulator, register by register.
-    ins.bytes = {at(9),  at(3),  levelForFile(at(10)), levelForFile(at(4)),
-                 at(11), at(5),  at(12),               at(6),
-                 at(15), at(13), at(7),                0};
+    ins.bytes = {at(9), at(3), levelForFile(at(10)), levelForFile(at(4)), at(11), at(5), at(12), at(6), at(15), at(13),
+                 at(7), 0};
     if (instruments_.count(ins.name) != 0) fail(line, "instrument defined twice: " + ins.name);
     instrumentOrder_.push_back(ins.name);
     instruments_[ins.name] = ins;
@@ -264,8 +259,7 @@ class TuneCompiler {
   }
 
   // Expands tokens into cells, with phrase references and transposition.
-  void expand(int line, const std::vector<std::string>& tokens, int transpose, int depth,
-              std::vector<Cell>& cells) {
+  void expand(int line, const std::vector<std::string>& tokens, int transpose, int depth, std::vector<Cell>& cells) {
     if (depth > 16) fail(line, "phrases nested too deep");
     for (const std::string& token : tokens) {
       if (token[0] == '$') {
@@ -336,8 +330,7 @@ class TuneCompiler {
     if (cut && cells.size() > kRows) cells.resize(kRows);
     Pattern& pattern = patterns_.back();
     if (cells.size() > kRows) {
-      fail(line, "channel " + std::to_string(channel) + " has " + std::to_string(cells.size()) +
-                     " rows, more than 64");
+      fail(line, "channel " + std::to_string(channel) + " has " + std::to_string(cells.size()) + " rows, more than 64");
     }
     for (std::size_t row = 0; row < cells.size(); ++row) pattern.rows[row][channel] = cells[row];
   }
