@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m.bytes && (m.bytes->size() != m.size || m.bytes->size() > bounds.memberBytes)) __builtin_trap();
     if (m.directory) continue;
     if (read++ == kMembersRead) break;
-    const archive::MemberError e = archive::readMember(source, m.header, bytes, bounds);
+    const archive::MemberError e = archive::readMember(source, m, bytes, bounds);
     if (bytes.size() > bounds.memberBytes) __builtin_trap();
     // What the listing measured is what a read gives.
     if (e == archive::MemberError::None && m.measured && bytes.size() != m.size) __builtin_trap();

@@ -378,6 +378,15 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
   return MemberError::None;
 }
 
+MemberError readMember(const Source& source, const Member& member, std::vector<uint8_t>& data, const Bounds& bounds) {
+  const MemberError error = readMember(source, member.header, data, bounds);
+  if (error == MemberError::None && member.measured && data.size() != member.size) {
+    data.clear();
+    return MemberError::Damaged;
+  }
+  return error;
+}
+
 std::string_view describe(Cut cut) {
   switch (cut) {
     case Cut::None: return "complete";

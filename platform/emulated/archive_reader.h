@@ -147,6 +147,13 @@ enum class MemberError { None, NotFound, TooLarge, Encrypted, Damaged, Stopped }
 MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data, const Bounds& bounds);
 MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data,
                        uint64_t limit = kMemberSizeLimit);
+// The bytes of a member of a listing of the same source. Where the listing
+// measured the member, a read that gives another number of bytes is
+// Damaged: a broken archive can give a member's bytes differently when it
+// is passed over rather than read (as a zip whose local headers and central
+// directory disagree does), and the file must not show one size in its
+// folder and other bytes when opened.
+MemberError readMember(const Source& source, const Member& member, std::vector<uint8_t>& data, const Bounds& bounds);
 
 // The components of a member path as the listing keeps them; nothing when
 // the member is to be skipped.

@@ -88,7 +88,7 @@ std::shared_ptr<const Listing> ArchiveFolders::listing(const fs::path& file, con
 uint16_t ArchiveFolders::readWhole(const fs::path& file, const archive::Member& member,
                                    std::shared_ptr<const std::vector<uint8_t>>& data) const {
   auto bytes = std::make_shared<std::vector<uint8_t>>();
-  switch (archive::readMember(archive::Source::fromFile(file), member.header, *bytes, bounds_)) {
+  switch (archive::readMember(archive::Source::fromFile(file), member, *bytes, bounds_)) {
     case archive::MemberError::None: data = std::move(bytes); return 0;
     case archive::MemberError::NotFound: return dos_error::kFileNotFound;
     case archive::MemberError::TooLarge: return kInsufficientMemory;

@@ -381,6 +381,37 @@ TEST(ArchiveReader, ReadsFromBytesInMemory) {
       archive::Source::fromBytes(std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size()))));
 }
 
+// A zip whose local headers and central directory disagree (found by the
+// archive fuzz target, kept in its seeds): a member that the listing read as
+// 100 bytes gives none when the members before it are passed over. Opened,
+// it is damaged rather than an empty file of 100 bytes.
+TEST(ArchiveReader, AMemberThatReadsBackOtherwiseThanListedIsDamaged) {
+  std::ifstream in("fuzz/corpus/fuzz_archive/zip-headers-disagree", std::ios::binary);
+  ASSERT_TRUE(in) << "run from the source root";
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fuzz target's first byte is its stop point; the archive follows.
+  const auto source = archive::Source::fromBytes(std::span(file).subspan(1));
+  // The listing reads the members (as it does within its probe budget).
+  archive::Bounds bounds;
+  bounds.probeBytes = 1 << 20;
+  const auto listing = archive::readListing(source, bounds);
+  ASSERT_TRUE(listing.has_value());
+  int damaged = 0;
+  for (const archive::Member& m : listing->members) {
+    if (m.directory || !m.measured) continue;
+    std::vector<uint8_t> data;
+    const archive::MemberError error = archive::readMember(source, m, data, bounds);
+    if (error == archive::MemberError::Damaged) {
+      ++damaged;
+      EXPECT_TRUE(data.empty());
+    } else {
+      EXPECT_EQ(error, archive::MemberError::None);
+      EXPECT_EQ(data.size(), m.size);
+    }
+  }
+  EXPECT_EQ(damaged, 1);
+}
+
 TEST(ArchiveReader, MemberPathsAreNormalised) {
   struct Case {
     const char* path;
