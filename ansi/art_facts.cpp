@@ -84,7 +84,9 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   drawn.display = resolveDisplay(settings, drawn.facts.sauce);
   showDeclaredDisplay(pc, drawn.display);
   drawn.width = canvasWidthFor(declaredWidth(drawn.facts.sauce), settings);
-  canvas.setColumns(drawn.width.columns);
+  // A line longer than the canvas keeps its length: it wraps where the
+  // file's lines end, and what lies past the kept columns is cut.
+  canvas.setColumns(drawn.width.declaredBeyond.value_or(drawn.width.columns));
   canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxExtendedRows)));
   canvas.lineFeedReturns = settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
   reader.countRowsBeyond = true;

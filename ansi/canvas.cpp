@@ -31,7 +31,8 @@ TextCanvas::TextCanvas(platform::Pc& pc, platform::Console& console)
 }
 
 void TextCanvas::setColumns(uint16_t columns) {
-  columns_ = std::clamp(columns, kCanvasColumns, kMaxCanvasColumns);
+  lineColumns_ = std::max(columns, kCanvasColumns);
+  columns_ = std::min(lineColumns_, kMaxCanvasColumns);
   rowPitch_ = rowPitchFor(columns_);
   applyRowLimit();
 }
@@ -161,7 +162,7 @@ void TextCanvas::controlChar(uint8_t c) {
       if (cursorColumn > 1) {
         --cursorColumn;
       } else if (cursorRow > 1) {
-        cursorColumn = columns_;
+        cursorColumn = lineColumns_;
         --cursorRow;
       } else {
         break;
@@ -212,14 +213,14 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
       uint8_t* const rowEnd = rowStart + static_cast<std::size_t>(columns_) * 2;
       const char* const stop = at + std::min<std::ptrdiff_t>(end - at, (rowEnd - cell) / 2);
       const char* const first = at;
-      while (at<stop&& static_cast<uint8_t>(*at)> kEscape) {
+      while (at < stop && (static_cast<uint8_t>(*at) > kEscape)) {
         cell[0] = static_cast<uint8_t>(*at++);
         cell[1] = attribute;
         cell += 2;
       }
       if (at != first) {
         column = static_cast<uint16_t>(column + (at - first));
-        if (column == columns_ + 1) {
+        if (column == lineColumns_ + 1) {
           column = 1;
           ++row;
         }

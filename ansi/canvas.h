@@ -82,11 +82,17 @@ class TextCanvas {
   TextCanvas(const TextCanvas&) = delete;
   TextCanvas& operator=(const TextCanvas&) = delete;
 
-  // The canvas's width for the next file, 80 to 510 columns (a value outside
-  // is taken as the nearer end); sets the row pitch, and the row limit to
-  // the rows asked for or the rows that fit at that pitch, whichever is less.
+  // The canvas's width for the next file: its lines are `columns` long (80
+  // at least), and up to 510 of their columns are kept (the widest row the
+  // CRT controller's offset register can step over); the glyphs of a longer
+  // line past column 510 are cut, and the line still wraps where it ends.
+  // Sets the row pitch, and the row limit to the rows asked for or the rows
+  // that fit at that pitch, whichever is less.
   void setColumns(uint16_t columns);
+  // The columns kept in the cells.
   uint16_t columns() const { return columns_; }
+  // The line's last column: where glyphs wrap and the cursor commands stop.
+  uint16_t lineColumns() const { return lineColumns_; }
   uint16_t rowPitch() const { return rowPitch_; }  // in cells
   // The canvas's height, kept while counting.
   uint16_t rows() const { return limit_; }
@@ -181,7 +187,7 @@ class TextCanvas {
       cell[0] = c;
       cell[1] = attribute_.currentAttribute;
     }
-    if (++cursorColumn == columns_ + 1) {
+    if (++cursorColumn == lineColumns_ + 1) {
       cursorColumn = 1;
       ++cursorRow;
     }
@@ -212,6 +218,7 @@ class TextCanvas {
   platform::ColourAttribute& attribute_;
   uint8_t* cells_;
   uint16_t columns_ = kCanvasColumns;
+  uint16_t lineColumns_ = kCanvasColumns;
   uint16_t rowPitch_ = kCanvasColumns;
   uint16_t askedRows_ = kCanvasRows;  // the last setRowLimit's
   uint16_t storeRows_ = kCanvasRows;  // rows that take cells; 0 while counting

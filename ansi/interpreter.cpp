@@ -83,7 +83,7 @@ int16_t AnsiInterpreter::countParameter() {
 }
 
 void AnsiInterpreter::tab() {
-  const uint16_t lastColumn = canvas_.columns();
+  const uint16_t lastColumn = canvas_.lineColumns();
   if (canvas_.cursorColumn >= lastColumn) {
     // The stop after the last column is column 1 of the next row.
     canvas_.cursorColumn = 1;
@@ -123,7 +123,7 @@ void AnsiInterpreter::runCommand(uint8_t final) {
   // at most 32,767 no sum can wrap.
   const int32_t column = canvas_.cursorColumn;
   const int32_t row = canvas_.cursorRow;
-  const int32_t lastColumn = canvas_.columns();
+  const int32_t lastColumn = canvas_.lineColumns();
   const int32_t lastRow = canvas_.rowLimit();
   switch (final) {
     case 'A': canvas_.setCursor(clampTo(column, 1, lastColumn), clampTo(row - countParameter(), 1, lastRow)); break;

@@ -39,20 +39,23 @@ WideCell pattern(int column, int row) {
 TEST(WideCanvas, EveryColumnLandsAtItsPlaceInTextMemory) {
   struct Case {
     int columns;
+    int kept;  // the columns the canvas keeps: a longer line is cut there, and wraps where it ends
     int pitch;
   };
-  for (const Case& c : std::vector<Case>{{132, 132}, {101, 102}, {160, 160}, {81, 82}, {510, 510}}) {
+  for (const Case& c : std::vector<Case>{
+           {132, 132, 132}, {101, 101, 102}, {160, 160, 160}, {81, 81, 82}, {510, 510, 510}, {700, 510, 510}}) {
     SCOPED_TRACE(c.columns);
     ArtRig rig;
     constexpr int kRows = 30;
     renderWide(rig, test_support::wideArt(c.columns, kRows, pattern));
-    ASSERT_EQ(rig.canvas.columns(), c.columns);
+    ASSERT_EQ(rig.canvas.columns(), c.kept);
+    ASSERT_EQ(rig.canvas.lineColumns(), c.columns);
     ASSERT_EQ(rig.canvas.rowPitch(), c.pitch);
     EXPECT_EQ(rig.canvas.highestRow, kRows + 1);  // the last glyph wraps onto the next row
     int misplaced = 0;
     for (int row = 0; row < kRows + 1; ++row) {
       for (int column = 0; column < c.pitch; ++column) {
-        const bool drawn = row < kRows && column < c.columns;
+        const bool drawn = row < kRows && column < c.kept;
         const WideCell want = drawn ? pattern(column, row) : WideCell{0, 0};
         const auto attribute = static_cast<uint8_t>(drawn ? want.colour : 0);
         if (glyphAt(rig, c.pitch, column, row) != want.glyph || attributeAt(rig, c.pitch, column, row) != attribute) {
