@@ -93,6 +93,7 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   ArtFeed* feed = beforeDrawing ? beforeDrawing(drawn) : nullptr;
   reader.renderArtFile(name, feed);
   drawn.rowsInFile = reader.rowsInFile;
+  drawn.rowsBeyondCount = reader.rowsBeyondCount;
   drawn.rowsShown = canvas.highestRow;
   return drawn;
 }
@@ -101,13 +102,16 @@ std::vector<std::string> artFileHints(std::string_view name, const Settings& set
   std::vector<std::string> hints;
   const std::string file(name);
   if (drawn.width.declaredBeyond) hints.push_back(widthCutHint(name, drawn.width));
-  if (drawn.rowsInFile > drawn.rowsShown) {
-    std::string hint =
-        file + ": " + std::to_string(drawn.rowsInFile) + " rows, showing " + std::to_string(drawn.rowsShown);
-    if (settings.rowLimit < kAllRows) {
-      hint += " (--rows=all shows all)";
-    } else if (drawn.rowsShown < settings.rowLimit) {
+  if (drawn.rowsInFile > drawn.rowsShown || drawn.rowsBeyondCount) {
+    // A file longer than any canvas is counted up to the canvas's most.
+    std::string hint = file + ": " + (drawn.rowsBeyondCount ? "more than " : "") + std::to_string(drawn.rowsInFile) +
+                       " rows, showing " + std::to_string(drawn.rowsShown);
+    if (drawn.rowsShown < settings.rowLimit && settings.rowLimit == kAllRows) {
       hint += " (not enough extended memory for more)";
+    } else if (drawn.rowsBeyondCount) {
+      hint += settings.rowLimit < kAllRows ? " (--rows=all shows 65535)" : " (the most a canvas holds)";
+    } else if (settings.rowLimit < kAllRows) {
+      hint += " (--rows=all shows all)";
     }
     hints.push_back(hint);
   }

@@ -64,9 +64,10 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name);
 struct DrawnArt {
   ArtFileFacts facts;
   DeclaredDisplay display;
-  CanvasWidth width;        // the canvas's columns for the file
-  uint32_t rowsInFile = 0;  // the whole file's, also beyond the canvas
-  uint16_t rowsShown = 0;   // the canvas's `highestRow`
+  CanvasWidth width;             // the canvas's columns for the file
+  uint32_t rowsInFile = 0;       // the whole file's, also beyond the canvas
+  bool rowsBeyondCount = false;  // the file goes on past row 65,535, the most counted
+  uint16_t rowsShown = 0;        // the canvas's `highestRow`
 };
 
 // Draws the named file through `reader` into its canvas by `settings`, with

@@ -27,7 +27,10 @@ void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
 
   const bool stopped = !drawChunks(file, canvas_.rowLimit(), feed);
   rowsInFile = canvas_.highestRow;
-  if (countRowsBeyond && !stopped && !file.endOfFile()) {
+  rowsBeyondCount = false;
+  if (countRowsBeyond && !stopped && !file.endOfFile() && canvas_.highestRow >= kMaxExtendedRows) {
+    rowsBeyondCount = true;
+  } else if (countRowsBeyond && !stopped && !file.endOfFile()) {
     const uint16_t column = canvas_.cursorColumn;
     const uint16_t row = canvas_.cursorRow;
     const uint16_t highestRow = canvas_.highestRow;
@@ -36,6 +39,7 @@ void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
     canvas_.beginCounting();
     drawChunks(file, canvas_.rowLimit(), nullptr);
     rowsInFile = canvas_.highestRow;
+    rowsBeyondCount = !file.endOfFile();
     canvas_.endCounting();
     canvas_.setCursor(column, row);
     canvas_.highestRow = highestRow;

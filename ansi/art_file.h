@@ -64,6 +64,8 @@ class ArtFileReader {
   // After renderArtFile: the rows the whole file reaches, `highestRow` when
   // it was not cut or counting was not asked for.
   uint32_t rowsInFile = 0;
+  // The file goes on past the 65,535th row, the most a count reaches.
+  bool rowsBeyondCount = false;
 
  private:
   // Draws chunks until the end of the file or the row limit; false when the

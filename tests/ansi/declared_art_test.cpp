@@ -145,6 +145,11 @@ TEST(ArtFileHints, OneLinePerCause) {
   automatic.lineEnds = ansi::LineEnds::Auto;
   ansi::Settings tall;
   tall.rowLimit = 819;
+  ansi::Settings all;
+  all.rowLimit = ansi::kAllRows;
+  // Longer than any canvas: counted up to 65,535 rows, and said so.
+  std::string longest;
+  for (int i = 0; i < 70000; ++i) longest += "\r\n";
   struct Case {
     const char* name;
     std::string file;
@@ -164,6 +169,8 @@ TEST(ArtFileHints, OneLinePerCause) {
        test_support::numberedRows(900),
        tall,
        {"ART.ANS: 900 rows, showing 819 (--rows=all shows all)"}},
+      {"past the count", longest, {}, {"ART.ANS: more than 65535 rows, showing 255 (--rows=all shows 65535)"}},
+      {"past the count, all", longest, all, {"ART.ANS: more than 65535 rows, showing 65535 (the most a canvas holds)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
