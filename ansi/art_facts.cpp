@@ -11,6 +11,24 @@ constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kCtrlZ = 0x1A;
 constexpr std::size_t kExamineChunk = 16384;
+// A comment block: "COMNT" and up to 255 lines of 64 characters, right
+// before the record.
+constexpr std::size_t kCommentIdBytes = 5;
+constexpr std::size_t kCommentLineBytes = 64;
+// The most of a file's end that the record and its comments take.
+constexpr std::size_t kSauceTailBytes = kSauceRecordBytes + kCommentIdBytes + 255 * kCommentLineBytes;
+
+// Where the art ends in a file of `size` bytes whose last `tail` bytes end
+// in the SAUCE record `sauce`: before its comment block when the record
+// counts one and "COMNT" stands where it begins, else before the record.
+uint32_t artBytesBefore(std::span<const uint8_t> tail, uint32_t size, const SauceRecord& sauce) {
+  const uint32_t beforeRecord = size - static_cast<uint32_t>(kSauceRecordBytes);
+  const std::size_t block = kCommentIdBytes + std::size_t{sauce.comments} * kCommentLineBytes;
+  if (sauce.comments == 0 || tail.size() < kSauceRecordBytes + block) return beforeRecord;
+  const auto id = tail.subspan(tail.size() - kSauceRecordBytes - block, kCommentIdBytes);
+  if (!std::equal(id.begin(), id.end(), "COMNT")) return beforeRecord;
+  return static_cast<uint32_t>(beforeRecord - block);
+}
 
 }  // namespace
 
@@ -43,9 +61,8 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name) {
   if (dos.pendingIoError == 0) {
     const int32_t size = file.fileSize();
     LineEndCounter counter;
-    // The last 128 bytes read, for the record at the end.
-    std::array<uint8_t, kSauceRecordBytes> tail{};
-    std::size_t tailLength = 0;
+    // The last bytes read, for the record at the end and its comments.
+    std::vector<uint8_t> tail;
     std::vector<uint8_t> chunk(kExamineChunk);
     for (int32_t left = size; left > 0 && dos.pendingIoError == 0;) {
       const auto want = static_cast<std::size_t>(std::min<int32_t>(left, kExamineChunk));
@@ -54,20 +71,14 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name) {
       left -= static_cast<int32_t>(got);
       const std::span<const uint8_t> bytes(chunk.data(), got);
       counter.add(bytes);
-      if (got >= tail.size()) {
-        std::copy(bytes.end() - static_cast<std::ptrdiff_t>(tail.size()), bytes.end(), tail.begin());
-        tailLength = tail.size();
-      } else {
-        const std::size_t keep = std::min(tailLength, tail.size() - got);
-        std::copy(tail.begin() + static_cast<std::ptrdiff_t>(tailLength - keep),
-                  tail.begin() + static_cast<std::ptrdiff_t>(tailLength), tail.begin());
-        std::copy(bytes.begin(), bytes.end(), tail.begin() + static_cast<std::ptrdiff_t>(keep));
-        tailLength = keep + got;
-      }
+      tail.insert(tail.end(), bytes.begin(), bytes.end());
+      if (tail.size() > kSauceTailBytes) tail.erase(tail.begin(), tail.end() - kSauceTailBytes);
     }
     counter.addTo(facts);
-    if (dos.pendingIoError == 0 && size > static_cast<int32_t>(kSauceRecordBytes) && tailLength == tail.size()) {
-      facts.sauce = parseSauceRecord(tail);
+    if (dos.pendingIoError == 0 && size > static_cast<int32_t>(kSauceRecordBytes) && tail.size() >= kSauceRecordBytes) {
+      const std::span<const uint8_t> last(tail);
+      facts.sauce = parseSauceRecord(last.last(kSauceRecordBytes));
+      if (facts.sauce) facts.artBytes = artBytesBefore(last, static_cast<uint32_t>(size), *facts.sauce);
     }
   }
   if (file.isOpen()) file.close();
@@ -90,6 +101,10 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxExtendedRows)));
   canvas.lineFeedReturns = settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
   reader.countRowsBeyond = true;
+  // The record (and its comments) are no part of the picture: with the
+  // SAUCE record heeded, the drawing ends where they begin, as it ends at a
+  // Ctrl-Z before them; without, only a Ctrl-Z ends it.
+  reader.artBytes = settings.sauceFlags ? drawn.facts.artBytes : std::nullopt;
   ArtFeed* feed = beforeDrawing ? beforeDrawing(drawn) : nullptr;
   reader.renderArtFile(name, feed);
   drawn.rowsInFile = reader.rowsInFile;

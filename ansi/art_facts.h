@@ -31,6 +31,8 @@ namespace ansi {
 
 struct ArtFileFacts {
   std::optional<SauceRecord> sauce;
+  // With a record: the bytes before it and its comment block, the art.
+  std::optional<uint32_t> artBytes;
   uint32_t crLineFeeds = 0;    // CR LF pairs before the first Ctrl-Z
   uint32_t bareLineFeeds = 0;  // LFs without a CR before them
   // Saved on Unix: more bare LFs than CR LFs.

@@ -18,6 +18,7 @@ ArtFileReader::ArtFileReader(platform::DosServices& dos, TextCanvas& canvas, Ans
 void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
   platform::DosServices::TextFile file(dos_);
   file.open(name);
+  if (artBytes) file.setEnd(*artBytes);
   interpreter_.resetParser();
   platform::ColourAttribute& attribute = canvas_.attribute();
   attribute.setForeground(7);

@@ -20,6 +20,7 @@
 // saved cursor position carries over, as it always did.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "ansi/canvas.h"
@@ -61,6 +62,9 @@ class ArtFileReader {
   platform::DosServices& dos() { return dos_; }
 
   bool countRowsBeyond = false;
+  // The file's art ends after this many bytes, as at a Ctrl-Z (the SAUCE
+  // record behind it is no art); none: at the first Ctrl-Z or the file's end.
+  std::optional<uint32_t> artBytes;
   // After renderArtFile: the rows the whole file reaches, `highestRow` when
   // it was not cut or counting was not asked for.
   uint32_t rowsInFile = 0;

@@ -242,7 +242,7 @@ bool DosServices::TextFile::endOfFile() {
     dos_.store(dos_error::kFileNotOpen);
     return true;
   }
-  if (!fill()) return true;
+  if (charactersRead_ >= end_ || !fill()) return true;
   return buffer_[position_] == kCtrlZ;
 }
 
@@ -268,14 +268,14 @@ void DosServices::TextFile::skipLine() {
     dos_.store(dos_error::kFileNotOpen);
     return;
   }
-  // Up to and past the next CR; never past the end-of-file mark.
-  while (fill()) {
+  // Up to and past the next CR; never past the end-of-file mark or the end.
+  while (charactersRead_ < end_ && fill()) {
     const uint8_t c = buffer_[position_];
     if (c == kCtrlZ) return;
     ++position_;
     ++charactersRead_;
     if (c == kCarriageReturn) {
-      if (fill() && buffer_[position_] == kLineFeed) {
+      if (charactersRead_ < end_ && fill() && buffer_[position_] == kLineFeed) {
         ++position_;
         ++charactersRead_;
       }

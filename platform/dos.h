@@ -97,6 +97,8 @@ class DosServices {
     // the open.
     std::size_t charactersRead() const { return charactersRead_; }
     void close();  // closing a file that never opened stores 103
+    // The text ends after `bytes` bytes of the file, as a 1Ah there would end it.
+    void setEnd(std::size_t bytes) { end_ = bytes; }
 
    private:
     bool fill();  // true when a character is buffered
@@ -107,6 +109,7 @@ class DosServices {
     std::size_t position_ = 0;
     std::size_t length_ = 0;
     std::size_t charactersRead_ = 0;
+    std::size_t end_ = SIZE_MAX;
   };
 
   // The command-line arguments: runs of characters above 20h in the tail.

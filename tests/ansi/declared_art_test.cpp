@@ -140,6 +140,43 @@ TEST(LineEnds, AutoStartsBareLfLinesAtColumnOneAndLeavesCrLfAlone) {
   EXPECT_FALSE(drawWith(tail, withSauce("ab\r\n\r\n") + "\n\n\n\n", dos).facts.lineFeedsOnly());
 }
 
+// A SAUCE record, and the comments before it, are no part of the picture,
+// also where no Ctrl-Z stands before them; --sauce-flags=off draws up to a
+// Ctrl-Z only.
+TEST(SauceEnd, TheRecordAndItsCommentsAreNotDrawn) {
+  ansi::Settings off;
+  off.sauceFlags = false;
+  test_support::SauceFields noCtrlZ;
+  noCtrlZ.ctrlZ = false;
+  test_support::SauceFields comments = noCtrlZ;
+  comments.comments = {"Comment one", "Comment two"};
+  test_support::SauceFields countWithoutBlock = noCtrlZ;
+  countWithoutBlock.commentsField = 1;
+  struct Case {
+    const char* name;
+    test_support::SauceFields fields;
+    ansi::Settings settings;
+    uint16_t rowsShown;
+    uint8_t rowTwo;  // the first character of row 2
+  };
+  const Case cases[] = {
+      {"with its Ctrl-Z", {}, {}, 1, 0},
+      {"without a Ctrl-Z", noCtrlZ, {}, 1, 0},
+      {"without a Ctrl-Z, with comments", comments, {}, 1, 0},
+      {"a comment count without its block", countWithoutBlock, {}, 1, 0},
+      {"without a Ctrl-Z, flags off", noCtrlZ, off, 3, 'S'},
+      {"comments, flags off", comments, off, 5, 'C'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArtRig rig;
+    const ansi::DrawnArt drawn = drawWith(rig, test_support::withSauce("ab\r\n", c.fields), c.settings);
+    EXPECT_EQ(drawn.rowsShown, c.rowsShown);
+    EXPECT_EQ(rig.character(1, 1), 'a');
+    EXPECT_EQ(rig.character(1, 2), c.rowTwo);
+  }
+}
+
 TEST(ArtFileHints, OneLinePerCause) {
   ansi::Settings automatic;
   automatic.lineEnds = ansi::LineEnds::Auto;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -15,9 +16,13 @@ struct SauceFields {
   std::string author = "Author";
   std::string group = "Group";
   uint16_t tInfo1 = 80;
+  bool ctrlZ = true;                  // the Ctrl-Z before the record (some files have none)
+  std::vector<std::string> comments;  // a COMNT block of these lines (64 characters each)
+  int commentsField = -1;             // the record's comment count; -1: comments.size()
 };
 
-// `body`, the Ctrl-Z that ends the drawing, then the 128-byte record.
+// `body`, the Ctrl-Z that ends the drawing, the comment block, then the
+// 128-byte record.
 inline std::string withSauce(const std::string& body, const SauceFields& f = {}) {
   std::array<char, 128> record{};
   record.fill(' ');
@@ -36,10 +41,15 @@ inline std::string withSauce(const std::string& body, const SauceFields& f = {})
   record[96] = static_cast<char>(f.tInfo1 & 0xFF);
   record[97] = static_cast<char>(f.tInfo1 >> 8);
   for (int i = 98; i < 104; ++i) record[i] = 0;
-  record[104] = 0;
+  record[104] = static_cast<char>(f.commentsField >= 0 ? f.commentsField : static_cast<int>(f.comments.size()));
   record[105] = static_cast<char>(f.tFlags);
   for (int i = 106; i < 128; ++i) record[i] = 0;
-  return body + '\x1a' + std::string(record.data(), record.size());
+  std::string block;
+  if (!f.comments.empty()) {
+    block = "COMNT";
+    for (const std::string& line : f.comments) block += (line + std::string(64, ' ')).substr(0, 64);
+  }
+  return body + (f.ctrlZ ? "\x1a" : "") + block + std::string(record.data(), record.size());
 }
 
 inline constexpr uint8_t kIceColours = 0x01;
