@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "frontend/title.h"
 #include "platform/emulated/dos_names.h"
 
 namespace frontend {
@@ -51,6 +52,7 @@ std::variant<CommandTail, CommandTailError> buildCommandTail(std::span<const std
         return CommandTailError{"\"" + argument + "\" lies on no DOS drive (map one with --drive=X:PATH)"};
       }
       dosArgument = *dos;
+      result.hostNames.emplace_back(*dos, argument);
     }
     if (!result.tail.empty()) result.tail.push_back(' ');
     result.tail += dosArgument;
@@ -60,6 +62,15 @@ std::variant<CommandTail, CommandTailError> buildCommandTail(std::span<const std
     result.truncated = true;
   }
   return result;
+}
+
+std::string hintAsGiven(std::string_view line, const CommandTail& tail) {
+  for (const auto& [dos, given] : tail.hostNames) {
+    if (line.size() > dos.size() && line.starts_with(dos) && line[dos.size()] == ':') {
+      return given + utf8FromCp437(line.substr(dos.size()));
+    }
+  }
+  return utf8FromCp437(line);
 }
 
 }  // namespace frontend

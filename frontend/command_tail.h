@@ -14,7 +14,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace frontend {
 
@@ -30,7 +33,14 @@ struct CommandTailError {
 struct CommandTail {
   std::string tail;
   bool truncated = false;  // longer than DOS holds; cut at kMaxCommandTail
+  // The host paths given in their DOS form: that form, and the path as given.
+  std::vector<std::pair<std::string, std::string>> hostNames;
 };
+
+// `line` (a program's hint, code page 437) in UTF-8, with a DOS form of
+// `tail`'s at its start written as the user gave it: "C:\ART\LONGNA~1.ANS:
+// ..." reads "art/long name.ans: ...".
+std::string hintAsGiven(std::string_view line, const CommandTail& tail);
 
 std::variant<CommandTail, CommandTailError> buildCommandTail(std::span<const std::string> arguments,
                                                              const std::filesystem::path& currentDirectory,

@@ -324,11 +324,13 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     // 437; no control byte of theirs reaches the terminal.
     bool holdHints = kind == FrontendKind::Terminal;
     std::vector<std::string> heldHints;
+    // A file named on the command line is named as the user gave it.
     pc.setHintSink([&](std::string_view line) {
+      std::string text = hintAsGiven(line, std::get<CommandTail>(tail));
       if (holdHints) {
-        heldHints.push_back(utf8FromCp437(line));
+        heldHints.push_back(std::move(text));
       } else {
-        say(program, utf8FromCp437(line));
+        say(program, text);
       }
     });
     const auto releaseHints = [&] {

@@ -88,5 +88,23 @@ TEST_F(CommandTailTest, LongTailIsCutAt126) {
   EXPECT_TRUE(std::get<CommandTail>(result).truncated);
 }
 
+// A hint about a file named on the command line names it as it was given;
+// other hints only change code page.
+TEST_F(CommandTailTest, HintsNameHostPathsAsGiven) {
+  const auto result = build({"Some Long Name.ans"});
+  const CommandTail& tail = std::get<CommandTail>(result);
+  const std::string dos = fakeDosPath(root_ / "cwd" / "Some Long Name.ans").value();
+  struct Case {
+    std::string line, expected;
+  };
+  const Case cases[] = {
+      {dos + ": 300 rows, showing 255", "Some Long Name.ans: 300 rows, showing 255"},
+      {"FILE.ANS: 300 rows, showing 255", "FILE.ANS: 300 rows, showing 255"},
+      {dos, dos},                                              // no hint about it: left as it is
+      {"\xb0 " + dos + ": x", "\xe2\x96\x91 " + dos + ": x"},  // named further on: left, in UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(hintAsGiven(c.line, tail), c.expected) << c.line;
+}
+
 }  // namespace
 }  // namespace frontend
