@@ -58,8 +58,8 @@ bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSetti
     encoded =
         platform::emulated::encodeRgbPng(scaled.width, scaled.height, scaled.rgb, settings.compressionLevel, bytes);
   } else {
-    encoded = platform::emulated::encodePackedIndexedPng(image.width, image.height, 4, image.packed, image.palette,
-                                                         settings.compressionLevel, bytes);
+    encoded = platform::emulated::encodeIndexedScanlinesPng(image.width, image.height, 4, image.scanlines,
+                                                            image.palette, settings.compressionLevel, bytes);
   }
   if (!encoded) {
     error = label + ": cannot write: the image could not be encoded";
@@ -97,7 +97,8 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
   image.width = columns * cellWidth;
   image.height = rows * kScanLines;
   image.rowBytes = static_cast<std::size_t>(image.width + 1) / 2;
-  image.packed.resize(image.rowBytes * static_cast<std::size_t>(image.height));
+  // Every byte is written below, the filter-type bytes too.
+  image.scanlines.resize(image.stride() * static_cast<std::size_t>(image.height));
   const std::array<uint8_t, 16> colourDac = platform::emulated::textColourDac(frame);
   for (std::size_t i = 0; i < image.palette.size(); ++i) {
     const auto& entry = frame.palette[colourDac[i]];
@@ -137,7 +138,7 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
   const auto width = static_cast<std::size_t>(columns);
   const std::span<Cell> cells = std::span(cellRow).first(width);
   const std::span<platform::emulated::ScanCell> scanned = std::span(scannedRow).first(width);
-  uint8_t* out = image.packed.data();
+  uint8_t* out = image.scanlines.data();
   const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
 
   for (int row = 0; row < rows; ++row) {
@@ -154,6 +155,7 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
                            static_cast<uint64_t>(foreground ^ cell.background) * everyNibble};
     }
     for (int scan = 0; scan < kScanLines; ++scan) {
+      *out++ = 0;  // PNG's filter type None
       // The cells' nibbles go through a bit accumulator, whole bytes out.
       uint64_t bits = 0;
       unsigned count = 0;

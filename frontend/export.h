@@ -31,15 +31,30 @@
 namespace frontend {
 
 // A palette image of the 16 text colours, 4 bits a pixel as PNG packs them.
+// The rows are kept as PNG's image data holds them before it is deflated:
+// each row a filter-type byte of 0 (None) and then its pixels, so that the
+// encoder compresses them where they lie, with no copy of a megabyte.
 struct ArtImage {
   int width = 0;
   int height = 0;
   std::size_t rowBytes = 0;                          // (width + 1) / 2
-  std::vector<uint8_t> packed;                       // two pixels a byte, the left one high
+  std::vector<uint8_t> scanlines;                    // height rows of 1 + rowBytes bytes
   std::array<std::array<uint8_t, 3>, 16> palette{};  // 8-bit red, green, blue
 
+  std::size_t stride() const { return rowBytes + 1; }
+  // The pixels of row `y`, two a byte, the left one high.
+  uint8_t* row(int y) { return scanlines.data() + static_cast<std::size_t>(y) * stride() + 1; }
+  const uint8_t* row(int y) const { return scanlines.data() + static_cast<std::size_t>(y) * stride() + 1; }
+  // `height` rows of `width` pixels, every one colour 0.
+  void clear(int imageWidth, int imageHeight) {
+    width = imageWidth;
+    height = imageHeight;
+    rowBytes = static_cast<std::size_t>(width + 1) / 2;
+    scanlines.assign(stride() * static_cast<std::size_t>(height), 0);
+  }
+
   uint8_t pixel(int x, int y) const {
-    const uint8_t both = packed[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) / 2];
+    const uint8_t both = row(y)[static_cast<std::size_t>(x) / 2];
     return (x & 1) != 0 ? both & 0x0F : both >> 4;
   }
 };
