@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -43,6 +45,16 @@ using platform::emulated::EmulatedPc;
 using platform::emulated::EmulatedPcConfig;
 
 constexpr int kScanLines = 16;
+
+// Whole words of pixels into the image, the leftmost pixel's nibble first.
+void putBigEndian64(uint8_t* at, uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+  std::memcpy(at, &value, sizeof value);
+}
+void putBigEndian32(uint8_t* at, uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+  std::memcpy(at, &value, sizeof value);
+}
 constexpr int kMinimumRows = ansi::kScreenRows;
 
 // The image as a PNG file under `png`; false with the message in `error`.
@@ -58,8 +70,8 @@ bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSetti
     encoded =
         platform::emulated::encodeRgbPng(scaled.width, scaled.height, scaled.rgb, settings.compressionLevel, bytes);
   } else {
-    encoded = platform::emulated::encodePackedIndexedPng(image.width, image.height, 4, image.packed, image.palette,
-                                                         settings.compressionLevel, bytes);
+    encoded = platform::emulated::encodeIndexedScanlinesPng(image.width, image.height, 4, image.scanlines,
+                                                            image.palette, settings.compressionLevel, bytes);
   }
   if (!encoded) {
     error = label + ": cannot write: the image could not be encoded";
@@ -97,7 +109,8 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
   image.width = columns * cellWidth;
   image.height = rows * kScanLines;
   image.rowBytes = static_cast<std::size_t>(image.width + 1) / 2;
-  image.packed.resize(image.rowBytes * static_cast<std::size_t>(image.height));
+  // Every byte is written below, the filter-type bytes too.
+  image.scanlines.resize(image.stride() * static_cast<std::size_t>(image.height));
   const std::array<uint8_t, 16> colourDac = platform::emulated::textColourDac(frame);
   for (std::size_t i = 0; i < image.palette.size(); ++i) {
     const auto& entry = frame.palette[colourDac[i]];
@@ -124,7 +137,6 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
   };
   static const NibbleMasks kMasks;
   const std::array<uint64_t, 512>& masks = cellWidth == 9 ? kMasks.nine : kMasks.eight;
-  const unsigned cellBits = static_cast<unsigned>(cellWidth) * 4;
   const uint64_t everyNibble = cellWidth == 9 ? 0x111111111 : 0x11111111;
 
   struct Cell {
@@ -137,7 +149,7 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
   const auto width = static_cast<std::size_t>(columns);
   const std::span<Cell> cells = std::span(cellRow).first(width);
   const std::span<platform::emulated::ScanCell> scanned = std::span(scannedRow).first(width);
-  uint8_t* out = image.packed.data();
+  uint8_t* out = image.scanlines.data();
   const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
 
   for (int row = 0; row < rows; ++row) {
@@ -154,21 +166,33 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
                            static_cast<uint64_t>(foreground ^ cell.background) * everyNibble};
     }
     for (int scan = 0; scan < kScanLines; ++scan) {
-      // The cells' nibbles go through a bit accumulator, whole bytes out.
-      uint64_t bits = 0;
-      unsigned count = 0;
-      for (const Cell& cell : cells) {
-        const uint64_t pixels = cell.background ^ (cell.difference & masks[cell.glyph[scan]]);
-        bits = bits << cellBits | pixels;
-        count += cellBits;
-        while (count >= 8) {
-          count -= 8;
-          *out++ = static_cast<uint8_t>(bits >> count);
+      *out++ = 0;  // PNG's filter type None
+      const auto pixelsOf = [&masks, scan](const Cell& cell) {
+        return cell.background ^ (cell.difference & masks[cell.glyph[scan]]);
+      };
+      if (cellWidth == 9) {
+        // Two cells of 36 bits are nine whole bytes; an odd last cell
+        // leaves the row's last pixel in the high nibble of a byte.
+        std::size_t column = 0;
+        for (; column + 2 <= cells.size(); column += 2) {
+          const uint64_t left = pixelsOf(cells[column]);
+          const uint64_t right = pixelsOf(cells[column + 1]);
+          putBigEndian64(out, left << 28 | right >> 8);
+          out[8] = static_cast<uint8_t>(right);
+          out += 9;
+        }
+        if (column < cells.size()) {
+          const uint64_t last = pixelsOf(cells[column]);
+          putBigEndian32(out, static_cast<uint32_t>(last >> 4));
+          out[4] = static_cast<uint8_t>(last << 4);
+          out += 5;
+        }
+      } else {
+        for (const Cell& cell : cells) {
+          putBigEndian32(out, static_cast<uint32_t>(pixelsOf(cell)));
+          out += 4;
         }
       }
-      // 80 cells of 9 or 8 dots fill whole bytes; an odd number of 9-dot
-      // cells leaves the row's last pixel in the high nibble of a byte.
-      if (count > 0) *out++ = static_cast<uint8_t>(bits << (8 - count));
     }
   }
 }

@@ -17,9 +17,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ansi/settings.h"
@@ -30,16 +34,53 @@
 
 namespace frontend {
 
+// An allocator whose vectors grow without filling the new bytes: a drawing
+// writes every byte of its image, and zero-filling a megabyte first cost as
+// much as a tenth of an export.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
 // A palette image of the 16 text colours, 4 bits a pixel as PNG packs them.
+// The rows are kept as PNG's image data holds them before it is deflated:
+// each row a filter-type byte of 0 (None) and then its pixels, so that the
+// encoder compresses them where they lie, with no copy of a megabyte.
 struct ArtImage {
   int width = 0;
   int height = 0;
-  std::size_t rowBytes = 0;                          // (width + 1) / 2
-  std::vector<uint8_t> packed;                       // two pixels a byte, the left one high
-  std::array<std::array<uint8_t, 3>, 16> palette{};  // 8-bit red, green, blue
+  std::size_t rowBytes = 0;                                         // (width + 1) / 2
+  std::vector<uint8_t, UninitialisedAllocator<uint8_t>> scanlines;  // height rows of 1 + rowBytes bytes
+  std::array<std::array<uint8_t, 3>, 16> palette{};                 // 8-bit red, green, blue
+
+  std::size_t stride() const { return rowBytes + 1; }
+  // The pixels of row `y`, two a byte, the left one high.
+  uint8_t* row(int y) { return scanlines.data() + static_cast<std::size_t>(y) * stride() + 1; }
+  const uint8_t* row(int y) const { return scanlines.data() + static_cast<std::size_t>(y) * stride() + 1; }
+  // `height` rows of `width` pixels, every one colour 0.
+  void clear(int imageWidth, int imageHeight) {
+    width = imageWidth;
+    height = imageHeight;
+    rowBytes = static_cast<std::size_t>(width + 1) / 2;
+    scanlines.assign(stride() * static_cast<std::size_t>(height), 0);
+  }
 
   uint8_t pixel(int x, int y) const {
-    const uint8_t both = packed[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) / 2];
+    const uint8_t both = row(y)[static_cast<std::size_t>(x) / 2];
     return (x & 1) != 0 ? both & 0x0F : both >> 4;
   }
 };

@@ -1,12 +1,7 @@
 // The AdPlug-based music kit: AdPlug's HSC player on AdPlug's Nuked OPL3
-// core, with a register shadow so that a change of output rate keeps the
-// chip's state, a tick clock counted in rendered samples, and a fade applied
-// to the samples.
-#include <adplug/hsc.h>
-#include <adplug/nemuopl.h>
-#include <adplug/silentopl.h>
-#include <binstr.h>
-
+// core (in the module of adplug_engine.h, opened at the first load), with a
+// register shadow so that a change of output rate keeps the chip's state, a
+// tick clock counted in rendered samples, and a fade applied to the samples.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,9 +9,12 @@
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "music_paths.h"
+#include "platform/emulated/adplug_engine.h"
+#include "platform/emulated/lazy_library.h"
 #include "platform/emulated/music_kit.h"
 
 namespace platform::emulated {
@@ -60,82 +58,89 @@ OrderScan scanOrders(std::span<const uint8_t> orders, std::size_t patterns) {
 }
 
 // ---------------------------------------------------------------------------
-// Memory streams for AdPlug's loader
+// The engine module
 // ---------------------------------------------------------------------------
 
-// Serves the one module block, whatever name the loader asks for.
-class BlockProvider final : public CFileProvider {
+// Where libtma_adplug.so is: beside the running program (the build tree),
+// then under the installed library folder of the program's prefix, then
+// the configured one.
+std::string engineLibraryPath() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::vector<std::filesystem::path> candidates;
+  if (!error) {
+    const std::filesystem::path bin = program.parent_path();
+    candidates.push_back(bin / music_paths::kEngineLibraryName);
+    candidates.push_back(bin.parent_path() / music_paths::kEngineLibraryUnderPrefix);
+  }
+  candidates.push_back(music_paths::kEngineLibraryInstalled);
+  for (const std::filesystem::path& candidate : candidates) {
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+  }
+  return music_paths::kEngineLibraryInstalled;
+}
+
+LazyLibrary& engineLibrary() {
+  static const std::string path = engineLibraryPath();
+  static LazyLibrary library(path.c_str());
+  return library;
+}
+
+}  // namespace
+}  // namespace platform::emulated
+
+// The engine's functions, each opened on its first call.
+TMA_FORWARD(platform::emulated::engineLibrary(), TmaHscEngine*, tmaHscEngineCreate, (), (), nullptr)
+TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineDestroy, (TmaHscEngine * engine), (engine))
+TMA_FORWARD(platform::emulated::engineLibrary(), int, tmaHscEngineLoad,
+            (TmaHscEngine * engine, const uint8_t* module, std::size_t bytes), (engine, module, bytes), 0)
+TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineUnload, (TmaHscEngine * engine), (engine))
+TMA_FORWARD(platform::emulated::engineLibrary(), float, tmaHscEngineRefresh, (TmaHscEngine * engine), (engine), 0.0f)
+TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineRewind, (TmaHscEngine * engine), (engine))
+TMA_FORWARD(platform::emulated::engineLibrary(), int, tmaHscEngineUpdate, (TmaHscEngine * engine), (engine), 0)
+TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineResetOpl, (TmaHscEngine * engine), (engine))
+TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineUseRate, (TmaHscEngine * engine, uint32_t sampleRate),
+                 (engine, sampleRate))
+TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineDiscardChip, (TmaHscEngine * engine), (engine))
+TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineGenerate,
+                 (TmaHscEngine * engine, int16_t* stereo, int samples), (engine, stereo, samples))
+
+namespace platform::emulated {
+namespace {
+
+// One engine: an OPL with its register shadow and at most one player.
+class HscEngine {
  public:
-  explicit BlockProvider(std::span<const uint8_t> block) : block_(block) {}
-  binistream* open(std::string) const override {
-    // binisstream only reads through the pointer it is given.
-    auto* stream = new binisstream(const_cast<uint8_t*>(block_.data()), block_.size());
-    stream->setFlag(binio::BigEndian, false);
-    return stream;
+  // Nothing when the engine module cannot be opened.
+  static std::optional<HscEngine> create() {
+    TmaHscEngine* engine = tmaHscEngineCreate();
+    if (engine == nullptr) return std::nullopt;
+    return HscEngine(engine);
   }
-  void close(binistream* stream) const override { delete stream; }
-
- private:
-  std::span<const uint8_t> block_;
-};
-
-// The name handed to AdPlug's loader: it looks at the extension only.
-const std::string kLoaderName = "module.hsc";
-
-// ---------------------------------------------------------------------------
-// The OPL with a register shadow
-// ---------------------------------------------------------------------------
-
-// Forwards the player's register writes to the emulator and remembers them,
-// so that a new emulator for another output rate can be brought to the same
-// state. HSC modules use one OPL2: registers 00h-FFh of chip 0.
-class ShadowedOpl final : public Copl {
- public:
-  ShadowedOpl() { currType = TYPE_OPL2; }
-
-  void write(int reg, int val) override {
-    if (currChip != 0 || reg < 0 || reg > 0xFF) return;
-    registers_[static_cast<std::size_t>(reg)] = static_cast<uint8_t>(val);
-    if (chip_) chip_->write(reg, val);
+  HscEngine(HscEngine&& other) noexcept : engine_(std::exchange(other.engine_, nullptr)) {}
+  HscEngine& operator=(HscEngine&& other) noexcept {
+    std::swap(engine_, other.engine_);
+    return *this;
+  }
+  ~HscEngine() {
+    if (engine_ != nullptr) tmaHscEngineDestroy(engine_);
   }
 
-  void init() override {
-    registers_.fill(0);
-    if (chip_) chip_->init();
-  }
-
-  // Makes the emulator for `sampleRate` (when it is not that one already)
-  // and writes the remembered registers into it, key-on registers last.
-  void useRate(uint32_t sampleRate) {
-    if (chip_ && rate_ == sampleRate) return;
-    chip_ = std::make_unique<CNemuopl>(static_cast<int>(sampleRate));
-    chip_->init();
-    rate_ = sampleRate;
-    for (int reg = 0x01; reg <= 0xFF; ++reg) {
-      if ((reg & 0xF0) == 0xA0 || (reg & 0xF0) == 0xB0) continue;
-      chip_->write(reg, registers_[static_cast<std::size_t>(reg)]);
-    }
-    for (int reg = 0xA0; reg <= 0xB8; ++reg) {
-      chip_->write(reg, registers_[static_cast<std::size_t>(reg)]);
-    }
-  }
-
-  // Drops the emulator; the next useRate() makes a fresh one from the
-  // remembered registers, so that every start sounds the same.
-  void discardChip() {
-    chip_.reset();
-    rate_ = 0;
-  }
-
+  // A checked module into a new player; false when AdPlug refuses it.
+  bool load(std::span<const uint8_t> block) { return tmaHscEngineLoad(engine_, block.data(), block.size()) != 0; }
+  void unload() { tmaHscEngineUnload(engine_); }
+  float refresh() { return tmaHscEngineRefresh(engine_); }
+  void rewind() { tmaHscEngineRewind(engine_); }
+  bool update() { return tmaHscEngineUpdate(engine_) != 0; }
+  void resetOpl() { tmaHscEngineResetOpl(engine_); }
+  void useRate(uint32_t sampleRate) { tmaHscEngineUseRate(engine_, sampleRate); }
+  void discardChip() { tmaHscEngineDiscardChip(engine_); }
   // Stereo: two shorts per sample.
-  void generate(int16_t* stereo, int samples) {
-    if (chip_) chip_->update(stereo, samples);
-  }
+  void generate(int16_t* stereo, int samples) { tmaHscEngineGenerate(engine_, stereo, samples); }
 
  private:
-  std::array<uint8_t, 256> registers_{};
-  std::unique_ptr<CNemuopl> chip_;
-  uint32_t rate_ = 0;
+  explicit HscEngine(TmaHscEngine* engine) : engine_(engine) {}
+  TmaHscEngine* engine_;
 };
 
 // Rates the emulator is asked for; others render nothing.
@@ -174,14 +179,6 @@ std::optional<std::vector<uint8_t>> readHostFile(const std::filesystem::path& pa
   return bytes;
 }
 
-// Loads a checked module into a player on `opl`; nothing when AdPlug refuses.
-std::unique_ptr<ChscPlayer> makePlayer(std::span<const uint8_t> block, Copl& opl) {
-  auto player = std::make_unique<ChscPlayer>(&opl);
-  BlockProvider provider(block);
-  if (!player->load(kLoaderName, provider)) return nullptr;
-  return player;
-}
-
 // ---------------------------------------------------------------------------
 // The kit
 // ---------------------------------------------------------------------------
@@ -201,22 +198,24 @@ class AdplugMusicKit final : public SampledMusicKit {
 
     auto block = std::make_unique<std::vector<uint8_t>>(std::move(*bytes));
     std::lock_guard lock(mutex_);
+    // The engine, and with it AdPlug, comes with the first module.
+    if (!engine_) engine_ = HscEngine::create();
+    if (!engine_) return false;
     // The player writes its set-up into the OPL while it loads, so the
     // current music ends first.
     silenceLocked();
-    auto player = makePlayer(*block, opl_);
-    if (!player) return false;
-    player_ = std::move(player);
+    if (!engine_->load(*block)) return false;
+    loaded_ = true;
     module_ = std::move(block);
-    refreshMilliHz_ = static_cast<uint64_t>(std::lround(player_->getrefresh() * 1000.0f));
+    refreshMilliHz_ = static_cast<uint64_t>(std::lround(engine_->refresh() * 1000.0f));
     return true;
   }
 
   void start() override {
     std::lock_guard lock(mutex_);
-    if (!player_ || playing_) return;
-    player_->rewind(0);
-    opl_.discardChip();
+    if (!loaded_ || playing_) return;
+    engine_->rewind();
+    engine_->discardChip();
     playing_ = true;
     fading_ = false;
     volumeStep_ = kFadeSteps;
@@ -239,7 +238,8 @@ class AdplugMusicKit final : public SampledMusicKit {
     std::lock_guard lock(mutex_);
     if (!module_) return;
     silenceLocked();
-    player_.reset();
+    engine_->unload();
+    loaded_ = false;
     module_.reset();
   }
 
@@ -248,7 +248,7 @@ class AdplugMusicKit final : public SampledMusicKit {
     std::lock_guard lock(mutex_);
     if (!playing_) return;
     useRate(sampleRate);
-    opl_.useRate(sampleRate);
+    engine_->useRate(sampleRate);
     for (std::size_t done = 0; done < out.size();) {
       if (aheadRead_ == ahead_.size()) renderBlock();
       const std::size_t count = takeAhead(out.size() - done);
@@ -268,7 +268,7 @@ class AdplugMusicKit final : public SampledMusicKit {
     if (samples == 0) return;
     while (samples > 0) {
       if (tickDue()) {
-        player_->update();
+        engine_->update();
         fadeStep();
       }
       const std::size_t count = std::min<std::size_t>(samplesToTick(), samples);
@@ -276,7 +276,7 @@ class AdplugMusicKit final : public SampledMusicKit {
       samples -= count;
     }
     // The next render() brings a fresh OPL up to the player's registers.
-    opl_.discardChip();
+    engine_->discardChip();
   }
 
  private:
@@ -323,11 +323,11 @@ class AdplugMusicKit final : public SampledMusicKit {
     std::array<int16_t, 2 * kMaxBlockSamples> stereo;
     for (std::size_t done = 0; done < length;) {
       if (tickDue()) {
-        player_->update();
+        engine_->update();
         ticksAhead_.push_back(done);
       }
       const std::size_t count = std::min<std::size_t>(samplesToTick(), length - done);
-      opl_.generate(stereo.data(), static_cast<int>(count));
+      engine_->generate(stereo.data(), static_cast<int>(count));
       for (std::size_t i = 0; i < count; ++i) {
         ahead_[done + i] = static_cast<int16_t>((int32_t{stereo[2 * i]} + int32_t{stereo[2 * i + 1]}) / 2);
       }
@@ -371,7 +371,7 @@ class AdplugMusicKit final : public SampledMusicKit {
     playing_ = false;
     fading_ = false;
     dropAhead();
-    opl_.init();
+    engine_->resetOpl();
   }
 
   DosFileReader reader_;
@@ -379,8 +379,8 @@ class AdplugMusicKit final : public SampledMusicKit {
 
   std::mutex mutex_;
   std::unique_ptr<std::vector<uint8_t>> module_;
-  ShadowedOpl opl_;
-  std::unique_ptr<ChscPlayer> player_;
+  std::optional<HscEngine> engine_;  // from the first load on
+  bool loaded_ = false;              // a player on the engine's OPL
   uint64_t refreshMilliHz_ = 18200;
   bool playing_ = false;
   bool fading_ = false;
@@ -439,14 +439,14 @@ std::optional<std::string> hscModuleProblem(std::span<const uint8_t> module) {
 
 std::optional<double> hscSongSeconds(std::span<const uint8_t> module, double limitSeconds) {
   if (hscModuleProblem(module)) return std::nullopt;
-  CSilentopl opl;
-  auto player = makePlayer(module, opl);
-  if (!player) return std::nullopt;
-  player->rewind(0);
-  const double refresh = player->getrefresh();
+  // An engine that never makes a chip: a silent OPL.
+  std::optional<HscEngine> engine = HscEngine::create();
+  if (!engine || !engine->load(module)) return std::nullopt;
+  engine->rewind();
+  const double refresh = engine->refresh();
   const auto limit = static_cast<uint64_t>(limitSeconds * refresh);
   for (uint64_t ticks = 0; ticks < limit; ++ticks) {
-    if (!player->update()) return static_cast<double>(ticks) / refresh;
+    if (!engine->update()) return static_cast<double>(ticks) / refresh;
   }
   return std::nullopt;
 }

@@ -58,35 +58,41 @@ libdeflate_compressor* compressorFor(int level) {
   return slot.get();
 }
 
-// The PNG file of `height` rows of `rowBytes` bytes each, as `row(y)`
-// gives them (filter type 0, None, on every row: for indexed text-mode
-// pictures the other filters only cost time), in `out`.
-template <typename RowSource>
-bool encodeImage(int width, int height, int bitDepth, int colourType, std::span<const std::array<uint8_t, 3>> palette,
-                 int compressionLevel, std::size_t rowBytes, RowSource row, std::vector<uint8_t>& out) {
+// A buffer that a thread keeps and only ever grows, never filled with
+// zeros: the compressor writes only the first tens of KiB of a bound of a
+// megabyte or more, and a zero-filled bound cost a page fault for every
+// 4 KiB of it.
+class ScratchBuffer {
+ public:
+  uint8_t* reserve(std::size_t bytes) {
+    if (bytes > size_) {
+      data_.reset(new uint8_t[bytes]);  // default-initialised: no pages touched
+      size_ = bytes;
+    }
+    return data_.get();
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  std::size_t size_ = 0;
+};
+
+// The PNG file of `height` rows of `rowBytes` bytes each in `out`, from the
+// image data as deflate takes it (`scanlines`: each row a filter-type byte
+// and the row), compressed where it lies.
+bool encodeScanlines(int width, int height, int bitDepth, int colourType,
+                     std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
+                     std::span<const uint8_t> scanlines, std::vector<uint8_t>& out) {
   out.clear();
   if (compressionLevel < 0 || compressionLevel > 9) return false;
   libdeflate_compressor* compressor = compressorFor(compressionLevel);
   if (compressor == nullptr) return false;
 
-  // The rows as the image data has them, a filter byte before each, and
-  // the compressed data, in buffers that each thread keeps and only ever
-  // grows (a fresh megabyte an image cost more in page faults than the
-  // copy itself).
-  thread_local std::vector<uint8_t> filtered;
-  thread_local std::vector<uint8_t> deflated;
-  const auto rows = static_cast<std::size_t>(height);
-  const std::size_t filteredBytes = (rowBytes + 1) * rows;
-  if (filtered.size() < filteredBytes) filtered.resize(filteredBytes);
-  for (std::size_t y = 0; y < rows; ++y) {
-    uint8_t* at = &filtered[y * (rowBytes + 1)];
-    at[0] = 0;
-    std::memcpy(at + 1, row(y), rowBytes);
-  }
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filteredBytes);
-  if (deflated.size() < bound) deflated.resize(bound);
+  thread_local ScratchBuffer deflated;
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, scanlines.size());
+  uint8_t* const compressedData = deflated.reserve(bound);
   const std::size_t compressed =
-      libdeflate_zlib_compress(compressor, filtered.data(), filteredBytes, deflated.data(), bound);
+      libdeflate_zlib_compress(compressor, scanlines.data(), scanlines.size(), compressedData, bound);
   if (compressed == 0) return false;
 
   out.reserve(kSignature.size() + 25 + 12 + palette.size() * 3 + 12 + compressed + 12);
@@ -109,11 +115,33 @@ bool encodeImage(int width, int height, int bitDepth, int colourType, std::span<
   }
 
   chunk = openChunk(out, "IDAT");
-  out.insert(out.end(), deflated.begin(), deflated.begin() + static_cast<std::ptrdiff_t>(compressed));
+  out.insert(out.end(), compressedData, compressedData + compressed);
   closeChunk(out, chunk);
 
   closeChunk(out, openChunk(out, "IEND"));
   return true;
+}
+
+// The PNG file of `height` rows of `rowBytes` bytes each, as `row(y)`
+// gives them (filter type 0, None, on every row: for indexed text-mode
+// pictures the other filters only cost time), in `out`.
+template <typename RowSource>
+bool encodeImage(int width, int height, int bitDepth, int colourType, std::span<const std::array<uint8_t, 3>> palette,
+                 int compressionLevel, std::size_t rowBytes, RowSource row, std::vector<uint8_t>& out) {
+  // The rows as the image data has them, a filter byte before each, in a
+  // buffer that each thread keeps (a fresh megabyte an image cost more in
+  // page faults than the copy itself).
+  thread_local ScratchBuffer filtered;
+  const auto rows = static_cast<std::size_t>(height);
+  const std::size_t filteredBytes = (rowBytes + 1) * rows;
+  uint8_t* const data = filtered.reserve(filteredBytes);
+  for (std::size_t y = 0; y < rows; ++y) {
+    uint8_t* at = data + y * (rowBytes + 1);
+    at[0] = 0;
+    std::memcpy(at + 1, row(y), rowBytes);
+  }
+  return encodeScanlines(width, height, bitDepth, colourType, palette, compressionLevel,
+                         std::span<const uint8_t>(data, filteredBytes), out);
 }
 
 bool writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -174,6 +202,17 @@ bool encodePackedIndexedPng(int width, int height, int bitDepth, std::span<const
   return encodeImage(
       width, height, bitDepth, kColourTypePalette, palette, compressionLevel, rowBytes,
       [&](std::size_t y) { return packedRows.data() + y * rowBytes; }, out);
+}
+
+bool encodeIndexedScanlinesPng(int width, int height, int bitDepth, std::span<const uint8_t> scanlines,
+                               std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
+                               std::vector<uint8_t>& out) {
+  if (width <= 0 || height <= 0 || palette.empty()) return false;
+  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8) return false;
+  if (palette.size() > (std::size_t{1} << bitDepth)) return false;
+  const std::size_t rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitDepth) + 7) / 8;
+  if (scanlines.size() != (rowBytes + 1) * static_cast<std::size_t>(height)) return false;
+  return encodeScanlines(width, height, bitDepth, kColourTypePalette, palette, compressionLevel, scanlines, out);
 }
 
 bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,

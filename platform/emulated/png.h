@@ -36,7 +36,13 @@ bool writeIndexedPng(const std::filesystem::path& path, int width, int height, s
 bool encodePackedIndexedPng(int width, int height, int bitDepth, std::span<const uint8_t> packedRows,
                             std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
                             std::vector<uint8_t>& out);
-// The same written to `path`.
+// The same from PNG's scanlines: before each row of packed pixels its
+// filter-type byte (0, None, or any other the rows were filtered with),
+// compressed where they lie, with no copy (a whole exported drawing).
+bool encodeIndexedScanlinesPng(int width, int height, int bitDepth, std::span<const uint8_t> scanlines,
+                               std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
+                               std::vector<uint8_t>& out);
+// The packed rows written to `path`.
 bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,
                            std::span<const uint8_t> packedRows, std::span<const std::array<uint8_t, 3>> palette,
                            int compressionLevel);

@@ -41,17 +41,13 @@ frontend::ArtImage crop(const frontend::ArtImage& image, int x0, int y0, int wid
   const int side = std::max(width, height);
   const int left = (side - width) / 2, top = (side - height) / 2;
   frontend::ArtImage square;
-  square.width = side;
-  square.height = side;
-  square.rowBytes = static_cast<std::size_t>(side + 1) / 2;
+  square.clear(side, side);
   square.palette = image.palette;
-  square.packed.assign(square.rowBytes * static_cast<std::size_t>(side), 0);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const uint8_t index = image.pixel(x0 + x, y0 + y);
       const int sx = left + x;
-      uint8_t& both =
-          square.packed[static_cast<std::size_t>(top + y) * square.rowBytes + static_cast<std::size_t>(sx) / 2];
+      uint8_t& both = square.row(top + y)[static_cast<std::size_t>(sx) / 2];
       both = static_cast<uint8_t>((sx & 1) != 0 ? (both & 0xF0) | index : (both & 0x0F) | index << 4);
     }
   }

@@ -159,7 +159,7 @@ TEST(ExtendedCanvas, TheExportShowsEveryRowAsDrawn) {
   frontend::ArtImage expected;
   frontend::drawCanvasImage(cells, 3000, frame, expected);
   ASSERT_EQ(expected.height, image.height);
-  EXPECT_TRUE(expected.packed == image.packed);
+  EXPECT_TRUE(expected.scanlines == image.scanlines);
 }
 
 }  // namespace

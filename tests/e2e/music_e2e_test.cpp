@@ -113,6 +113,43 @@ TEST(ViewerMusic, PlaysWhileBrowsingAndViewingThenFadesToSilence) {
   EXPECT_LT(rms(run, end - 0.2, end), 1.0) << "silent at the end";
 }
 
+// AdPlug is in a module of its own that the kit opens when it loads a
+// module: a run that plays nothing never maps it (nor AdPlug, nor the C++
+// runtime it brings), one that plays does.
+TEST(ViewerMusic, TheAdplugModuleIsMappedOnlyWhenAModuleIsLoaded) {
+  test_support::TempFolder folder;
+  folder.write("ART.ANS", artLines(10));
+  test_support::TempFolder withMusic;
+  withMusic.write("ART.ANS", artLines(10));
+  fs::copy_file(MUSIC_MODULE, withMusic.path() / "zelmuk.hsc");
+  struct Case {
+    const char* name;
+    const test_support::TempFolder& folder;
+    std::string arguments;
+    bool mapped;
+  };
+  const std::string headless = "--frontend=headless --keys='@30 Esc' --max-frames=200 --music= ";
+  const Case cases[] = {
+      {"--version", folder, "--version", false},
+      {"--export", folder, "--export=out.png ART.ANS", false},
+      {"headless without a module", folder, headless + "ART.ANS", false},
+      {"headless with zelmuk.hsc in the folder", withMusic, headless + "--drive=C:. ART.ANS", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path errors = c.folder.path() / "loader.txt";
+    const std::string command = "cd '" + c.folder.path().string() + "' && LD_DEBUG=files '" + VIEWER_BINARY + "' " +
+                                c.arguments + " > /dev/null 2> '" + errors.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::stringstream text;
+    text << std::ifstream(errors).rdbuf();
+    const std::string loader = text.str();
+    EXPECT_NE(loader.find("libc.so"), std::string::npos) << "LD_DEBUG said nothing";
+    EXPECT_EQ(loader.find("libtma_adplug.so") != std::string::npos, c.mapped);
+    EXPECT_EQ(loader.find("libadplug") != std::string::npos, c.mapped);
+  }
+}
+
 TEST(ViewerMusic, WithoutAModuleTheRunIsSilentAndStillWaitsTwoSeconds) {
   test_support::TempFolder folder;
   folder.write("ART.ANS", artLines(10));

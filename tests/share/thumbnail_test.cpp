@@ -17,17 +17,13 @@ namespace {
 // as colour 0 and white as colour 15.
 ArtImage paletteImage(int width, int height, const std::vector<uint8_t>& indices) {
   ArtImage image;
-  image.width = width;
-  image.height = height;
-  image.rowBytes = static_cast<std::size_t>(width + 1) / 2;
-  image.packed.assign(image.rowBytes * static_cast<std::size_t>(height), 0);
+  image.clear(width, height);
   image.palette[15] = {255, 255, 255};
   image.palette[4] = {170, 0, 0};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const uint8_t index = indices[static_cast<std::size_t>(y * width + x)];
-      image.packed[static_cast<std::size_t>(y) * image.rowBytes + static_cast<std::size_t>(x) / 2] |=
-          static_cast<uint8_t>((x & 1) != 0 ? index : index << 4);
+      image.row(y)[static_cast<std::size_t>(x) / 2] |= static_cast<uint8_t>((x & 1) != 0 ? index : index << 4);
     }
   }
   return image;

@@ -109,7 +109,7 @@ TEST(ScanOutReaders, AllFourAgreeWithBlinkOnAndOff) {
     const bool composedChanged = phases[0].composed.pixels != phases[1].composed.pixels;
     EXPECT_EQ(composedChanged, blinkEnabled);
     EXPECT_EQ(phases[0].terminal != phases[1].terminal, composedChanged);
-    EXPECT_EQ(phases[0].exported.packed != phases[1].exported.packed, composedChanged);
+    EXPECT_EQ(phases[0].exported.scanlines != phases[1].exported.scanlines, composedChanged);
     EXPECT_EQ(phases[0].state != phases[1].state, composedChanged);
   }
 }
