@@ -181,6 +181,25 @@ int withOutputs(int code, bool outputsWritten) {
   return platform::kExitOutputFailed;
 }
 
+// The words of a DOS command tail after its first, as the program's
+// arguments count them (runs of characters above 20h), one blank between
+// them: the viewer reads its first argument only.
+std::string wordsAfterTheFirst(std::string_view tail) {
+  std::string rest;
+  int words = 0;
+  bool inWord = false;
+  for (const char c : tail) {
+    const bool blank = static_cast<unsigned char>(c) <= 0x20;
+    if (!blank && !inWord) ++words;
+    if (words >= 2) {
+      if (!blank && !inWord && words > 2) rest += ' ';
+      if (!blank) rest += c;
+    }
+    inWord = !blank;
+  }
+  return rest;
+}
+
 // Each line of `lines` as a message.
 void sayLines(const ProgramInfo& program, std::string_view lines) {
   while (!lines.empty()) {
@@ -281,6 +300,10 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       say(program, "the arguments are longer than the " + std::to_string(kMaxCommandTail) +
                        " characters of a DOS command line; the program gets them cut after \"" +
                        std::get<CommandTail>(tail).tail.substr(kMaxCommandTail - kTailEndShown) + "\"");
+    }
+    if (program.drawsArtFiles) {
+      const std::string ignored = wordsAfterTheFirst(std::get<CommandTail>(tail).tail);
+      if (!ignored.empty()) say(program, ignored + ": ignored; the viewer takes one file, folder or mask");
     }
 #ifdef TMA_HAVE_MUSIC_KIT
     // --music= asks for no music: nothing to check.
