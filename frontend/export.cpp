@@ -30,6 +30,7 @@
 #include "platform/dos_error_text.h"
 #include "platform/emulated/archive_reader.h"
 #include "platform/emulated/composer.h"
+#include "platform/emulated/dos_archive_folders.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/png.h"
 #include "platform/emulated/scan_out.h"
@@ -45,8 +46,6 @@ using platform::emulated::EmulatedPcConfig;
 
 constexpr int kScanLines = 16;
 constexpr int kMinimumRows = ansi::kScreenRows;
-// The DOS error of an art pack's member that cannot be unpacked (invalid data).
-constexpr uint16_t kInvalidData = 13;
 
 // The image as a PNG file under `png`; false with the message in `error`.
 bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSettings& settings, std::string& error) {
@@ -310,7 +309,8 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
       if (dos.pendingIoError != 0) code = dos.pendingIoError;
     }
     error = "cannot read " + file.string() + ": " +
-            (code == kInvalidData ? std::string("a damaged archive") : platform::dosErrorText(code));
+            (code == platform::emulated::dos_fs::kInvalidData ? std::string("a damaged archive")
+                                                              : platform::dosErrorText(code));
     return false;
   }
   if (hints != nullptr) {

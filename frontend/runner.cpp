@@ -181,23 +181,26 @@ int withOutputs(int code, bool outputsWritten) {
   return platform::kExitOutputFailed;
 }
 
-// The words of a DOS command tail after its first, as the program's
-// arguments count them (runs of characters above 20h), one blank between
-// them: the viewer reads its first argument only.
-std::string wordsAfterTheFirst(std::string_view tail) {
-  std::string rest;
-  int words = 0;
+// The words of a DOS command tail as the program's arguments count them:
+// runs of characters above 20h.
+std::vector<std::string> tailWords(std::string_view tail) {
+  std::vector<std::string> words;
   bool inWord = false;
   for (const char c : tail) {
     const bool blank = static_cast<unsigned char>(c) <= 0x20;
-    if (!blank && !inWord) ++words;
-    if (words >= 2) {
-      if (!blank && !inWord && words > 2) rest += ' ';
-      if (!blank) rest += c;
-    }
+    if (!blank && !inWord) words.emplace_back();
+    if (!blank) words.back() += c;
     inWord = !blank;
   }
-  return rest;
+  return words;
+}
+
+// True when `path` is there on the host but is neither a regular file nor a
+// folder (a FIFO, a device, a socket): DOS shows no such entry.
+bool isSpecialFile(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return !error && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
 }
 
 // Each line of `lines` as a message.
@@ -301,10 +304,28 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
                        " characters of a DOS command line; the program gets them cut after \"" +
                        std::get<CommandTail>(tail).tail.substr(kMaxCommandTail - kTailEndShown) + "\"");
     }
-    if (program.drawsArtFiles) {
-      const std::string ignored = wordsAfterTheFirst(std::get<CommandTail>(tail).tail);
-      if (!ignored.empty()) say(program, ignored + ": ignored; the viewer takes one file, folder or mask");
+    // The viewer reads the first word of its command tail; what follows is
+    // named, since the program never sees it.
+    const std::vector<std::string> words = tailWords(std::get<CommandTail>(tail).tail);
+    if (program.drawsArtFiles && words.size() > 1) {
+      std::string ignored = words[1];
+      for (std::size_t i = 2; i < words.size(); ++i) ignored += " " + words[i];
+      say(program, ignored + ": ignored; the viewer takes one file, folder or mask");
     }
+    // A FIFO, device or socket named to be shown is no entry at all to DOS,
+    // and the program's hint says "no such file or directory"; the host
+    // knows that it is there, and says what it is instead.
+    std::string unlistedArgument;
+    if (program.drawsArtFiles && !words.empty() && isSpecialFile(options.programArguments.front())) {
+      unlistedArgument = words.front() + ": no such file or directory";
+    }
+    const auto hintText = [&](std::string_view line) {
+      std::string text = utf8FromCp437(line);
+      if (!unlistedArgument.empty() && text.starts_with(unlistedArgument)) {
+        text = words.front() + ": not a regular file" + text.substr(unlistedArgument.size());
+      }
+      return text;
+    };
 #ifdef TMA_HAVE_MUSIC_KIT
     // --music= asks for no music: nothing to check.
     if (options.musicModule && !options.musicModule->empty() && !program.musicFile.empty()) {
@@ -349,9 +370,9 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     std::vector<std::string> heldHints;
     pc.setHintSink([&](std::string_view line) {
       if (holdHints) {
-        heldHints.push_back(utf8FromCp437(line));
+        heldHints.push_back(hintText(line));
       } else {
-        say(program, utf8FromCp437(line));
+        say(program, hintText(line));
       }
     });
     const auto releaseHints = [&] {

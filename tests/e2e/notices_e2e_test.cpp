@@ -3,6 +3,7 @@
 // none, standard output carries only the closing banner, and the screen is
 // the one that a run without the fault shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -50,6 +51,7 @@ class NoticesTest : public ::testing::Test {
     tree.file("LOCKED.ZIP", dos_test::makeArchive(dos_test::ArchiveFormat::Zip, {{"SECRET.ANS", "secret"}}, "pw"));
     tree.dir("SUB");
     tree.file("bad.hsc", std::string(10, '\x01'));
+    ::mkfifo((tree.root() / "ff.ans").c_str(), 0600);
   }
 
   // The viewer in the tree (mapped as C:, which is also where it starts).
@@ -93,6 +95,9 @@ TEST_F(NoticesTest, EachFaultGivesItsOneLineAndChangesNothingElse) {
       {"a name that names nothing", "", browse, "nope.ans",
        "viewer: nope\\.ans: no such file or directory; browsing the current directory with mask NOPE\\.ANS", "", browse,
        "'NOPE*.ANS'", true},
+      {"a FIFO, which DOS does not list", "", browse, "ff.ans",
+       "viewer: ff\\.ans: not a regular file; browsing the current directory with mask FF\\.ANS", "", browse,
+       "'FF*.ANS'", true},
       {"a folder that does not exist", "", browse, "'NOSUCH\\X.ANS'",
        "viewer: NOSUCH\\\\: no such folder; browsing C:\\\\ with mask X\\.ANS", "", "", "", false},
       {"a file that cannot be read", "", view, "'LOCKED.ZIP\\SECRET.ANS'",
