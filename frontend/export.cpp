@@ -29,8 +29,10 @@
 #include "frontend/image_scaler.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_error_text.h"
 #include "platform/emulated/archive_reader.h"
 #include "platform/emulated/composer.h"
+#include "platform/emulated/dos_archive_folders.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/png.h"
 #include "platform/emulated/scan_out.h"
@@ -321,11 +323,25 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   } catch (const platform::ProgramExit&) {
     // Nothing the reader does ends the program; drawn is drawn.
   }
-  if (dos.pendingIoError != 0) {
-    error = "cannot read " + file.string() + " (DOS error " + std::to_string(dos.pendingIoError) + ")";
+  if (uint16_t code = dos.pendingIoError; code != 0) {
+    // A file that never opened leaves the error of the reads after it; the
+    // open's own error says why.
+    if (code == platform::dos_error::kFileNotOpen) {
+      dos.pendingIoError = 0;
+      platform::DosServices::ByteFile probe(dos);
+      probe.open(dosName, platform::kOpenRead);
+      if (dos.pendingIoError != 0) code = dos.pendingIoError;
+    }
+    error = "cannot read " + file.string() + ": " +
+            (code == platform::emulated::dos_fs::kInvalidData ? std::string("a damaged archive")
+                                                              : platform::dosErrorText(code));
     return false;
   }
-  if (hints != nullptr) *hints = ansi::artFileHints(file.string(), settings.art, drawn);
+  if (hints != nullptr) {
+    // The first screen shows its 25 rows whatever the canvas holds.
+    if (settings.firstScreen) drawn.rowsInFile = drawn.rowsShown;
+    *hints = ansi::artFileHints(file.string(), settings.art, drawn);
+  }
 
   // The whole canvas from its first row, under the registers the drawing
   // left: blink enable and the character width as the file declared them.
@@ -349,12 +365,14 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
 }
 
 bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings, std::string& error,
-                   ExportFailure* outcome, std::vector<std::string>* hints) {
+                   ExportFailure* outcome, std::vector<std::string>* hints,
+                   const std::function<bool(std::string&)>& beforeWrite) {
   // Kept by each thread: the next image of the same size reuses its pages.
   thread_local ArtImage image;
   if (outcome != nullptr) *outcome = ExportFailure::Input;
   if (!drawArtFile(file, settings, image, error, hints)) return false;
   if (outcome != nullptr) *outcome = ExportFailure::Output;
+  if (beforeWrite && !beforeWrite(error)) return false;
   if (!writeArtImage(image, png, settings, error)) return false;
   if (outcome != nullptr) *outcome = ExportFailure::None;
   return true;
@@ -406,6 +424,7 @@ struct ExportJob {
   fs::path file;
   fs::path image;
   std::string error;
+  std::string notice = {};  // a word for the user in the files' order, with no file to draw
 };
 
 // Walks folders and art packs in a fixed order (names sorted, packs as their
@@ -633,32 +652,40 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
       queue.pop_front();
       lock.unlock();
       Outcome outcome;
-      if (!job.error.empty()) {
+      if (!job.notice.empty()) {
+        outcome.hints.push_back(std::move(job.notice));
+      } else if (!job.error.empty()) {
         outcome = {std::move(job.error), ExportFailure::Input, {}};
       } else {
-        // The folders of a walk are made as their first image comes.
+        // The folders of a walk are made as their first image is written,
+        // so a pack or folder none of whose files can be read leaves none.
         const fs::path folder = job.image.parent_path();
-        std::error_code made;
-        if (toFolder && folder != madeFolder) fs::create_directories(folder, made);
-        if (made) {
-          outcome = {job.image.string() + ": cannot make the folder: " + made.message(), ExportFailure::Output, {}};
-        } else {
-          madeFolder = folder;
-          bool done = exportArtFile(job.file, job.image, settings, outcome.error, &outcome.failure, &outcome.hints);
-          if (done && frames) {
-            // FRAMES/<the image's path in the output folder, without ".png">.NNNNN.png
-            const std::string image = job.image.string();
-            const fs::path name = toFolder && image.starts_with(folderPrefix)
-                                      ? fs::path(image.substr(folderPrefix.size()))
-                                      : fs::path(job.file.filename().string() + ".png");
-            const fs::path frameFolder = *settings.framesFolder / name.parent_path();
-            std::error_code madeFrames;
-            fs::create_directories(frameFolder, madeFrames);
-            done = exportPlaybackFrames(job.file, frameFolder, name.stem().string(), settings, outcome.error,
-                                        &outcome.failure);
+        const auto makeFolder = [&](std::string& error) {
+          if (!toFolder || folder == madeFolder) return true;
+          std::error_code made;
+          fs::create_directories(folder, made);
+          if (made) {
+            error = job.image.string() + ": cannot make the folder: " + made.message();
+            return false;
           }
-          if (!done && outcome.error.empty()) outcome.error = "cannot draw " + job.file.string();
+          madeFolder = folder;
+          return true;
+        };
+        bool done =
+            exportArtFile(job.file, job.image, settings, outcome.error, &outcome.failure, &outcome.hints, makeFolder);
+        if (done && frames) {
+          // FRAMES/<the image's path in the output folder, without ".png">.NNNNN.png
+          const std::string image = job.image.string();
+          const fs::path name = toFolder && image.starts_with(folderPrefix)
+                                    ? fs::path(image.substr(folderPrefix.size()))
+                                    : fs::path(job.file.filename().string() + ".png");
+          const fs::path frameFolder = *settings.framesFolder / name.parent_path();
+          std::error_code madeFrames;
+          fs::create_directories(frameFolder, madeFrames);
+          done = exportPlaybackFrames(job.file, frameFolder, name.stem().string(), settings, outcome.error,
+                                      &outcome.failure);
         }
+        if (!done && outcome.error.empty()) outcome.error = "cannot draw " + job.file.string();
       }
       lock.lock();
       finished.emplace(index, std::move(outcome));
@@ -668,7 +695,9 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   };
 
   std::vector<std::thread> workers;
+  std::size_t emitted = 0;  // counted by the walk's thread alone
   const auto emit = [&](ExportJob job) {
+    ++emitted;
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return found - reported < kWindow; });
     queue.emplace_back(found++, std::move(job));
@@ -683,6 +712,7 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
     const std::vector<std::string> names = namesInFolder(files, walked);
     for (std::size_t i = 0; i < files.size(); ++i) {
       const fs::path images = fs::path(target) / names[i];
+      const std::size_t before = emitted;
       if (!walked[i]) {
         emit({files[i], images, {}});
       } else if (fs::is_directory(files[i], ignored)) {
@@ -690,6 +720,7 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
       } else {
         walk.pack(files[i], images);
       }
+      if (emitted == before) emit({{}, {}, {}, files[i] + ": nothing found to export"});
     }
   }
   {

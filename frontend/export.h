@@ -140,9 +140,12 @@ bool drawArtFile(const std::filesystem::path& file, const ExportSettings& settin
 // Draws `file` and writes its image to `png` (through an OutputFile), scaled
 // when the settings ask; false with a message in `error` when the file cannot
 // be read or the image not written, and then `outcome`, when given, says
-// which.
+// which. `beforeWrite`, when given, runs once the file is drawn and before
+// the image is written (making its folder); false from it, with its message,
+// is an output failure.
 bool exportArtFile(const std::filesystem::path& file, const std::filesystem::path& png, const ExportSettings& settings,
-                   std::string& error, ExportFailure* outcome = nullptr, std::vector<std::string>* hints = nullptr);
+                   std::string& error, ExportFailure* outcome = nullptr, std::vector<std::string>* hints = nullptr,
+                   const std::function<bool(std::string&)>& beforeWrite = {});
 
 // Where the image of `file` goes for --export=`target`: a target that ends
 // in "/" or names a folder gets TARGET/<file name>.png.

@@ -28,6 +28,9 @@ std::string label(const char* option, const std::filesystem::path& file) {
   return std::string(option) + "=" + file.string();
 }
 
+// "1 frame", "2 frames".
+std::string frameCount(uint64_t frames) { return std::to_string(frames) + (frames == 1 ? " frame" : " frames"); }
+
 }  // namespace
 
 int outputsOnStandardOutput(const Options& options) {
@@ -102,8 +105,7 @@ void HeadlessHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     throw MachineStop{kInterruptedExitCode, "interrupted at frame " + std::to_string(index)};
   }
   if (framesSeen_ >= options_.maxFrames) {
-    throw MachineStop{kStoppedExitCode,
-                      "stopped at the frame limit (" + std::to_string(options_.maxFrames) + " frames)"};
+    throw MachineStop{kStoppedExitCode, "stopped at the frame limit (" + frameCount(options_.maxFrames) + ")"};
   }
   if (!typed && nextKey_ == keys_.size() && pc.waitingForKey() && pc.nowNs() >= inputDrainNs_) {
     throw MachineStop{kStoppedExitCode, "stopped at frame " + std::to_string(index) +
@@ -167,8 +169,8 @@ bool HeadlessHost::finish() {
                                 const char* option) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (done[i]) continue;
-      report_(label(option, files[i]) + ": not written: the run ended after " + std::to_string(framesSeen_) +
-              " frames, before frame " + std::to_string(files[i].frame));
+      report_(label(option, files[i]) + ": not written: the run ended after " + frameCount(framesSeen_) +
+              ", before frame " + std::to_string(files[i].frame));
       writeFailed_ = true;
     }
   };

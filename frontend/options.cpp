@@ -1,5 +1,6 @@
 #include "frontend/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -151,7 +152,8 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--keys", "SCRIPT", OptionGroup::Headless, kAllOptions,
      "keys to type; tokens @N (at frame N), +N (N frames later), Esc Enter Space Tab "
      "Backspace Up Down Left Right PgUp PgDn Home End Ins Del F1..F12 Shift Ctrl Alt "
-     "Ctrl-Break, or one printable character",
+     "Ctrl-Break, or one printable character. Each key is held about 100 ms (7 frames), as a "
+     "tap is, and the next follows its release: keys scripted closer together wait their turn",
      "none"},
     {"--shot", "FRAME:FILE", OptionGroup::Headless, kAllOptions,
      "the picture of frame FRAME as PNG (- for standard output); repeatable", "none"},
@@ -171,11 +173,21 @@ constexpr OptionEntry kOptionEntries[] = {
      "200000"},
     {"--no-config", "", OptionGroup::Other, kAllOptions,
      "read no config file ($XDG_CONFIG_HOME/textmode-art/config, else "
-     "~/.config/textmode-art/config: lines \"name = value\" or \"name\" for any long option, "
-     "# comments; the command line wins)",
+     "~/.config/textmode-art/config: lines \"name = value\" or \"name\" for a long option, "
+     "# comments; the command line wins; the outputs and actions of one run, export frames "
+     "keys shot dump frame-log wav max-frames pacing-log help version, belong on the command line)",
      "read it when it is there"},
     {"--help", "", OptionGroup::Other, kAllOptions, "show this help and exit", ""},
     {"--version", "", OptionGroup::Other, kAllOptions, "show the program's version and exit", ""},
+};
+
+// The options that act on one run only: outputs and actions, which a config
+// file would repeat on every later run. They belong on the command line; the
+// config file holds lasting preferences (front end, drives, rendering,
+// sound).
+constexpr std::string_view kCommandLineOnly[] = {
+    "--no-config", "--help",      "--version", "--export",     "--frames",     "--shot",
+    "--dump",      "--frame-log", "--wav",     "--pacing-log", "--max-frames", "--keys",
 };
 
 const OptionEntry* findOption(std::string_view name) {
@@ -254,7 +266,6 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
   if (name == "--help" || name == "--version" || name == "--no-archives" || name == "--fullscreen" ||
       name == "--border" || name == "--no-border" || name == "--no-config") {
     if (hasValue) return badValue(argument, "takes no value");
-    if (name == "--no-config" && fromConfig) return OptionError{"no-config belongs on the command line"};
     if (name == "--help") options.help = true;
     if (name == "--version") options.version = true;
     if (name == "--no-archives") options.archives = false;
@@ -440,6 +451,9 @@ std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned p
     }
     if (findOption("--" + std::string(name)) == nullptr) return failure("unknown option " + std::string(name));
     std::string argument = "--" + std::string(name);
+    if (std::find(std::begin(kCommandLineOnly), std::end(kCommandLineOnly), argument) != std::end(kCommandLineOnly)) {
+      return failure(std::string(name) + " belongs on the command line");
+    }
     if (equals != std::string_view::npos) argument += "=" + std::string(trim(line.substr(equals + 1)));
     if (auto error = applyOption(options, argument, programs, true)) {
       std::string what = error->message;

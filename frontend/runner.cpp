@@ -181,6 +181,28 @@ int withOutputs(int code, bool outputsWritten) {
   return platform::kExitOutputFailed;
 }
 
+// The words of a DOS command tail as the program's arguments count them:
+// runs of characters above 20h.
+std::vector<std::string> tailWords(std::string_view tail) {
+  std::vector<std::string> words;
+  bool inWord = false;
+  for (const char c : tail) {
+    const bool blank = static_cast<unsigned char>(c) <= 0x20;
+    if (!blank && !inWord) words.emplace_back();
+    if (!blank) words.back() += c;
+    inWord = !blank;
+  }
+  return words;
+}
+
+// True when `path` is there on the host but is neither a regular file nor a
+// folder (a FIFO, a device, a socket): DOS shows no such entry.
+bool isSpecialFile(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return !error && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+}
+
 // Each line of `lines` as a message.
 void sayLines(const ProgramInfo& program, std::string_view lines) {
   while (!lines.empty()) {
@@ -282,6 +304,29 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
                        " characters of a DOS command line; the program gets them cut after \"" +
                        std::get<CommandTail>(tail).tail.substr(kMaxCommandTail - kTailEndShown) + "\"");
     }
+    // The viewer reads the first word of its command tail; what follows is
+    // named, since the program never sees it.
+    const std::vector<std::string> words = tailWords(std::get<CommandTail>(tail).tail);
+    if (program.drawsArtFiles && words.size() > 1) {
+      std::string ignored = words[1];
+      for (std::size_t i = 2; i < words.size(); ++i) ignored += " " + words[i];
+      say(program, ignored + ": ignored; the viewer takes one file, folder or mask");
+    }
+    // A FIFO, device or socket named to be shown is no entry at all to DOS,
+    // and the program's hint says "no such file or directory"; the host
+    // knows that it is there, and says what it is instead.
+    std::string unlistedArgument;
+    if (program.drawsArtFiles && !words.empty() && isSpecialFile(options.programArguments.front())) {
+      unlistedArgument = words.front() + ": no such file or directory";
+    }
+    // A file named on the command line is named as the user gave it.
+    const auto hintText = [&](std::string_view line) {
+      const std::string text = utf8FromCp437(line);
+      if (!unlistedArgument.empty() && text.starts_with(unlistedArgument)) {
+        return words.front() + ": not a regular file" + text.substr(unlistedArgument.size());
+      }
+      return hintAsGiven(line, std::get<CommandTail>(tail));
+    };
 #ifdef TMA_HAVE_MUSIC_KIT
     // --music= asks for no music: nothing to check.
     if (options.musicModule && !options.musicModule->empty() && !program.musicFile.empty()) {
@@ -324,9 +369,8 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     // 437; no control byte of theirs reaches the terminal.
     bool holdHints = kind == FrontendKind::Terminal;
     std::vector<std::string> heldHints;
-    // A file named on the command line is named as the user gave it.
     pc.setHintSink([&](std::string_view line) {
-      std::string text = hintAsGiven(line, std::get<CommandTail>(tail));
+      std::string text = hintText(line);
       if (holdHints) {
         heldHints.push_back(std::move(text));
       } else {

@@ -6,11 +6,12 @@
 //   0    normal end
 //   1    the front end could not start (no display, no terminal); for
 //        --export, an art file that could not be read; an internal error
-//   2    bad command line or configuration (an option, a drive folder that
-//        is not there, arguments that do not fit --export)
+//   2    bad command line or configuration (an option, a config line, a
+//        drive folder that is not there, arguments that do not fit --export)
 //   3    a headless run stopped by the host: --max-frames reached, or the
 //        program waits for a key the script does not hold; also a terminal
-//        that went away
+//        that went away or a second Ctrl-C in it, and a window whose program
+//        did not end after the request to close
 //   4    an output that could not be written (--shot, --dump, --frame-log,
 //        --wav, --export): a missing folder, a full disk, a FIFO or device
 //        named as the file; one line on standard error names it and why

@@ -3,6 +3,7 @@
 // none, standard output carries only the closing banner, and the screen is
 // the one that a run without the fault shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -50,6 +51,7 @@ class NoticesTest : public ::testing::Test {
     tree.file("LOCKED.ZIP", dos_test::makeArchive(dos_test::ArchiveFormat::Zip, {{"SECRET.ANS", "secret"}}, "pw"));
     tree.dir("SUB");
     tree.file("bad.hsc", std::string(10, '\x01'));
+    ::mkfifo((tree.root() / "ff.ans").c_str(), 0600);
   }
 
   // The viewer in the tree (mapped as C:, which is also where it starts).
@@ -75,12 +77,13 @@ TEST_F(NoticesTest, EachFaultGivesItsOneLineAndChangesNothingElse) {
   struct Case {
     const char* name;
     std::string options, keys, arguments;
-    std::string expected;  // the one line on standard error (a regular expression), or none
+    std::string expected;  // the lines on standard error (regular expressions, one a line), or none
     // A run without the fault that shows the same screen; not compared where
     // the fault changes what is listed (a scan that falls back to the start
     // directory lists its directories through the file mask).
     std::string sameAsOptions, sameAsKeys, sameAsArguments;
     bool compare = false;
+    int exitCode = 0;
   };
   const Case cases[] = {
       {"no argument", "", browse, "", "", "", "", "", false},
@@ -92,6 +95,9 @@ TEST_F(NoticesTest, EachFaultGivesItsOneLineAndChangesNothingElse) {
       {"a name that names nothing", "", browse, "nope.ans",
        "viewer: nope\\.ans: no such file or directory; browsing the current directory with mask NOPE\\.ANS", "", browse,
        "'NOPE*.ANS'", true},
+      {"a FIFO, which DOS does not list", "", browse, "ff.ans",
+       "viewer: ff\\.ans: not a regular file; browsing the current directory with mask FF\\.ANS", "", browse,
+       "'FF*.ANS'", true},
       {"a folder that does not exist", "", browse, "'NOSUCH\\X.ANS'",
        "viewer: NOSUCH\\\\: no such folder; browsing C:\\\\ with mask X\\.ANS", "", "", "", false},
       {"a file that cannot be read", "", view, "'LOCKED.ZIP\\SECRET.ANS'",
@@ -111,19 +117,26 @@ TEST_F(NoticesTest, EachFaultGivesItsOneLineAndChangesNothingElse) {
        "viewer: --music=bad\\.hsc: not an HSC module \\(.+\\); it is not played", "", browse, "", true},
       {"arguments longer than DOS takes", "", browse, "'*.ANS' " + longArgument,
        "viewer: the arguments are longer than the 126 characters of a DOS command line; "
-       "the program gets them cut after \"B{20}\"",
+       "the program gets them cut after \"B{20}\"\n"
+       "viewer: B{120}: ignored; the viewer takes one file, folder or mask",
        "", browse, "'*.ANS'", true},
+      // DOS splits the tail at blanks and the viewer reads the first word.
+      {"words after the first", "", view, "GOOD.ANS b 'c d'",
+       "viewer: b c d: ignored; the viewer takes one file, folder or mask", "", view, "GOOD.ANS", true},
+      {"a run shorter than an output's frame", "--max-frames=1", view, "GOOD.ANS",
+       "viewer: stopped at the frame limit \\(1 frame\\)\n"
+       "viewer: --dump=80:.*: not written: the run ended after 1 frame, before frame 80",
+       "", "", "", false, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome faulty = run(c.options, c.keys, c.arguments);
-    EXPECT_EQ(faulty.exitCode, 0) << faulty.err;
+    EXPECT_EQ(faulty.exitCode, c.exitCode) << faulty.err;
     const std::vector<std::string> lines = linesOf(faulty.err);
-    if (c.expected.empty()) {
-      EXPECT_TRUE(lines.empty()) << faulty.err;
-    } else {
-      ASSERT_EQ(lines.size(), 1u) << faulty.err;
-      EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.expected))) << lines[0];
+    const std::vector<std::string> expected = linesOf(c.expected);
+    ASSERT_EQ(lines.size(), expected.size()) << faulty.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i]))) << lines[i];
     }
     // Standard output holds the closing banner, or nothing on the single-file path.
     EXPECT_EQ(faulty.out.find("viewer: "), std::string::npos) << faulty.out;

@@ -91,6 +91,11 @@ TEST(ArtOptions, TheCommandLineAndTheConfigFileFillTheSettings) {
   }
   // A config line of the viewer's leaves logoshow alone.
   EXPECT_TRUE(std::holds_alternative<Options>(parse({}, "rows = 400\n", frontend::kLogoshowOptions)));
+  // The lasting preferences of every group are taken.
+  EXPECT_TRUE(std::holds_alternative<Options>(
+      parse({},
+            "frontend = terminal\nscale = 2\nborder\ndrive = D:/tmp\nwidth = 160\nfont-width = 8\nsize = 256\n"
+            "jobs = 2\nvolume = 50\nport-cost = 900\n")));
 }
 
 TEST(ArtOptions, BadValuesAndBadConfigLinesAreErrorsThatSayWhere) {
@@ -112,6 +117,18 @@ TEST(ArtOptions, BadValuesAndBadConfigLinesAreErrorsThatSayWhere) {
       {"a flag with a value", {}, "no-archives = 1\n", "config:1: bad value: --no-archives=1: takes no value"},
       {"dashes", {}, "--rows = 300\n", "config:1: expected \"name = value\" or \"name\", not \"--rows = 300\""},
       {"no-config", {}, "no-config\n", "config:1: no-config belongs on the command line"},
+      // The outputs and actions of one run would repeat on every later run.
+      {"export", {}, "rows = 300\nexport = /tmp/x.png\n", "config:2: export belongs on the command line"},
+      {"help", {}, "help\n", "config:1: help belongs on the command line"},
+      {"version", {}, "version\n", "config:1: version belongs on the command line"},
+      {"frames", {}, "frames = f/\n", "config:1: frames belongs on the command line"},
+      {"shot", {}, "shot = 1:a.png\n", "config:1: shot belongs on the command line"},
+      {"dump", {}, "dump = 1:a.mem\n", "config:1: dump belongs on the command line"},
+      {"wav", {}, "wav = a.wav\n", "config:1: wav belongs on the command line"},
+      {"frame-log", {}, "frame-log = a.log\n", "config:1: frame-log belongs on the command line"},
+      {"pacing-log", {}, "pacing-log = a.log\n", "config:1: pacing-log belongs on the command line"},
+      {"keys", {}, "keys = Esc\n", "config:1: keys belongs on the command line"},
+      {"max-frames", {}, "max-frames = 10\n", "config:1: max-frames belongs on the command line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

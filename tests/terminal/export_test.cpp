@@ -90,6 +90,8 @@ TEST(ExportTest, TheImageHoldsTheDrawnRowsAndAtLeastAScreen) {
     const char* name;
     std::string art;
     int rows;
+    bool firstScreen = false;
+    std::size_t hints = 0;  // the canvas's cut is told, unless only the first screen is drawn
   };
   std::string thirty, threeHundred;
   for (int i = 0; i < 30; ++i) thirty += "line\r\n";
@@ -98,7 +100,8 @@ TEST(ExportTest, TheImageHoldsTheDrawnRowsAndAtLeastAScreen) {
       {"empty file", "", 25},
       {"three lines", "a\r\nb\r\nc\r\n", 25},
       {"thirty lines", thirty, 30},
-      {"more than the canvas", threeHundred, 255},
+      {"more than the canvas", threeHundred, 255, false, 1},
+      {"the first screen of more than the canvas", threeHundred, 25, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,9 +110,12 @@ TEST(ExportTest, TheImageHoldsTheDrawnRowsAndAtLeastAScreen) {
     frontend::ExportSettings settings;
     settings.drives = {{'C', "/"}};
     settings.currentDirectory = folder.path();
+    settings.firstScreen = c.firstScreen;
     std::string error;
     const fs::path png = folder.path() / "out.png";
-    ASSERT_TRUE(frontend::exportArtFile(folder.path() / "art.ans", png, settings, error)) << error;
+    std::vector<std::string> hints;
+    ASSERT_TRUE(frontend::exportArtFile(folder.path() / "art.ans", png, settings, error, nullptr, &hints)) << error;
+    EXPECT_EQ(hints.size(), c.hints);
     int bitDepth = 0, colours = 0;
     ASSERT_TRUE(terminal_test::pngIsPalette(png, bitDepth, colours));
     EXPECT_EQ(bitDepth, 4);
@@ -215,28 +221,69 @@ TEST(ExportTest, WhatCannotBeExportedIsTold) {
   fs::create_directories(folder.path() / "art");
   folder.write("art/A.ANS", "A");
   folder.write("bad.zip", "not an archive");
+  fs::create_directories(folder.path() / "empty");
+  // A pack cut short: its listing holds the member, whose data is not there.
+  std::string art;
+  for (int i = 0; i < 400; ++i) art += "\x1b[1;3" + std::to_string(i % 8) + "m" + std::to_string(i * 7919) + "\r\n";
+  const std::string whole = dos_test::makeArchive(dos_test::ArchiveFormat::Zip, {{"in/CUT.ANS", art}});
+  folder.write("cut.zip", whole.substr(0, whole.size() / 2));
   struct Case {
     const char* name;
     std::string target;
     std::vector<std::string> files;
     int exitCode;
     std::vector<std::string> written;
+    std::string message;  // what standard error says, in full
   };
   const std::string out = (folder.path() / "out").string();
+  const std::string at = folder.path().string() + "/";
   const Case cases[] = {
-      {"a folder into one image", out + ".png", {"art"}, platform::kExitBadUsage, {}},
-      {"a missing file among others", out + "/", {"art", "none.ans"}, platform::kExitFailure, {"art/A.ANS.png"}},
-      {"a pack that cannot be opened", out + "/", {"bad.zip", "art/A.ANS"}, platform::kExitFailure, {"A.ANS.png"}},
+      {"a folder into one image",
+       out + ".png",
+       {"art"},
+       platform::kExitBadUsage,
+       {},
+       "viewer: a folder or an art pack needs --export=FOLDER/ (one image a file)\n"},
+      {"a missing file among others",
+       out + "/",
+       {"art", "none.ans"},
+       platform::kExitFailure,
+       {"art/A.ANS.png"},
+       "viewer: cannot read " + at + "none.ans: No such file or directory\n"},
+      {"a pack that cannot be opened",
+       out + "/",
+       {"bad.zip", "art/A.ANS"},
+       platform::kExitFailure,
+       {"A.ANS.png"},
+       "viewer: cannot read " + at + "bad.zip: not an art pack that can be opened\n"},
+      {"a damaged pack makes no folder",
+       out + "/",
+       {"cut.zip"},
+       platform::kExitFailure,
+       {},
+       "viewer: cannot read " + at + "cut.zip/in/CUT.ANS: a damaged archive\n"},
+      {"an empty folder",
+       out + "/",
+       {"empty", "art/A.ANS"},
+       platform::kExitNormal,
+       {"A.ANS.png"},
+       "viewer: " + at + "empty: nothing found to export\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(folder.path() / "out");
     std::vector<std::string> files;
     for (const std::string& file : c.files) files.push_back((folder.path() / file).string());
+    testing::internal::CaptureStderr();
     EXPECT_EQ(exportInto(folder.path(), c.target, files), c.exitCode);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     std::vector<std::string> written;
     if (fs::is_directory(folder.path() / "out")) {
       for (const auto& [name, bytes] : filesUnder(folder.path() / "out")) written.push_back(name);
+      // No folder is left without an image in it.
+      for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out")) {
+        EXPECT_FALSE(entry.is_directory() && fs::is_empty(entry.path())) << entry.path();
+      }
     }
     EXPECT_EQ(written, c.written);
     EXPECT_FALSE(fs::exists(out + ".png"));
