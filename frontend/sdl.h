@@ -47,6 +47,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_Surface;
 
 namespace frontend {
 
@@ -79,6 +80,9 @@ class SdlHost final : public platform::emulated::Host {
   std::optional<SDL_Rect> targetRect();
   bool presentScaledOnProcessor(const SDL_Rect& target);
   bool prepareScaledOnProcessor(const SDL_Rect& target);
+  bool prepareInWindowSurface(const SDL_Rect& target);
+  SDL_Surface* usableWindowSurface();
+  bool useSoftwareRenderer();
   void clearAround(const SDL_Rect& target);
   void finishPresent();
   void uploadFrame();
@@ -104,6 +108,15 @@ class SdlHost final : public platform::emulated::Host {
   // texture of the window's size, which SDL then only copies.
   bool scaleOnProcessor_ = false;
   SharpScaler scaler_;
+  // Without a graphics device, when the window's framebuffer holds
+  // 0x00RRGGBB pixels: no renderer at all. The frame is scaled straight into
+  // the window's surface, which SDL hands to the display server as it is
+  // (an X11 shared-memory image): no texture and no copy of it by SDL.
+  bool drawIntoWindowSurface_ = false;
+  SDL_Surface* windowSurface_ = nullptr;  // the surface scaled into last
+  void* windowSurfacePixels_ = nullptr;
+  int windowSurfaceWidth_ = 0;
+  int windowSurfaceHeight_ = 0;
   SDL_Texture* windowTexture_ = nullptr;
   bool scaledIsStale_ = true;
   SdlAudioOutput audio_;
