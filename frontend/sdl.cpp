@@ -245,10 +245,14 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     scaledIsStale_ = true;
   }
   if (!anythingShown_ || changed) {
-    platform::emulated::composeFrame(picture_.scan, image_, border_);
-    // Scaled on the processor, the picture goes straight to the window's
-    // texture; otherwise SDL scales it from the frame's own texture.
-    if (!scaleOnProcessor_) uploadFrame();
+    // Scaled on the processor, the picture is composed a line at a time
+    // as the scaler writes the window's pixels (here only its size is
+    // taken); otherwise SDL scales it from the frame's own texture.
+    if (scaleOnProcessor_) {
+      lineComposer_.start(picture_.scan, border_, image_);
+    } else {
+      uploadFrame();
+    }
     anythingShown_ = true;
     needsPresent_ = true;
     scaledIsStale_ = true;
@@ -576,7 +580,8 @@ bool SdlHost::prepareInWindowSurface(const SDL_Rect& target) {
   const auto pitchPixels = static_cast<std::size_t>(surface->pitch) / sizeof(uint32_t);
   uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + static_cast<std::size_t>(target.y) * pitchPixels +
                      static_cast<std::size_t>(target.x);
-  scaler_.scale(image_,
+  lineComposer_.start(picture_.scan, border_, image_);
+  scaler_.scale(lineComposer_,
                 std::span<uint32_t>(
                     origin, pitchPixels * static_cast<std::size_t>(target.h - 1) + static_cast<std::size_t>(target.w)),
                 pitchPixels);
@@ -611,7 +616,8 @@ bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
       return false;
     }
     const auto pitchPixels = static_cast<std::size_t>(pitch) / sizeof(uint32_t);
-    scaler_.scale(image_,
+    lineComposer_.start(picture_.scan, border_, image_);
+    scaler_.scale(lineComposer_,
                   std::span<uint32_t>(static_cast<uint32_t*>(pixels), pitchPixels * static_cast<std::size_t>(target.h)),
                   pitchPixels);
     SDL_UnlockTexture(windowTexture_);
@@ -632,6 +638,7 @@ bool SdlHost::makeFrameTexture(int width, int height) {
 }
 
 void SdlHost::uploadFrame() {
+  platform::emulated::composeFrame(picture_.scan, image_, border_);
   // A picture of another size (8-dot characters): a texture of its size.
   if ((frameTextureWidth_ != image_.width || frameTextureHeight_ != image_.height) &&
       !makeFrameTexture(image_.width, image_.height)) {

@@ -122,7 +122,10 @@ class SdlHost final : public platform::emulated::Host {
   SdlAudioOutput audio_;
   bool videoStarted_ = false;
 
+  // The picture shown: its size always, its pixels only where SDL scales
+  // it from a texture (on the processor it is composed a line at a time).
   platform::emulated::FrameImage image_;
+  platform::emulated::LineComposer lineComposer_;
   PictureState picture_;  // of the frame shown last
   bool anythingShown_ = false;
   bool needsPresent_ = false;

@@ -50,28 +50,27 @@ void SharpScaler::resize(int width, int height, int sourceWidth, int sourceHeigh
   line_.assign(static_cast<std::size_t>(sourceWidth), 0);
 }
 
-void SharpScaler::scale(const platform::emulated::FrameImage& image, std::span<uint32_t> out, std::size_t pitch) {
+template <typename SourceRow>
+void SharpScaler::scaleRows(SourceRow&& sourceRow, std::span<uint32_t> out, std::size_t pitch) {
   const std::size_t outWidth = columns_.size();
   if (pitch == 0) pitch = outWidth;
-  // A picture of another size than the taps were made for has no place.
-  if (image.width != sourceWidth_ || image.height != sourceHeight_ ||
-      image.pixels.size() != static_cast<std::size_t>(sourceWidth_) * static_cast<std::size_t>(sourceHeight_)) {
-    return;
-  }
   const auto sourceWidth = static_cast<std::size_t>(sourceWidth_);
   for (std::size_t y = 0; y < rows_.size(); ++y) {
     const Tap row = rows_[y];
-    const uint32_t* source = image.pixels.data() + static_cast<std::size_t>(row.first) * sourceWidth;
+    const uint32_t* source = sourceRow(row.first);
     if (row.weight != 0) {
       // Byte by byte, which the compiler turns into vector arithmetic.
       const auto* a = reinterpret_cast<const uint8_t*>(source);
-      const auto* b = reinterpret_cast<const uint8_t*>(source + sourceWidth);
-      auto* blended = reinterpret_cast<uint8_t*>(line_.data());
+      const auto* b = reinterpret_cast<const uint8_t*>(sourceRow(row.first + 1));
+      // Without columns to scale, straight into the output.
+      uint32_t* const into = identityColumns_ ? out.data() + y * pitch : line_.data();
+      auto* blended = reinterpret_cast<uint8_t*>(into);
       const uint16_t w = static_cast<uint16_t>(row.weight);
       const uint16_t v = static_cast<uint16_t>(256 - row.weight);
       for (std::size_t i = 0; i < sourceWidth * sizeof(uint32_t); ++i) {
         blended[i] = static_cast<uint8_t>((a[i] * v + b[i] * w) >> 8);
       }
+      if (identityColumns_) continue;
       source = line_.data();
     }
     uint32_t* target = out.data() + y * pitch;
@@ -85,6 +84,34 @@ void SharpScaler::scale(const platform::emulated::FrameImage& image, std::span<u
       target[x] = column.weight == 0 ? a : blend(a, source[column.first + 1], column.weight);
     }
   }
+}
+
+void SharpScaler::scale(const platform::emulated::FrameImage& image, std::span<uint32_t> out, std::size_t pitch) {
+  // A picture of another size than the taps were made for has no place.
+  if (image.width != sourceWidth_ || image.height != sourceHeight_ ||
+      image.pixels.size() != static_cast<std::size_t>(sourceWidth_) * static_cast<std::size_t>(sourceHeight_)) {
+    return;
+  }
+  const auto sourceWidth = static_cast<std::size_t>(sourceWidth_);
+  scaleRows([&](int r) { return image.pixels.data() + static_cast<std::size_t>(r) * sourceWidth; }, out, pitch);
+}
+
+void SharpScaler::scale(platform::emulated::LineComposer& composer, std::span<uint32_t> out, std::size_t pitch) {
+  if (composer.width() != sourceWidth_ || composer.height() != sourceHeight_) return;
+  const auto sourceWidth = static_cast<std::size_t>(sourceWidth_);
+  for (auto& row : composed_) row.resize(sourceWidth);
+  composedRow_ = {-1, -1};
+  // The rows are asked for in order, r and r + 1 at most: two buffers hold them.
+  scaleRows(
+      [&](int r) {
+        const auto slot = static_cast<std::size_t>(r) % 2;
+        if (composedRow_[slot] != r) {
+          composer.composeLine(r, composed_[slot].data());
+          composedRow_[slot] = r;
+        }
+        return static_cast<const uint32_t*>(composed_[slot].data());
+      },
+      out, pitch);
 }
 
 }  // namespace frontend

@@ -6,6 +6,7 @@
 // costs several times more than these precomputed taps.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -28,6 +29,11 @@ class SharpScaler {
   // `pitch` pixels from the start of one row to the next (width() if 0);
   // nothing when `image` is not of the source size.
   void scale(const platform::emulated::FrameImage& image, std::span<uint32_t> out, std::size_t pitch = 0);
+  // The same from a picture composed a line at a time as the output asks
+  // for it (`composer` started on a picture of the source size): each line
+  // is composed once, into a buffer that stays in the cache, so the frame
+  // is written once, to `out`.
+  void scale(platform::emulated::LineComposer& composer, std::span<uint32_t> out, std::size_t pitch = 0);
 
  private:
   // The output pixel is source `first` blended with `first + 1` by
@@ -37,10 +43,16 @@ class SharpScaler {
     uint32_t weight = 0;
   };
   static std::vector<Tap> taps(int source, int output);
+  // The output from `sourceRow(r)`, a pointer to source row r's pixels.
+  template <typename SourceRow>
+  void scaleRows(SourceRow&& sourceRow, std::span<uint32_t> out, std::size_t pitch);
 
   std::vector<Tap> rows_;
   std::vector<Tap> columns_;
   std::vector<uint32_t> line_;  // one blended source row
+  // Composed source rows, row r in composed_[r % 2] while composedRow_[r % 2] is r.
+  std::array<std::vector<uint32_t>, 2> composed_;
+  std::array<int, 2> composedRow_{-1, -1};
   int sourceWidth_ = 0;
   int sourceHeight_ = 0;
   bool identityColumns_ = false;

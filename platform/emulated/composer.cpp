@@ -8,15 +8,7 @@
 namespace platform::emulated {
 namespace {
 
-// A cell's colours for the row's lines: colour indices into the line's
-// colour table.
-struct RowCell {
-  const uint16_t* glyph;
-  uint8_t foreground;  // drawn for set dots (the background in the blink-off phase)
-  uint8_t background;
-  uint8_t cursorColour;
-  bool cursor;
-};
+using composer_detail::RowCell;
 
 void resolveRow(std::span<const ScanCell, kScanCellsPerRow> row, std::array<RowCell, kScanCellsPerRow>& cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -78,71 +70,73 @@ BorderSize borderSize(int cellWidth) {
                     kBorderLinesBelow};
 }
 
-void composeFrame(const TextScan& scan, FrameImage& image, bool border) {
-  const BorderSize size = border ? borderSize(scan.cellWidth) : BorderSize{};
+void LineComposer::start(const TextScan& scan, bool border, FrameImage& image) {
+  scan_ = &scan;
+  size_ = border ? borderSize(scan.cellWidth) : BorderSize{};
   const int textWidth = scan.width();
-  image.textLeft = size.left;
-  image.textTop = size.top;
+  image.textLeft = size_.left;
+  image.textTop = size_.top;
   image.textWidth = textWidth;
-  image.width = size.left + textWidth + size.right;
-  image.height = size.top + kScanLines + size.bottom;
+  image.width = size_.left + textWidth + size_.right;
+  image.height = size_.top + kScanLines + size_.bottom;
+  width_ = static_cast<std::size_t>(image.width);
+  height_ = image.height;
+  resolvedRow_ = SIZE_MAX;
+
+  entryZeroCount_ = 0;
+  for (std::size_t c = 0; c < colours_.size(); ++c) {
+    colours_[c] = dacToRgb(scan.palette[scan.colourDac[c]]);
+    if (scan.colourDac[c] == 0) onEntryZero_[entryZeroCount_++] = static_cast<uint8_t>(c);
+  }
+}
+
+void LineComposer::composeLine(int y, uint32_t* out) {
+  const TextScan& scan = *scan_;
+  // The beam's lines above the text are the last of the frame before it.
+  const int beamLine = kBorderLinesAbove - size_.top + y;
+  const int line = y - size_.top;
+  if (line < 0 || line >= kScanLines) {
+    std::fill_n(out, width_, scan.rgbOnLine(scan.borderDac, beamLine));
+    return;
+  }
+  const uint32_t entryZero = dacToRgb(scan.dac0[static_cast<std::size_t>(beamLine)]);
+  std::array<uint32_t, 16> lineColours = colours_;
+  for (std::size_t i = 0; i < entryZeroCount_; ++i) lineColours[onEntryZero_[i]] = entryZero;
+  const uint32_t borderColour = scan.rgbOnLine(scan.borderDac, beamLine);
+
+  std::fill_n(out, size_.left, borderColour);
+  out += size_.left;
+  const auto rowScan = scan.lineScan[static_cast<std::size_t>(line)];
+  const bool cursorLine = scan.cursorOnScan(rowScan);
+  if (scan.lineRow[static_cast<std::size_t>(line)] != resolvedRow_) {
+    resolvedRow_ = scan.lineRow[static_cast<std::size_t>(line)];
+    resolveRow(scan.row(resolvedRow_), row_);
+  }
+  if (scan.panning == 0) {
+    const std::span<const RowCell> shown(row_.data(), kScanColumns);
+    out = scan.cellWidth == 9 ? drawCells<9>(shown, rowScan, cursorLine, lineColours, out)
+                              : drawCells<8>(shown, rowScan, cursorLine, lineColours, out);
+  } else {
+    // The line of 81 cells, shown from `panning` dots into the first.
+    if (scan.cellWidth == 9) {
+      drawCells<9>(row_, rowScan, cursorLine, lineColours, panned_.data());
+    } else {
+      drawCells<8>(row_, rowScan, cursorLine, lineColours, panned_.data());
+    }
+    const auto textWidth = static_cast<std::size_t>(scan.width());
+    std::memcpy(out, panned_.data() + scan.panning, textWidth * sizeof(uint32_t));
+    out += textWidth;
+  }
+  std::fill_n(out, size_.right, borderColour);
+}
+
+void composeFrame(const TextScan& scan, FrameImage& image, bool border) {
+  LineComposer composer;
+  composer.start(scan, border, image);
   image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
   const auto width = static_cast<std::size_t>(image.width);
-
-  // The colours at the frame's first line, and those that show DAC entry 0,
-  // which follows the line.
-  std::array<uint32_t, 16> colours{};
-  std::array<uint8_t, 16> onEntryZero{};
-  std::size_t entryZeroCount = 0;
-  for (std::size_t c = 0; c < colours.size(); ++c) {
-    colours[c] = dacToRgb(scan.palette[scan.colourDac[c]]);
-    if (scan.colourDac[c] == 0) onEntryZero[entryZeroCount++] = static_cast<uint8_t>(c);
-  }
-
-  // The beam's lines above the text are the last of the frame before it.
-  uint32_t* out = image.pixels.data();
-  for (int line = kBorderLinesAbove - size.top; line < kBorderLinesAbove; ++line) {
-    out = std::fill_n(out, width, scan.rgbOnLine(scan.borderDac, line));
-  }
-
-  std::array<uint32_t, kScanCellsPerRow * 9> panned{};
-  std::array<RowCell, kScanCellsPerRow> row{};
-  std::size_t resolvedRow = SIZE_MAX;
-  for (int line = 0; line < kScanLines; ++line) {
-    const int beamLine = kBorderLinesAbove + line;
-    const uint32_t entryZero = dacToRgb(scan.dac0[static_cast<std::size_t>(beamLine)]);
-    std::array<uint32_t, 16> lineColours = colours;
-    for (std::size_t i = 0; i < entryZeroCount; ++i) lineColours[onEntryZero[i]] = entryZero;
-    const uint32_t borderColour = scan.rgbOnLine(scan.borderDac, beamLine);
-
-    std::fill_n(out, size.left, borderColour);
-    out += size.left;
-    const auto rowScan = scan.lineScan[static_cast<std::size_t>(line)];
-    const bool cursorLine = scan.cursorOnScan(rowScan);
-    if (scan.lineRow[static_cast<std::size_t>(line)] != resolvedRow) {
-      resolvedRow = scan.lineRow[static_cast<std::size_t>(line)];
-      resolveRow(scan.row(resolvedRow), row);
-    }
-    if (scan.panning == 0) {
-      const std::span<const RowCell> shown(row.data(), kScanColumns);
-      out = scan.cellWidth == 9 ? drawCells<9>(shown, rowScan, cursorLine, lineColours, out)
-                                : drawCells<8>(shown, rowScan, cursorLine, lineColours, out);
-    } else {
-      // The line of 81 cells, shown from `panning` dots into the first.
-      if (scan.cellWidth == 9) {
-        drawCells<9>(row, rowScan, cursorLine, lineColours, panned.data());
-      } else {
-        drawCells<8>(row, rowScan, cursorLine, lineColours, panned.data());
-      }
-      std::memcpy(out, panned.data() + scan.panning, static_cast<std::size_t>(textWidth) * sizeof(uint32_t));
-      out += textWidth;
-    }
-    std::fill_n(out, size.right, borderColour);
-    out += size.right;
-  }
-  for (int line = 0; line < size.bottom; ++line) {
-    out = std::fill_n(out, width, scan.rgbOnLine(scan.borderDac, kBorderLinesAbove + kScanLines + line));
-  }
+  for (int y = 0; y < image.height; ++y)
+    composer.composeLine(y, image.pixels.data() + static_cast<std::size_t>(y) * width);
 }
 
 void composeFrame(const ScannedFrame& frame, std::span<const uint8_t> textMemory, FrameImage& image, bool border) {

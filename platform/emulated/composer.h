@@ -11,6 +11,8 @@
 // draws it, so raster bars reach across the whole monitor.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,6 +39,48 @@ struct BorderSize {
   int left = 0, right = 0, top = 0, bottom = 0;
 };
 BorderSize borderSize(int cellWidth);
+
+// The picture of `scan` a line at a time, for a reader that turns each line
+// into something else at once (the sdl front end's scaler writes the
+// window's pixels from it): no whole frame in memory between the two.
+namespace composer_detail {
+// A cell's colours for the row's lines: colour indices into the line's
+// colour table.
+struct RowCell {
+  const uint16_t* glyph;
+  uint8_t foreground;  // drawn for set dots (the background in the blink-off phase)
+  uint8_t background;
+  uint8_t cursorColour;
+  bool cursor;
+};
+}  // namespace composer_detail
+
+class LineComposer {
+ public:
+  // Prepares the lines of `scan` (with the border when `border`), which must
+  // outlive the calls to composeLine, and writes the picture's size and
+  // text area into `image` (its pixels are left alone).
+  void start(const TextScan& scan, bool border, FrameImage& image);
+  // Line y of the picture (0 is its top line, border included): `width`
+  // pixels from start()'s image into `out`. Lines asked for in order are
+  // the cheapest: a text row's cells are resolved once for its lines.
+  void composeLine(int y, uint32_t* out);
+  int width() const { return static_cast<int>(width_); }
+  int height() const { return height_; }
+
+ private:
+  using RowCell = composer_detail::RowCell;
+  const TextScan* scan_ = nullptr;
+  BorderSize size_;
+  std::size_t width_ = 0;
+  int height_ = 0;
+  std::array<uint32_t, 16> colours_{};     // at the frame's first line
+  std::array<uint8_t, 16> onEntryZero_{};  // the colours that show DAC entry 0, which follows the line
+  std::size_t entryZeroCount_ = 0;
+  std::array<RowCell, kScanCellsPerRow> row_{};
+  std::size_t resolvedRow_ = SIZE_MAX;
+  std::array<uint32_t, kScanCellsPerRow * 9> panned_{};
+};
 
 // Composes `scan` into `image` (with the border when `border`), sizing its
 // pixels as needed.
