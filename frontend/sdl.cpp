@@ -358,10 +358,15 @@ void SdlHost::handleEvents(EmulatedPc& pc) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             // A new size is a new window surface, whose pixels are not yet drawn.
             scaledIsStale_ = true;
+            drawnValid_ = false;
+            wholeUpdate_ = true;
             needsPresent_ = anythingShown_;
             break;
           case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_RESTORED: needsPresent_ = anythingShown_; break;
+          case SDL_WINDOWEVENT_RESTORED:
+            wholeUpdate_ = true;
+            needsPresent_ = anythingShown_;
+            break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Keys held while the focus goes would never see their release.
             inputThisFrame_ = inputThisFrame_ || !pressedKeys_.empty();
@@ -565,6 +570,7 @@ bool SdlHost::prepareInWindowSurface(const SDL_Rect& target) {
     windowSurfaceWidth_ = surface->w;
     windowSurfaceHeight_ = surface->h;
     scaledIsStale_ = true;
+    drawnValid_ = false;
   }
   if (target.x < 0 || target.y < 0 || target.x + target.w > surface->w || target.y + target.h > surface->h) {
     return false;
@@ -573,7 +579,9 @@ bool SdlHost::prepareInWindowSurface(const SDL_Rect& target) {
       scaler_.sourceHeight() != image_.height) {
     scaler_.resize(target.w, target.h, image_.width, image_.height);
     scaledIsStale_ = true;
+    drawnValid_ = false;
   }
+  if (drawnValid_ && (drawnTarget_.x != target.x || drawnTarget_.y != target.y)) drawnValid_ = false;
   if (!scaledIsStale_) return true;
   const bool lock = SDL_MUSTLOCK(surface);
   if (lock && SDL_LockSurface(surface) != 0) return false;
@@ -581,11 +589,37 @@ bool SdlHost::prepareInWindowSurface(const SDL_Rect& target) {
   uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + static_cast<std::size_t>(target.y) * pitchPixels +
                      static_cast<std::size_t>(target.x);
   lineComposer_.start(picture_.scan, border_, image_);
-  scaler_.scale(lineComposer_,
-                std::span<uint32_t>(
-                    origin, pitchPixels * static_cast<std::size_t>(target.h - 1) + static_cast<std::size_t>(target.w)),
-                pitchPixels);
+  // Only the lines that differ from the picture the surface holds.
+  std::span<const uint8_t> changed;
+  if (drawnValid_) {
+    platform::emulated::changedLines(picture_.scan, drawnScan_, border_, changedLines_);
+    changed = changedLines_;
+  }
+  const SharpScaler::Rows rows =
+      scaler_.scale(lineComposer_,
+                    std::span<uint32_t>(origin, pitchPixels * static_cast<std::size_t>(target.h - 1) +
+                                                    static_cast<std::size_t>(target.w)),
+                    pitchPixels, changed);
   if (lock) SDL_UnlockSurface(surface);
+  if (drawnValid_) {
+    // The rows of this picture and those of any drawn since the last present.
+    PixelArea update{target.x, target.y + rows.first, target.w, rows.end - rows.first};
+    if (partialUpdate_ && partialUpdate_->h > 0) {
+      if (update.h <= 0) {
+        update = *partialUpdate_;
+      } else {
+        const int bottom = std::max(update.y + update.h, partialUpdate_->y + partialUpdate_->h);
+        update.y = std::min(update.y, partialUpdate_->y);
+        update.h = bottom - update.y;
+      }
+    }
+    partialUpdate_ = update;
+  } else {
+    wholeUpdate_ = true;
+  }
+  drawnScan_ = picture_.scan;
+  drawnValid_ = true;
+  drawnTarget_ = PixelArea{target.x, target.y, target.w, target.h};
   scaledIsStale_ = false;
   return true;
 }
@@ -649,7 +683,14 @@ void SdlHost::uploadFrame() {
 
 void SdlHost::finishPresent() {
   if (drawIntoWindowSurface_) {
-    SDL_UpdateWindowSurface(window_);
+    if (wholeUpdate_ || !partialUpdate_) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (partialUpdate_->h > 0) {
+      const SDL_Rect rows{partialUpdate_->x, partialUpdate_->y, partialUpdate_->w, partialUpdate_->h};
+      SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
+    }
+    wholeUpdate_ = false;
+    partialUpdate_.reset();
   } else {
     SDL_RenderPresent(renderer_);
   }

@@ -68,6 +68,10 @@ class SdlHost final : public platform::emulated::Host {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // A rectangle of the window's pixels (an SDL_Rect, without SDL's header).
+  struct PixelArea {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
 
   void pace(platform::emulated::EmulatedPc& pc);
   void sleepWhileWaitingForKey(platform::emulated::EmulatedPc& pc, const platform::emulated::ScannedFrame& frame);
@@ -117,6 +121,15 @@ class SdlHost final : public platform::emulated::Host {
   void* windowSurfacePixels_ = nullptr;
   int windowSurfaceWidth_ = 0;
   int windowSurfaceHeight_ = 0;
+  // The scan whose picture the window's surface holds (while drawnValid_),
+  // so that a new picture redraws only the lines that differ from it, and
+  // the display server is sent only the rows redrawn.
+  platform::emulated::TextScan drawnScan_;
+  bool drawnValid_ = false;
+  PixelArea drawnTarget_;  // where in the surface
+  std::vector<uint8_t> changedLines_;
+  bool wholeUpdate_ = true;                 // the next present sends the whole window
+  std::optional<PixelArea> partialUpdate_;  // else these rows of it (none when empty)
   SDL_Texture* windowTexture_ = nullptr;
   bool scaledIsStale_ = true;
   SdlAudioOutput audio_;

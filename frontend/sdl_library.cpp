@@ -101,6 +101,8 @@ TMA_FORWARD(library, int, SDL_UpdateTexture,
 // The window's own framebuffer, drawn into without a renderer.
 TMA_FORWARD(library, SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window), nullptr)
 TMA_FORWARD(library, int, SDL_UpdateWindowSurface, (SDL_Window * window), (window), -1)
+TMA_FORWARD(library, int, SDL_UpdateWindowSurfaceRects, (SDL_Window * window, const SDL_Rect* rects, int count),
+            (window, rects, count), -1)
 TMA_FORWARD(library, int, SDL_FillRect, (SDL_Surface * surface, const SDL_Rect* rect, Uint32 colour),
             (surface, rect, colour), -1)
 TMA_FORWARD(library, int, SDL_LockSurface, (SDL_Surface * surface), (surface), -1)

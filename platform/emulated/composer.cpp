@@ -130,6 +130,40 @@ void LineComposer::composeLine(int y, uint32_t* out) {
   std::fill_n(out, size_.right, borderColour);
 }
 
+void changedLines(const TextScan& scan, const TextScan& before, bool border, std::vector<uint8_t>& changed) {
+  const BorderSize size = border ? borderSize(scan.cellWidth) : BorderSize{};
+  changed.assign(static_cast<std::size_t>(size.top + kScanLines + size.bottom), 1);
+  if (scan.cellWidth != before.cellWidth || scan.panning != before.panning || scan.colourDac != before.colourDac ||
+      scan.borderDac != before.borderDac || scan.palette != before.palette || scan.cursorStart != before.cursorStart ||
+      scan.cursorEnd != before.cursorEnd) {
+    return;
+  }
+  // Lines in a row show the same pair of rows: their cells are compared
+  // once for the pair.
+  std::size_t comparedRow = SIZE_MAX;
+  std::size_t comparedBefore = SIZE_MAX;
+  bool sameCells = false;
+  for (std::size_t y = 0; y < changed.size(); ++y) {
+    const auto beamLine = static_cast<std::size_t>(kBorderLinesAbove - size.top) + y;
+    if (scan.dac0[beamLine] != before.dac0[beamLine]) continue;
+    const auto line = static_cast<std::ptrdiff_t>(y) - size.top;
+    if (line < 0 || line >= kScanLines) {
+      changed[y] = 0;  // the border's colour as it was
+      continue;
+    }
+    const auto l = static_cast<std::size_t>(line);
+    if (scan.lineScan[l] != before.lineScan[l]) continue;
+    if (scan.lineRow[l] != comparedRow || before.lineRow[l] != comparedBefore) {
+      comparedRow = scan.lineRow[l];
+      comparedBefore = before.lineRow[l];
+      const auto cells = scan.row(comparedRow);
+      const auto beforeCells = before.row(comparedBefore);
+      sameCells = std::equal(cells.begin(), cells.end(), beforeCells.begin());
+    }
+    if (sameCells) changed[y] = 0;
+  }
+}
+
 void composeFrame(const TextScan& scan, FrameImage& image, bool border) {
   LineComposer composer;
   composer.start(scan, border, image);

@@ -82,6 +82,14 @@ class LineComposer {
   std::array<uint32_t, kScanCellsPerRow * 9> panned_{};
 };
 
+// For every line of the picture of `scan` (with the border when `border`),
+// whether its pixels may differ from those of the same line of `before`'s
+// picture (with the same border): 1 where they may, 0 where they are the
+// same. A line shows the same pixels when its DAC entry 0, its glyph row
+// and its row's cells are the same under the same colours, panning and
+// cursor lines; a front end then leaves it as it was drawn.
+void changedLines(const TextScan& scan, const TextScan& before, bool border, std::vector<uint8_t>& changed);
+
 // Composes `scan` into `image` (with the border when `border`), sizing its
 // pixels as needed.
 void composeFrame(const TextScan& scan, FrameImage& image, bool border = false);
