@@ -3,7 +3,14 @@
 // The 720x400 frame is shown with the 4:3 aspect of a VGA monitor (720x540
 // at scale 1), scaled sharply: first by whole multiples with nearest-pixel
 // copies, then smoothly down to the window, so that the 400 lines stretched
-// to 540 stay crisp. Alt+Enter and F11 toggle fullscreen. Keys go to the PC
+// to 540 stay crisp. Without a graphics device the scaling runs on the
+// processor, straight into the window's own surface when its pixels are
+// 0x00RRGGBB (else into a texture of SDL's software renderer): the picture
+// is composed a line at a time as the scaler asks for it, only the lines
+// whose picture differs from the one the surface holds are redrawn (raster
+// bars change colour 0 on some lines, a blinking cursor a few), and only
+// the rows redrawn go to the display server. Alt+Enter and F11 toggle
+// fullscreen. Keys go to the PC
 // as make and break codes with their BIOS entries; Ctrl+Break (Pause with
 // Ctrl, or Ctrl+C), the window's close box, SIGINT and SIGTERM all press
 // Ctrl-Break, and a second such request (or a program that has not ended
