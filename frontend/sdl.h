@@ -145,8 +145,8 @@ class SdlHost final : public platform::emulated::Host {
   // The picture shown: its size always, its pixels only where SDL scales
   // it from a texture (on the processor it is composed a line at a time).
   platform::emulated::FrameImage image_;
-  platform::emulated::LineComposer lineComposer_;
-  PictureState picture_;  // of the frame shown last
+  platform::emulated::LineComposer lineComposer_{true};  // keeping lines between frames
+  PictureState picture_;                                 // of the frame shown last
   bool anythingShown_ = false;
   bool needsPresent_ = false;
   platform::HostShowing::Shape shape_ = platform::HostShowing::Shape::Legacy;  // the window's

@@ -116,9 +116,7 @@ SharpScaler::Rows SharpScaler::scale(platform::emulated::LineComposer& composer,
   const auto sourceRow = [&](int r, uint32_t* into) {
     const auto slot = static_cast<std::size_t>(r) % 2;
     if (heldRow[slot] != r) {
-      if (into == nullptr) into = composed_[slot].data();
-      composer.composeLine(r, into);
-      held[slot] = into;
+      held[slot] = composer.line(r, into != nullptr ? into : composed_[slot].data());
       heldRow[slot] = r;
     }
     return held[slot];

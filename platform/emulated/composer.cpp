@@ -88,6 +88,69 @@ void LineComposer::start(const TextScan& scan, bool border, FrameImage& image) {
     colours_[c] = dacToRgb(scan.palette[scan.colourDac[c]]);
     if (scan.colourDac[c] == 0) onEntryZero_[entryZeroCount_++] = static_cast<uint8_t>(c);
   }
+  if (keepLines_) keepRows();
+}
+
+void LineComposer::keepRows() {
+  const TextScan& scan = *scan_;
+  ++generation_;
+  // Under raster effects (entry 0 changing down the frame) lines are kept
+  // not at all: their colours change from frame to frame, and a line read
+  // back from memory costs more than one composed afresh.
+  keepingThisFrame_ = std::all_of(scan.dac0.begin(), scan.dac0.end(),
+                                  [&scan](const DacEntry& entry) { return entry == scan.palette[0]; });
+  if (!keepingThisFrame_) return;
+  // Steady colours: entry 0 as at the frame's first line, on the border too.
+  const KeptFrame frame{colours_,         dacToRgb(scan.palette[scan.borderDac]),
+                        scan.cellWidth,   scan.panning,
+                        size_.left,       size_.right,
+                        scan.cursorStart, scan.cursorEnd};
+  if (frame != keptFrame_) {
+    kept_.clear();
+    keptFrame_ = frame;
+  }
+  // Rows not shown for a while go, so that a long scroll keeps few.
+  if (kept_.size() > 4 * scan.rows() + 16) {
+    std::erase_if(kept_, [this](const auto& entry) { return entry.second.seen + 2 < generation_; });
+  }
+  keptOfRow_.assign(scan.rows(), nullptr);
+  for (std::size_t r = 0; r < scan.rows(); ++r) {
+    const auto cells = scan.row(r);
+    KeptRow& row = kept_[scan.rowAddress[r]];
+    const bool same = std::equal(cells.begin(), cells.end(), row.cells.begin());
+    if (!same) {
+      // Another row of this frame at the same address shows other cells:
+      // neither keeps lines.
+      if (row.seen == generation_) continue;
+      std::copy(cells.begin(), cells.end(), row.cells.begin());
+      row.have.fill(false);
+    }
+    row.seen = generation_;
+    keptOfRow_[r] = &row;
+  }
+}
+
+const uint32_t* LineComposer::line(int y, uint32_t* scratch) {
+  const TextScan& scan = *scan_;
+  const int text = y - size_.top;
+  if (!keepingThisFrame_ || text < 0 || text >= kScanLines) {
+    composeLine(y, scratch);
+    return scratch;
+  }
+  const auto l = static_cast<std::size_t>(text);
+  KeptRow* row = keptOfRow_[scan.lineRow[l]];
+  if (row == nullptr) {
+    composeLine(y, scratch);
+    return scratch;
+  }
+  const std::size_t rowScan = scan.lineScan[l] & 0x1F;
+  std::vector<uint32_t>& pixels = row->lines[rowScan];
+  if (!row->have[rowScan]) {
+    pixels.resize(width_);
+    composeLine(y, pixels.data());
+    row->have[rowScan] = true;
+  }
+  return pixels.data();
 }
 
 void LineComposer::composeLine(int y, uint32_t* out) {

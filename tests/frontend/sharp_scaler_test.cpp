@@ -153,6 +153,20 @@ TEST(SharpScalerRedrawingChangedLines, GivesTheWholeFrameEveryTime) {
        }},
       {"the border colour", [](ScannedFrame& f, std::vector<uint8_t>&) { f.overscanColour = 4; }},
       {"blink off (16 backgrounds)", [](ScannedFrame& f, std::vector<uint8_t>&) { f.attributeModeControl = 0x04; }},
+      {"a scan line of smooth scrolling again", [](ScannedFrame& f, std::vector<uint8_t>&) { f.presetRowScan = 2; }},
+      {"back to the top, where a cell changed while it was off screen",
+       [](ScannedFrame& f, std::vector<uint8_t>& m) {
+         f.presetRowScan = 0;
+         f.startAddress = 0;
+         m[3 * 2] = 0xB1;
+       }},
+      {"bars over scrolled text",
+       [](ScannedFrame& f, std::vector<uint8_t>&) {
+         f.presetRowScan = 5;
+         for (std::size_t line = 0; line < 400; line += 3) f.dac0[line] = {0, static_cast<uint8_t>(line % 64), 0};
+       }},
+      {"the bars gone, the text where it was",
+       [](ScannedFrame& f, std::vector<uint8_t>&) { f.dac0.fill(f.palette[0]); }},
   };
   struct Size {
     int width, height;
@@ -170,6 +184,8 @@ TEST(SharpScalerRedrawingChangedLines, GivesTheWholeFrameEveryTime) {
     scaler.resize(size.width, size.height, image.width, image.height);
     std::vector<uint32_t> window(static_cast<std::size_t>(size.width) * size.height, 0x123456);
     scaler.scale(image, window);
+    // One composer for every frame, keeping the lines it composed.
+    LineComposer composer(true);
 
     for (const Step& step : steps) {
       SCOPED_TRACE(step.name);
@@ -178,7 +194,6 @@ TEST(SharpScalerRedrawingChangedLines, GivesTheWholeFrameEveryTime) {
       scanText(frame, memory, scan);
       std::vector<uint8_t> changed;
       changedLines(scan, drawn, true, changed);
-      LineComposer composer;
       FrameImage geometry;
       composer.start(scan, true, geometry);
       const SharpScaler::Rows rows = scaler.scale(composer, window, 0, changed);
