@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "frontend/sharp_scaler.h"
 #include "platform/emulated/composer.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/scan_out.h"
@@ -77,6 +78,37 @@ void BM_ComposeFrame(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ComposeFrame)->Arg(0)->Arg(1);
+
+// What the sdl front end does for a new picture without a graphics device:
+// the frame with its border composed a line at a time and scaled to a
+// 738x560 (4:3) window, every line redrawn (range 0) or only those that
+// differ from the picture before it, where a quarter of the lines had
+// another colour 0 (range 1).
+void BM_ComposeScaledToWindow(benchmark::State& state) {
+  const ComposeFixture fixture;
+  TextScan scan;
+  scanText(fixture.frame, fixture.memory, scan);
+  ScannedFrame moved = fixture.frame;
+  for (std::size_t line = 100; line < 200; ++line) moved.dac0[line] = {0, 0, 0};
+  TextScan before;
+  scanText(moved, fixture.memory, before);
+  frontend::SharpScaler scaler;
+  FrameImage image;
+  LineComposer composer;
+  composer.start(scan, true, image);
+  scaler.resize(738, 560, image.width, image.height);
+  std::vector<uint32_t> window(738 * 560);
+  std::vector<uint8_t> changed;
+  for (auto _ : state) {
+    if (state.range(0) != 0) changedLines(scan, before, true, changed);
+    composer.start(scan, true, image);
+    scaler.scale(composer, window, 0, changed);
+    benchmark::DoNotOptimize(window.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ComposeScaledToWindow)->Arg(0)->Arg(1);
 
 // The picture of a wide canvas (rows 160 cells apart) under pixel panning
 // 8 (none), 0 (one dot) and 7 (eight dots): panning pulls in an 81st cell

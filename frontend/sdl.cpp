@@ -169,23 +169,29 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
     renderer_ = nullptr;
   }
   if (renderer_ == nullptr) {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // On the processor either way: straight into the window's framebuffer
+    // when its pixels are ours, else through SDL's software renderer.
     scaleOnProcessor_ = true;
-  }
-  if (renderer_ == nullptr) {
-    error = std::string("SDL cannot draw into the window: ") + SDL_GetError();
-    return false;
-  }
-  if (!makeFrameTexture(FrameImage::kWidth + border.left + border.right,
-                        FrameImage::kHeight + border.top + border.bottom)) {
+    drawIntoWindowSurface_ = usableWindowSurface() != nullptr;
+    if (!drawIntoWindowSurface_ && !useSoftwareRenderer()) {
+      error = std::string("SDL cannot draw into the window: ") + SDL_GetError();
+      return false;
+    }
+  } else if (!makeFrameTexture(FrameImage::kWidth + border.left + border.right,
+                               FrameImage::kHeight + border.top + border.bottom)) {
     error = std::string("SDL cannot make the frame texture: ") + SDL_GetError();
     return false;
   }
   SDL_ShowCursor(options_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
   SDL_StopTextInput();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  if (drawIntoWindowSurface_) {
+    SDL_FillRect(usableWindowSurface(), nullptr, 0);
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+  }
 
   if (options_.pacingLog) {
     pacingLog_ = std::fopen(options_.pacingLog->c_str(), "w");
@@ -239,10 +245,14 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     scaledIsStale_ = true;
   }
   if (!anythingShown_ || changed) {
-    platform::emulated::composeFrame(picture_.scan, image_, border_);
-    // Scaled on the processor, the picture goes straight to the window's
-    // texture; otherwise SDL scales it from the frame's own texture.
-    if (!scaleOnProcessor_) uploadFrame();
+    // Scaled on the processor, the picture is composed a line at a time
+    // as the scaler writes the window's pixels (here only its size is
+    // taken); otherwise SDL scales it from the frame's own texture.
+    if (scaleOnProcessor_) {
+      lineComposer_.start(picture_.scan, border_, image_);
+    } else {
+      uploadFrame();
+    }
     anythingShown_ = true;
     needsPresent_ = true;
     scaledIsStale_ = true;
@@ -345,9 +355,18 @@ void SdlHost::handleEvents(EmulatedPc& pc) {
       case SDL_QUIT: requestStop(pc); break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
-          case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESTORED: needsPresent_ = anythingShown_; break;
+            // A new size is a new window surface, whose pixels are not yet drawn.
+            scaledIsStale_ = true;
+            drawnValid_ = false;
+            wholeUpdate_ = true;
+            needsPresent_ = anythingShown_;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_RESTORED:
+            wholeUpdate_ = true;
+            needsPresent_ = anythingShown_;
+            break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Keys held while the focus goes would never see their release.
             inputThisFrame_ = inputThisFrame_ || !pressedKeys_.empty();
@@ -419,9 +438,15 @@ void SdlHost::toggleFullscreen() {
 std::optional<SDL_Rect> SdlHost::targetRect() {
   int outputWidth = 0;
   int outputHeight = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 || outputWidth <= 0 || outputHeight <= 0) {
+  if (drawIntoWindowSurface_) {
+    if (SDL_Surface* surface = usableWindowSurface()) {
+      outputWidth = surface->w;
+      outputHeight = surface->h;
+    }
+  } else if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) {
     return std::nullopt;
   }
+  if (outputWidth <= 0 || outputHeight <= 0) return std::nullopt;
   // The largest rectangle of the picture's shape that fits, centred.
   const PictureShape shape = shapeOf(image_, shape_);
   SDL_Rect target{0, 0, outputWidth, outputWidth * shape.height / shape.width};
@@ -441,6 +466,7 @@ void SdlHost::present() {
   const SDL_Rect target = *maybeTarget;
 
   if (scaleOnProcessor_ && presentScaledOnProcessor(target)) return;
+  if (renderer_ == nullptr) return;
 
   // Sharp scaling: whole multiples first (nearest), then the last step
   // smoothly, which is less than a doubling in each direction.
@@ -478,28 +504,129 @@ void SdlHost::clearAround(const SDL_Rect& target) {
   // copy of the picture itself when the renderer runs on the processor.
   int outputWidth = 0;
   int outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  SDL_Surface* surface = drawIntoWindowSurface_ ? usableWindowSurface() : nullptr;
+  if (surface != nullptr) {
+    outputWidth = surface->w;
+    outputHeight = surface->h;
+  } else if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) {
+    return;
+  }
   const SDL_Rect bars[4] = {
       {0, 0, outputWidth, target.y},
       {0, target.y + target.h, outputWidth, outputHeight - target.y - target.h},
       {0, target.y, target.x, target.h},
       {target.x + target.w, target.y, outputWidth - target.x - target.w, target.h},
   };
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (surface == nullptr) SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   for (const SDL_Rect& bar : bars) {
-    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    if (bar.w <= 0 || bar.h <= 0) continue;
+    if (surface != nullptr) {
+      SDL_FillRect(surface, &bar, 0);
+    } else {
+      SDL_RenderFillRect(renderer_, &bar);
+    }
   }
 }
 
 bool SdlHost::presentScaledOnProcessor(const SDL_Rect& target) {
   if (!prepareScaledOnProcessor(target)) return false;
   clearAround(target);
-  SDL_RenderCopy(renderer_, windowTexture_, nullptr, &target);
+  if (!drawIntoWindowSurface_) SDL_RenderCopy(renderer_, windowTexture_, nullptr, &target);
   finishPresent();
   return true;
 }
 
+SDL_Surface* SdlHost::usableWindowSurface() {
+  // SDL makes the surface again after the window's size changed.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->format == nullptr) return nullptr;
+  const SDL_PixelFormat& format = *surface->format;
+  const bool ours = format.BytesPerPixel == sizeof(uint32_t) && format.Rmask == 0xFF0000 && format.Gmask == 0x00FF00 &&
+                    format.Bmask == 0x0000FF && surface->pitch % sizeof(uint32_t) == 0;
+  return ours ? surface : nullptr;
+}
+
+bool SdlHost::useSoftwareRenderer() {
+  drawIntoWindowSurface_ = false;
+  windowSurface_ = nullptr;
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) return false;
+  scaledIsStale_ = true;
+  return makeFrameTexture(image_.width, image_.height);
+}
+
+bool SdlHost::prepareInWindowSurface(const SDL_Rect& target) {
+  SDL_Surface* surface = usableWindowSurface();
+  if (surface == nullptr) {
+    // The window's pixels changed their format (another screen): SDL's
+    // software renderer converts them instead.
+    if (useSoftwareRenderer()) uploadFrame();
+    return false;
+  }
+  if (surface != windowSurface_ || surface->pixels != windowSurfacePixels_ || surface->w != windowSurfaceWidth_ ||
+      surface->h != windowSurfaceHeight_) {
+    windowSurface_ = surface;
+    windowSurfacePixels_ = surface->pixels;
+    windowSurfaceWidth_ = surface->w;
+    windowSurfaceHeight_ = surface->h;
+    scaledIsStale_ = true;
+    drawnValid_ = false;
+  }
+  if (target.x < 0 || target.y < 0 || target.x + target.w > surface->w || target.y + target.h > surface->h) {
+    return false;
+  }
+  if (scaler_.width() != target.w || scaler_.height() != target.h || scaler_.sourceWidth() != image_.width ||
+      scaler_.sourceHeight() != image_.height) {
+    scaler_.resize(target.w, target.h, image_.width, image_.height);
+    scaledIsStale_ = true;
+    drawnValid_ = false;
+  }
+  if (drawnValid_ && (drawnTarget_.x != target.x || drawnTarget_.y != target.y)) drawnValid_ = false;
+  if (!scaledIsStale_) return true;
+  const bool lock = SDL_MUSTLOCK(surface);
+  if (lock && SDL_LockSurface(surface) != 0) return false;
+  const auto pitchPixels = static_cast<std::size_t>(surface->pitch) / sizeof(uint32_t);
+  uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + static_cast<std::size_t>(target.y) * pitchPixels +
+                     static_cast<std::size_t>(target.x);
+  lineComposer_.start(picture_.scan, border_, image_);
+  // Only the lines that differ from the picture the surface holds.
+  std::span<const uint8_t> changed;
+  if (drawnValid_) {
+    platform::emulated::changedLines(picture_.scan, drawnScan_, border_, changedLines_);
+    changed = changedLines_;
+  }
+  const SharpScaler::Rows rows =
+      scaler_.scale(lineComposer_,
+                    std::span<uint32_t>(origin, pitchPixels * static_cast<std::size_t>(target.h - 1) +
+                                                    static_cast<std::size_t>(target.w)),
+                    pitchPixels, changed);
+  if (lock) SDL_UnlockSurface(surface);
+  if (drawnValid_) {
+    // The rows of this picture and those of any drawn since the last present.
+    PixelArea update{target.x, target.y + rows.first, target.w, rows.end - rows.first};
+    if (partialUpdate_ && partialUpdate_->h > 0) {
+      if (update.h <= 0) {
+        update = *partialUpdate_;
+      } else {
+        const int bottom = std::max(update.y + update.h, partialUpdate_->y + partialUpdate_->h);
+        update.y = std::min(update.y, partialUpdate_->y);
+        update.h = bottom - update.y;
+      }
+    }
+    partialUpdate_ = update;
+  } else {
+    wholeUpdate_ = true;
+  }
+  drawnScan_ = picture_.scan;
+  drawnValid_ = true;
+  drawnTarget_ = PixelArea{target.x, target.y, target.w, target.h};
+  scaledIsStale_ = false;
+  return true;
+}
+
 bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
+  if (drawIntoWindowSurface_) return prepareInWindowSurface(target);
+  if (renderer_ == nullptr) return false;
   if (scaler_.width() != target.w || scaler_.height() != target.h || scaler_.sourceWidth() != image_.width ||
       scaler_.sourceHeight() != image_.height || windowTexture_ == nullptr) {
     if (windowTexture_ != nullptr) SDL_DestroyTexture(windowTexture_);
@@ -523,7 +650,8 @@ bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
       return false;
     }
     const auto pitchPixels = static_cast<std::size_t>(pitch) / sizeof(uint32_t);
-    scaler_.scale(image_,
+    lineComposer_.start(picture_.scan, border_, image_);
+    scaler_.scale(lineComposer_,
                   std::span<uint32_t>(static_cast<uint32_t*>(pixels), pitchPixels * static_cast<std::size_t>(target.h)),
                   pitchPixels);
     SDL_UnlockTexture(windowTexture_);
@@ -533,6 +661,7 @@ bool SdlHost::prepareScaledOnProcessor(const SDL_Rect& target) {
 }
 
 bool SdlHost::makeFrameTexture(int width, int height) {
+  if (renderer_ == nullptr) return false;
   if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
   frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (frameTexture_ == nullptr) return false;
@@ -543,6 +672,7 @@ bool SdlHost::makeFrameTexture(int width, int height) {
 }
 
 void SdlHost::uploadFrame() {
+  platform::emulated::composeFrame(picture_.scan, image_, border_);
   // A picture of another size (8-dot characters): a texture of its size.
   if ((frameTextureWidth_ != image_.width || frameTextureHeight_ != image_.height) &&
       !makeFrameTexture(image_.width, image_.height)) {
@@ -552,7 +682,18 @@ void SdlHost::uploadFrame() {
 }
 
 void SdlHost::finishPresent() {
-  SDL_RenderPresent(renderer_);
+  if (drawIntoWindowSurface_) {
+    if (wholeUpdate_ || !partialUpdate_) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (partialUpdate_->h > 0) {
+      const SDL_Rect rows{partialUpdate_->x, partialUpdate_->y, partialUpdate_->w, partialUpdate_->h};
+      SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
+    }
+    wholeUpdate_ = false;
+    partialUpdate_.reset();
+  } else {
+    SDL_RenderPresent(renderer_);
+  }
   if (pacingLog_ != nullptr) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
     std::fprintf(pacingLog_, "%lld %llu\n", static_cast<long long>(ns.count()),

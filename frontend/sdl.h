@@ -3,7 +3,14 @@
 // The 720x400 frame is shown with the 4:3 aspect of a VGA monitor (720x540
 // at scale 1), scaled sharply: first by whole multiples with nearest-pixel
 // copies, then smoothly down to the window, so that the 400 lines stretched
-// to 540 stay crisp. Alt+Enter and F11 toggle fullscreen. Keys go to the PC
+// to 540 stay crisp. Without a graphics device the scaling runs on the
+// processor, straight into the window's own surface when its pixels are
+// 0x00RRGGBB (else into a texture of SDL's software renderer): the picture
+// is composed a line at a time as the scaler asks for it, only the lines
+// whose picture differs from the one the surface holds are redrawn (raster
+// bars change colour 0 on some lines, a blinking cursor a few), and only
+// the rows redrawn go to the display server. Alt+Enter and F11 toggle
+// fullscreen. Keys go to the PC
 // as make and break codes with their BIOS entries; Ctrl+Break (Pause with
 // Ctrl, or Ctrl+C), the window's close box, SIGINT and SIGTERM all press
 // Ctrl-Break, and a second such request (or a program that has not ended
@@ -47,6 +54,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_Surface;
 
 namespace frontend {
 
@@ -67,6 +75,10 @@ class SdlHost final : public platform::emulated::Host {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // A rectangle of the window's pixels (an SDL_Rect, without SDL's header).
+  struct PixelArea {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
 
   void pace(platform::emulated::EmulatedPc& pc);
   void sleepWhileWaitingForKey(platform::emulated::EmulatedPc& pc, const platform::emulated::ScannedFrame& frame);
@@ -79,6 +91,9 @@ class SdlHost final : public platform::emulated::Host {
   std::optional<SDL_Rect> targetRect();
   bool presentScaledOnProcessor(const SDL_Rect& target);
   bool prepareScaledOnProcessor(const SDL_Rect& target);
+  bool prepareInWindowSurface(const SDL_Rect& target);
+  SDL_Surface* usableWindowSurface();
+  bool useSoftwareRenderer();
   void clearAround(const SDL_Rect& target);
   void finishPresent();
   void uploadFrame();
@@ -104,13 +119,34 @@ class SdlHost final : public platform::emulated::Host {
   // texture of the window's size, which SDL then only copies.
   bool scaleOnProcessor_ = false;
   SharpScaler scaler_;
+  // Without a graphics device, when the window's framebuffer holds
+  // 0x00RRGGBB pixels: no renderer at all. The frame is scaled straight into
+  // the window's surface, which SDL hands to the display server as it is
+  // (an X11 shared-memory image): no texture and no copy of it by SDL.
+  bool drawIntoWindowSurface_ = false;
+  SDL_Surface* windowSurface_ = nullptr;  // the surface scaled into last
+  void* windowSurfacePixels_ = nullptr;
+  int windowSurfaceWidth_ = 0;
+  int windowSurfaceHeight_ = 0;
+  // The scan whose picture the window's surface holds (while drawnValid_),
+  // so that a new picture redraws only the lines that differ from it, and
+  // the display server is sent only the rows redrawn.
+  platform::emulated::TextScan drawnScan_;
+  bool drawnValid_ = false;
+  PixelArea drawnTarget_;  // where in the surface
+  std::vector<uint8_t> changedLines_;
+  bool wholeUpdate_ = true;                 // the next present sends the whole window
+  std::optional<PixelArea> partialUpdate_;  // else these rows of it (none when empty)
   SDL_Texture* windowTexture_ = nullptr;
   bool scaledIsStale_ = true;
   SdlAudioOutput audio_;
   bool videoStarted_ = false;
 
+  // The picture shown: its size always, its pixels only where SDL scales
+  // it from a texture (on the processor it is composed a line at a time).
   platform::emulated::FrameImage image_;
-  PictureState picture_;  // of the frame shown last
+  platform::emulated::LineComposer lineComposer_{true};  // keeping lines between frames
+  PictureState picture_;                                 // of the frame shown last
   bool anythingShown_ = false;
   bool needsPresent_ = false;
   platform::HostShowing::Shape shape_ = platform::HostShowing::Shape::Legacy;  // the window's

@@ -98,5 +98,14 @@ TMA_FORWARD_VOID(library, SDL_UnlockTexture, (SDL_Texture * texture), (texture))
 TMA_FORWARD(library, int, SDL_UpdateTexture,
             (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
             (texture, rect, pixels, pitch), -1)
+// The window's own framebuffer, drawn into without a renderer.
+TMA_FORWARD(library, SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window), nullptr)
+TMA_FORWARD(library, int, SDL_UpdateWindowSurface, (SDL_Window * window), (window), -1)
+TMA_FORWARD(library, int, SDL_UpdateWindowSurfaceRects, (SDL_Window * window, const SDL_Rect* rects, int count),
+            (window, rects, count), -1)
+TMA_FORWARD(library, int, SDL_FillRect, (SDL_Surface * surface, const SDL_Rect* rect, Uint32 colour),
+            (surface, rect, colour), -1)
+TMA_FORWARD(library, int, SDL_LockSurface, (SDL_Surface * surface), (surface), -1)
+TMA_FORWARD_VOID(library, SDL_UnlockSurface, (SDL_Surface * surface), (surface))
 TMA_FORWARD(library, SDL_GLContext, SDL_GL_GetCurrentContext, (void), (), nullptr)
 TMA_FORWARD(library, void*, SDL_GL_GetProcAddress, (const char* name), (name), nullptr)
