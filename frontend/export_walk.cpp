@@ -1,0 +1,390 @@
+// Many files in one export: the arguments walked (folders and art packs
+// through the emulated DOS, recursively), the images drawn side by side on
+// --jobs threads with outputs named as a serial run would name them, and a
+// progress line on a terminal.
+#include "frontend/export.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "platform/emulated/archive_reader.h"
+#include "platform/exit_codes.h"
+
+namespace frontend {
+
+namespace fs = std::filesystem;
+
+fs::path exportPathFor(const fs::path& file, const std::string& target) {
+  std::error_code ignored;
+  if (target.ends_with('/') || fs::is_directory(target, ignored)) {
+    return fs::path(target) / (file.filename().string() + ".png");
+  }
+  return fs::path(target);
+}
+
+namespace {
+
+// The name a folder or pack walked through takes in the output folder: its
+// last component as the user named it, or as its absolute path ends ("."
+// and "..").
+std::string walkedName(const std::string& argument) {
+  fs::path path = fs::absolute(argument).lexically_normal();
+  if (path.filename().empty()) path = path.parent_path();
+  const std::string name = path.filename().string();
+  return name.empty() ? "root" : name;
+}
+
+// The names the arguments take in the output folder: <name>.png for a
+// file, <name> for a folder or pack walked through; a name an earlier
+// argument took gets -2, -3 and on (before the ".png").
+std::vector<std::string> namesInFolder(const std::vector<std::string>& arguments, const std::vector<bool>& walked) {
+  std::vector<std::string> names;
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const bool folder = i < walked.size() && walked[i];
+    const std::string name = folder ? walkedName(arguments[i]) : fs::path(arguments[i]).filename().string();
+    const std::string suffix = folder ? "" : ".png";
+    std::string image = name + suffix;
+    for (int number = 2; taken.contains(image); ++number) {
+      image = name + "-" + std::to_string(number) + suffix;
+    }
+    taken.insert(image);
+    names.push_back(image);
+  }
+  return names;
+}
+
+// One file to draw and where its image goes; a file that a walk could not
+// reach comes with its message instead.
+struct ExportJob {
+  fs::path file;
+  fs::path image;
+  std::string error;
+  std::string notice = {};  // a word for the user in the files' order, with no file to draw
+};
+
+// Walks folders and art packs in a fixed order (names sorted, packs as their
+// folders list them), handing each file to `emit`: what is held at any time
+// is the listings of the folders on the way down and of one pack, however
+// many files there are. Hidden names (DOS never shows them), links to
+// folders, devices, FIFOs and sockets are passed over, and so is the output
+// folder itself.
+class ExportWalk {
+ public:
+  ExportWalk(bool archives, const fs::path& outputFolder, std::function<void(ExportJob)> emit)
+      : archives_(archives), emit_(std::move(emit)) {
+    struct stat info {};
+    if (::stat(outputFolder.c_str(), &info) == 0) output_ = {info.st_dev, info.st_ino};
+  }
+
+  void folder(const fs::path& folder, const fs::path& images) {
+    std::error_code error;
+    std::vector<std::pair<std::string, fs::directory_entry>> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (!name.starts_with('.')) entries.emplace_back(name, *it);
+    }
+    if (error) {
+      emit_({folder, {}, "cannot read " + folder.string() + ": " + error.message()});
+      return;
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, entry] : entries) {
+      std::error_code ignored;
+      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+        if (!isOutputFolder(entry.path())) this->folder(entry.path(), images / name);
+      } else if (entry.is_regular_file(ignored)) {
+        file(entry.path(), images, name);
+      }
+    }
+  }
+
+  // A file found in a walk or named by the user: a pack is walked, any
+  // other file drawn.
+  void file(const fs::path& file, const fs::path& images, const std::string& name) {
+    if (archives_ && platform::emulated::archive::hasArchiveName(name)) {
+      pack(file, images / name);
+    } else {
+      emit_({file, images / (name + ".png"), {}});
+    }
+  }
+
+  void pack(const fs::path& pack, const fs::path& images) {
+    namespace archive = platform::emulated::archive;
+    const auto listing = archive::readListing(archive::Source::fromFile(pack));
+    if (!listing) {
+      emit_({pack, {}, "cannot read " + pack.string() + ": not an art pack that can be opened"});
+      return;
+    }
+    const archive::Folders folders = archive::buildFolders(listing->members);
+    packFolder(folders, "", pack, images);
+  }
+
+  static bool isWalked(const std::string& argument, bool archives) {
+    std::error_code ignored;
+    if (fs::is_directory(argument, ignored)) return true;
+    return archives && fs::is_regular_file(argument, ignored) &&
+           platform::emulated::archive::hasArchiveName(fs::path(argument).filename().string());
+  }
+
+ private:
+  void packFolder(const platform::emulated::archive::Folders& folders, const std::string& key, const fs::path& file,
+                  const fs::path& images) {
+    const auto found = folders.find(key);
+    if (found == folders.end()) return;
+    std::vector<platform::emulated::archive::Child> children = found->second;
+    std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const auto& child : children) {
+      if (child.directory) {
+        packFolder(folders, key.empty() ? child.name : key + "/" + child.name, file / child.name, images / child.name);
+      } else {
+        emit_({file / child.name, images / (child.name + ".png"), {}});
+      }
+    }
+  }
+
+  bool isOutputFolder(const fs::path& folder) const {
+    struct stat info {};
+    return output_ && ::stat(folder.c_str(), &info) == 0 && std::pair{info.st_dev, info.st_ino} == *output_;
+  }
+
+  bool archives_;
+  std::function<void(ExportJob)> emit_;
+  std::optional<std::pair<dev_t, ino_t>> output_;
+};
+
+// The count of files done on standard error, when it is a terminal and the
+// export has taken more than a second; rewritten in place a few times a
+// second and cleared before any other message and at the end.
+class ExportProgress {
+ public:
+  explicit ExportProgress(std::string_view program)
+      : program_(program), enabled_(::isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+
+  void update(std::size_t done, std::size_t found, bool walkDone) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) {
+      return;
+    }
+    last_ = now;
+    std::cerr << '\r' << program_ << ": " << done << " of " << found << (walkDone ? "" : "+") << " files exported\x1b[K"
+              << std::flush;
+    shown_ = true;
+  }
+
+  void clear() {
+    if (!shown_) return;
+    std::cerr << "\r\x1b[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  std::string program_;
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files, const std::string& target) {
+  std::vector<fs::path> paths;
+  for (const std::string& name : namesInFolder(files, {})) paths.push_back(fs::path(target) / name);
+  return paths;
+}
+
+int runExport(std::string_view programName, const Options& options, ExportSettings settings) {
+  const auto say = [programName](const std::string& message) { std::cerr << programName << ": " << message << '\n'; };
+  if (!options.exportTarget || options.exportTarget->empty()) return platform::kExitBadUsage;
+  const std::string& target = *options.exportTarget;
+  const std::vector<std::string>& files = options.programArguments;
+  if (files.empty()) {
+    say("--export needs the art files to draw");
+    return platform::kExitBadUsage;
+  }
+  std::error_code ignored;
+  const bool toFolder = target.ends_with('/') || fs::is_directory(target, ignored);
+  std::vector<bool> walked(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) walked[i] = ExportWalk::isWalked(files[i], settings.archives);
+  if (!toFolder && (files.size() > 1 || walked[0])) {
+    say(files.size() > 1 ? "several files need --export=FOLDER/ (one image each)"
+                         : "a folder or an art pack needs --export=FOLDER/ (one image a file)");
+    return platform::kExitBadUsage;
+  }
+  if (toFolder) {
+    std::error_code made;
+    fs::create_directories(target, made);
+    if (made) {
+      say("--export=" + target + ": cannot make the folder: " + made.message());
+      return platform::kExitOutputFailed;
+    }
+    settings.outputNaming = OutputName::Generated;
+  }
+  settings.cellWidth = static_cast<int>(options.fontWidth.value_or(0));
+  settings.art = options.art;
+  settings.firstScreen = options.firstScreen;
+  settings.longSide = static_cast<int>(options.exportSize.value_or(0));
+  settings.framesFolder = options.framesFolder;
+  // The frames of each file go under the name its image has (in a folder).
+  const bool frames = settings.framesFolder && settings.playArt;
+  const std::string folderPrefix = (fs::path(target) / "").string();
+  if (frames) {
+    std::error_code made;
+    fs::create_directories(*settings.framesFolder, made);
+    if (made) {
+      say("--frames=" + settings.framesFolder->string() + ": cannot make the folder: " + made.message());
+      return platform::kExitOutputFailed;
+    }
+  }
+  const std::size_t jobs = options.exportJobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+
+  // The files go through a queue to the workers, every file on a machine of
+  // its own, so that the images are those of a run one file at a time. The
+  // messages come in the order the files were found; the walk waits while
+  // kWindow files are found and not yet reported, so memory stays bounded
+  // however large the collection.
+  const std::size_t kWindow = 64 + 8 * jobs;
+  struct Outcome {
+    std::string error;
+    ExportFailure failure = ExportFailure::None;
+    std::vector<std::string> hints;  // why the image shows cut or askew
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::pair<std::size_t, ExportJob>> queue;
+  std::map<std::size_t, Outcome> finished;
+  std::size_t found = 0;
+  std::size_t reported = 0;
+  bool walkDone = false;
+  int code = platform::kExitNormal;
+  ExportProgress progress(programName);
+
+  // Under the lock: the messages of the files done, in order.
+  const auto report = [&] {
+    for (auto it = finished.begin(); it != finished.end() && it->first == reported;
+         it = finished.erase(it), ++reported) {
+      if (!it->second.hints.empty()) progress.clear();
+      for (const std::string& hint : it->second.hints) say(hint);
+      if (it->second.error.empty()) continue;
+      progress.clear();
+      say(it->second.error);
+      if (it->second.failure == ExportFailure::Output) {
+        code = platform::kExitOutputFailed;
+      } else if (code == platform::kExitNormal) {
+        code = platform::kExitFailure;
+      }
+    }
+    progress.update(reported, found, walkDone);
+  };
+  const auto work = [&] {
+    std::unique_lock lock(mutex);
+    fs::path madeFolder = target;
+    for (;;) {
+      changed.wait(lock, [&] { return !queue.empty() || walkDone; });
+      if (queue.empty()) return;
+      auto [index, job] = std::move(queue.front());
+      queue.pop_front();
+      lock.unlock();
+      Outcome outcome;
+      if (!job.notice.empty()) {
+        outcome.hints.push_back(std::move(job.notice));
+      } else if (!job.error.empty()) {
+        outcome = {std::move(job.error), ExportFailure::Input, {}};
+      } else {
+        // The folders of a walk are made as their first image is written,
+        // so a pack or folder none of whose files can be read leaves none.
+        const fs::path folder = job.image.parent_path();
+        const auto makeFolder = [&](std::string& error) {
+          if (!toFolder || folder == madeFolder) return true;
+          std::error_code made;
+          fs::create_directories(folder, made);
+          if (made) {
+            error = job.image.string() + ": cannot make the folder: " + made.message();
+            return false;
+          }
+          madeFolder = folder;
+          return true;
+        };
+        bool done =
+            exportArtFile(job.file, job.image, settings, outcome.error, &outcome.failure, &outcome.hints, makeFolder);
+        if (done && frames) {
+          // FRAMES/<the image's path in the output folder, without ".png">.NNNNN.png
+          const std::string image = job.image.string();
+          const fs::path name = toFolder && image.starts_with(folderPrefix)
+                                    ? fs::path(image.substr(folderPrefix.size()))
+                                    : fs::path(job.file.filename().string() + ".png");
+          const fs::path frameFolder = *settings.framesFolder / name.parent_path();
+          std::error_code madeFrames;
+          fs::create_directories(frameFolder, madeFrames);
+          done = exportPlaybackFrames(job.file, frameFolder, name.stem().string(), settings, outcome.error,
+                                      &outcome.failure);
+        }
+        if (!done && outcome.error.empty()) outcome.error = "cannot draw " + job.file.string();
+      }
+      lock.lock();
+      finished.emplace(index, std::move(outcome));
+      report();
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> workers;
+  std::size_t emitted = 0;  // counted by the walk's thread alone
+  const auto emit = [&](ExportJob job) {
+    ++emitted;
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return found - reported < kWindow; });
+    queue.emplace_back(found++, std::move(job));
+    // A worker more while there are files waiting and room for one.
+    if (queue.size() > 1 && workers.size() < jobs) workers.emplace_back(work);
+    changed.notify_all();
+  };
+  if (!toFolder) {
+    emit({files[0], exportPathFor(files[0], target), {}});
+  } else {
+    ExportWalk walk(settings.archives, target, emit);
+    const std::vector<std::string> names = namesInFolder(files, walked);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const fs::path images = fs::path(target) / names[i];
+      const std::size_t before = emitted;
+      if (!walked[i]) {
+        emit({files[i], images, {}});
+      } else if (fs::is_directory(files[i], ignored)) {
+        walk.folder(files[i], images);
+      } else {
+        walk.pack(files[i], images);
+      }
+      if (emitted == before) emit({{}, {}, {}, files[i] + ": nothing found to export"});
+    }
+  }
+  {
+    std::lock_guard lock(mutex);
+    walkDone = true;
+  }
+  changed.notify_all();
+  // The walk is over: this thread draws too, within the number of jobs (a
+  // single file is drawn here alone, with no thread started).
+  if (workers.size() < jobs) work();
+  for (std::thread& worker : workers) worker.join();
+  std::lock_guard lock(mutex);
+  report();
+  progress.clear();
+  return code;
+}
+
+}  // namespace frontend
