@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::emulated {
@@ -191,13 +192,26 @@ bool writeIndexedPng(const std::filesystem::path& path, int width, int height, s
          writeBytes(path, bytes);
 }
 
+namespace {
+
+// The bytes of one row of an indexed image of `bitDepth` bits a pixel;
+// nothing when the size, the depth or the palette cannot make a PNG.
+std::optional<std::size_t> indexedRowBytes(int width, int height, int bitDepth,
+                                           std::span<const std::array<uint8_t, 3>> palette) {
+  if (width <= 0 || height <= 0 || palette.empty()) return std::nullopt;
+  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8) return std::nullopt;
+  if (palette.size() > (std::size_t{1} << bitDepth)) return std::nullopt;
+  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitDepth) + 7) / 8;
+}
+
+}  // namespace
+
 bool encodePackedIndexedPng(int width, int height, int bitDepth, std::span<const uint8_t> packedRows,
                             std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
                             std::vector<uint8_t>& out) {
-  if (width <= 0 || height <= 0 || palette.empty()) return false;
-  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8) return false;
-  if (palette.size() > (std::size_t{1} << bitDepth)) return false;
-  const std::size_t rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitDepth) + 7) / 8;
+  const std::optional<std::size_t> row = indexedRowBytes(width, height, bitDepth, palette);
+  if (!row) return false;
+  const std::size_t rowBytes = *row;
   if (packedRows.size() != rowBytes * static_cast<std::size_t>(height)) return false;
   return encodeImage(
       width, height, bitDepth, kColourTypePalette, palette, compressionLevel, rowBytes,
@@ -207,11 +221,8 @@ bool encodePackedIndexedPng(int width, int height, int bitDepth, std::span<const
 bool encodeIndexedScanlinesPng(int width, int height, int bitDepth, std::span<const uint8_t> scanlines,
                                std::span<const std::array<uint8_t, 3>> palette, int compressionLevel,
                                std::vector<uint8_t>& out) {
-  if (width <= 0 || height <= 0 || palette.empty()) return false;
-  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8) return false;
-  if (palette.size() > (std::size_t{1} << bitDepth)) return false;
-  const std::size_t rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitDepth) + 7) / 8;
-  if (scanlines.size() != (rowBytes + 1) * static_cast<std::size_t>(height)) return false;
+  const std::optional<std::size_t> rowBytes = indexedRowBytes(width, height, bitDepth, palette);
+  if (!rowBytes || scanlines.size() != (*rowBytes + 1) * static_cast<std::size_t>(height)) return false;
   return encodeScanlines(width, height, bitDepth, kColourTypePalette, palette, compressionLevel, scanlines, out);
 }
 
