@@ -246,6 +246,12 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     return kBadOptionExitCode;
   }
   const Options& options = std::get<Options>(parsed);
+  // What the command line alone asks for: a lasting preference in the config
+  // file that this run has no use for (a window's scale in a terminal run)
+  // is no mistake to point out, one on the command line is.
+  const auto commandLineOnly = parseOptions(arguments, program.options);
+  const Options& given =
+      std::holds_alternative<Options>(commandLineOnly) ? std::get<Options>(commandLineOnly) : options;
   if (options.help) {
     printHelp(program);
     return 0;
@@ -283,7 +289,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       exportSettings.playArt = program.playArt;
       return runExport(program.name, options, std::move(exportSettings));
     }
-    if (options.fontWidth || options.exportSize || options.firstScreen || options.framesFolder || options.exportJobs) {
+    if (given.fontWidth || given.exportSize || given.firstScreen || given.framesFolder || given.exportJobs) {
       say(program, "--font-width, --size, --first-screen, --frames and --jobs apply to --export only");
     }
 
@@ -361,7 +367,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
         kind = FrontendKind::Sdl;
       }
     }
-    warnAboutUnusedOptions(program, options, kind);
+    warnAboutUnusedOptions(program, given, kind);
 
     // The program's hints go to standard error as they come, except while
     // the terminal front end has the screen: then they wait until it has

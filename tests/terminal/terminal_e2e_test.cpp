@@ -424,6 +424,19 @@ TEST(ConfigFileE2eTest, TheViewerReadsItUnderTheCommandLine) {
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_NE(bad.output.find("viewer: config:2: bad value: --sauce-flags=maybe"), std::string::npos) << bad.output;
   EXPECT_EQ(exportHeight("--no-config"), 255);
+
+  // A window's preference in the file says nothing in a run without a
+  // window or an export; the same on the command line is pointed out.
+  writeConfig("scale = 2\nsize = 256\n");
+  const auto notices = [&](const std::string& options) {
+    return run("export XDG_CONFIG_HOME=" + quoted((folder.path() / "xdg").string()) + "; " +
+               viewerCommand(folder.path(), "--frontend=headless --max-frames=5 --music= " + options + " TALL.ANS"))
+        .output;
+  };
+  const std::string fromFile = notices("");
+  EXPECT_EQ(fromFile.find("apply to"), std::string::npos) << fromFile;
+  EXPECT_NE(notices("--scale=3").find("--scale and --fullscreen apply to --frontend=sdl only"), std::string::npos);
+  EXPECT_NE(notices("--size=64").find("apply to --export only"), std::string::npos);
 }
 
 }  // namespace
