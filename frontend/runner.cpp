@@ -108,8 +108,9 @@ EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& option
 #ifdef TMA_HAVE_MUSIC_KIT
   const platform::emulated::FallbackModule fallbackModule{
       std::string(program.musicFile), options.musicModule.value_or(platform::emulated::defaultHscModulePath())};
-  config.musicKitFactory = [fallbackModule](platform::emulated::DosFileReader reader) {
-    return platform::emulated::makeAdplugMusicKit(std::move(reader), fallbackModule);
+  config.musicKitFactory = [fallbackModule](platform::emulated::DosFileReader reader,
+                                            std::function<void(std::string_view)> hint) {
+    return platform::emulated::makeAdplugMusicKit(std::move(reader), fallbackModule, std::move(hint));
   };
 #endif
   return config;

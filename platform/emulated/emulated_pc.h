@@ -160,9 +160,10 @@ struct EmulatedPcConfig {
   // place, with no other access between them, would be mis-taken; none of
   // the programs does that); off only to prove it.
   bool skipUnchangedStatusPolls = true;
-  // Makes the music kit; given a reader over the machine's DOS. Without one
-  // the machine has a kit whose load always fails (silence).
-  std::function<std::unique_ptr<SampledMusicKit>(DosFileReader)> musicKitFactory;
+  // Makes the music kit; given a reader over the machine's DOS and a way to
+  // the host's hints (Pc::hostHint). Without one the machine has a kit whose
+  // load always fails (silence).
+  std::function<std::unique_ptr<SampledMusicKit>(DosFileReader, std::function<void(std::string_view)>)> musicKitFactory;
   // Extended memory for the XMS services: 16 MiB, a 386 or 486 of the time.
   uint32_t extendedMemoryKilobytes = 16384;
 };

@@ -81,7 +81,10 @@ struct EmulatedPc::Impl {
     commandTail = config.commandTail;
     if (config.musicKitFactory) {
       DosFileReader reader = [this](std::string_view name, std::size_t limit) { return readDosFile(name, limit); };
-      musicKit = config.musicKitFactory(std::move(reader));
+      auto hint = [this](std::string_view line) {
+        if (owner != nullptr) owner->hostHint(line);
+      };
+      musicKit = config.musicKitFactory(std::move(reader), hint);
     }
     if (!musicKit) musicKit = std::make_unique<machine::SilentMusicKit>();
     crtc.reset();

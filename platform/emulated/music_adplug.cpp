@@ -185,8 +185,8 @@ std::optional<std::vector<uint8_t>> readHostFile(const std::filesystem::path& pa
 
 class AdplugMusicKit final : public SampledMusicKit {
  public:
-  AdplugMusicKit(DosFileReader reader, FallbackModule fallback)
-      : reader_(std::move(reader)), fallback_(std::move(fallback)) {}
+  AdplugMusicKit(DosFileReader reader, FallbackModule fallback, MusicNotice notice)
+      : reader_(std::move(reader)), fallback_(std::move(fallback)), notice_(std::move(notice)) {}
 
   bool load(std::string_view fileName) override {
     std::optional<std::vector<uint8_t>> bytes;
@@ -200,7 +200,13 @@ class AdplugMusicKit final : public SampledMusicKit {
     std::lock_guard lock(mutex_);
     // The engine, and with it AdPlug, comes with the first module.
     if (!engine_) engine_ = HscEngine::create();
-    if (!engine_) return false;
+    if (!engine_) {
+      // Without its AdPlug module (a program moved away from its files) the
+      // music stays off, and the user hears why once.
+      if (notice_ && !noticed_) notice_("the music is off: " + engineLibrary().error());
+      noticed_ = true;
+      return false;
+    }
     // The player writes its set-up into the OPL while it loads, so the
     // current music ends first.
     silenceLocked();
@@ -376,6 +382,8 @@ class AdplugMusicKit final : public SampledMusicKit {
 
   DosFileReader reader_;
   FallbackModule fallback_;
+  MusicNotice notice_;
+  bool noticed_ = false;
 
   std::mutex mutex_;
   std::unique_ptr<std::vector<uint8_t>> module_;
@@ -472,8 +480,8 @@ std::filesystem::path defaultHscModulePath() {
   return buildTreeModule;
 }
 
-std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader, FallbackModule fallback) {
-  return std::make_unique<AdplugMusicKit>(std::move(reader), std::move(fallback));
+std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader, FallbackModule fallback, MusicNotice notice) {
+  return std::make_unique<AdplugMusicKit>(std::move(reader), std::move(fallback), std::move(notice));
 }
 
 }  // namespace platform::emulated

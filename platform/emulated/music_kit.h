@@ -62,10 +62,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/emulated/emulated_pc.h"
 
@@ -112,7 +114,12 @@ struct FallbackModule {
   std::filesystem::path hostPath;  // empty: none
 };
 
-// The AdPlug-based kit. `reader` reads DOS files of the machine.
-std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader, FallbackModule fallback);
+// A line for the user about the kit itself (its AdPlug module missing).
+using MusicNotice = std::function<void(std::string_view)>;
+
+// The AdPlug-based kit. `reader` reads DOS files of the machine; `notice`
+// hears once when the kit cannot play at all.
+std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader, FallbackModule fallback,
+                                                    MusicNotice notice = {});
 
 }  // namespace platform::emulated

@@ -150,6 +150,29 @@ TEST(ViewerMusic, TheAdplugModuleIsMappedOnlyWhenAModuleIsLoaded) {
   }
 }
 
+// A program moved away from its AdPlug module plays no music and says why,
+// once; the rest of the run is as it would be.
+TEST(ViewerMusic, WithoutItsAdplugModuleTheProgramSaysTheMusicIsOff) {
+  test_support::TempFolder folder;
+  folder.write("ART.ANS", artLines(10));
+  fs::copy_file(MUSIC_MODULE, folder.path() / "zelmuk.hsc");
+  fs::copy_file(VIEWER_BINARY, folder.path() / "viewer");
+  fs::permissions(folder.path() / "viewer", fs::perms::owner_exec, fs::perm_options::add);
+  const fs::path errors = folder.path() / "errors.txt";
+  const std::string command = "cd '" + folder.path().string() +
+                              "' && ./viewer --frontend=headless --keys='@30 Esc' --max-frames=200 --drive=C:. "
+                              "ART.ANS > /dev/null 2> '" +
+                              errors.string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::stringstream text;
+  text << std::ifstream(errors).rdbuf();
+  const std::string said = text.str();
+  if (said.empty()) GTEST_SKIP() << "an installed AdPlug module was found";
+  EXPECT_EQ(said.rfind("viewer: the music is off: ", 0), 0u) << said;
+  EXPECT_NE(said.find("libtma_adplug.so"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
 TEST(ViewerMusic, WithoutAModuleTheRunIsSilentAndStillWaitsTwoSeconds) {
   test_support::TempFolder folder;
   folder.write("ART.ANS", artLines(10));
