@@ -237,16 +237,14 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
   const bool hasValue = equals != std::string_view::npos;
   const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view{};
 
+  // The help's table knows every option and whether it takes a value.
+  const OptionEntry* const entry = findOption(name);
+  if (entry == nullptr) return OptionError{"unknown option " + std::string(argument)};
   // An option of the other program.
-  if (const OptionEntry* entry = findOption(name); entry && (entry->programs & programs) == 0) {
+  if ((entry->programs & programs) == 0) {
     if (fromConfig) return std::nullopt;  // the config file serves both programs
     return OptionError{std::string(name) + " is an option of " +
                        (entry->programs == kViewerOptions ? "the viewer" : "logoshow") + " only"};
-  }
-  if (name == "--first-screen") {
-    if (hasValue) return badValue(argument, "takes no value");
-    options.firstScreen = true;
-    return std::nullopt;
   }
   if (name == "--size") {
     // Thumbnails are 128 to 1024 pixels; 4096 is room enough for a poster.
@@ -263,24 +261,17 @@ std::optional<OptionError> applyOption(Options& options, std::string_view argume
   }
 
   // Options without a value.
-  if (name == "--help" || name == "--version" || name == "--no-archives" || name == "--fullscreen" ||
-      name == "--border" || name == "--no-border" || name == "--no-config") {
+  if (entry->value.empty()) {
     if (hasValue) return badValue(argument, "takes no value");
     if (name == "--help") options.help = true;
     if (name == "--version") options.version = true;
     if (name == "--no-archives") options.archives = false;
     if (name == "--fullscreen") options.fullscreen = true;
+    if (name == "--first-screen") options.firstScreen = true;
     if (name == "--border" || name == "--no-border") options.border = name == "--border";
     return std::nullopt;
   }
 
-  const bool known = name == "--frontend" || name == "--keys" || name == "--shot" || name == "--dump" ||
-                     name == "--frame-log" || name == "--wav" || name == "--max-frames" || name == "--drive" ||
-                     name == "--scale" || name == "--port-cost" || name == "--export" || name == "--font-width" ||
-                     name == "--pacing-log" || name == "--music" || name == "--rows" || name == "--line-ends" ||
-                     name == "--sauce-flags" || name == "--aspect" || name == "--baud" || name == "--frames" ||
-                     name == "--width" || name == "--volume";
-  if (!known) return OptionError{"unknown option " + std::string(argument)};
   if (!hasValue) return badValue(argument, "needs a value (" + std::string(name) + "=...)");
   if (name == "--music") {
     options.musicModule = std::filesystem::path(std::string(value));
@@ -417,7 +408,7 @@ bool skipsConfig(std::span<const std::string_view> arguments) {
 }
 
 std::optional<std::filesystem::path> configFilePath(const char* xdgConfigHome, const char* home) {
-  // The base directory specification: a relative XDG_CONFIG_HOME is invalid
+  // XDG base directories: a relative XDG_CONFIG_HOME is invalid
   // and ignored.
   if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
     return std::filesystem::path(xdgConfigHome) / "textmode-art" / "config";
