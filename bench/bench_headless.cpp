@@ -57,15 +57,13 @@ uint64_t framesOfHeadlessRun(EmulatedPc& pc, const frontend::Options& options, P
   return host.framesSeen();
 }
 
-// The scroller alone over a drawn canvas of 255 rows: the automatic pass
-// (230 rows down and back up, one frame a row step) and then steering at
-// rest until the frame limit. One iteration is 1000 frames.
-void BM_HeadlessScrollerFrames(benchmark::State& state) {
-  constexpr uint64_t kFrames = 1000;
-  test_support::TempFolder folder;
-  std::ofstream(folder.path() / "TALL.ANS", std::ios::binary) << tallArt();
+// Each iteration: TALL.ANS of `folder` drawn into a canvas of `rowLimit`
+// rows (untimed), then the scroller alone under the headless front end for
+// `frameLimit` frames; frames/s over all iterations.
+void runScrollerFrames(benchmark::State& state, const test_support::TempFolder& folder, uint64_t frameLimit,
+                       uint16_t rowLimit) {
   frontend::Options options;
-  options.maxFrames = kFrames;
+  options.maxFrames = frameLimit;
   uint64_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -75,12 +73,22 @@ void BM_HeadlessScrollerFrames(benchmark::State& state) {
     EmulatedPc pc(config);
     ansi::ArtRenderer renderer(pc);
     auto& [console, dos, canvas, interpreter, reader] = renderer;
+    canvas.setRowLimit(rowLimit);
     reader.renderArtFile("TALL.ANS");
     viewer::SmoothScroller scroller(pc, console, canvas);
     state.ResumeTiming();
     frames += framesOfHeadlessRun(pc, options, [&scroller] { scroller.scrollView(); });
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+// The scroller alone over a drawn canvas of 255 rows: the automatic pass
+// (230 rows down and back up, one frame a row step) and then steering at
+// rest until the frame limit. One iteration is 1000 frames.
+void BM_HeadlessScrollerFrames(benchmark::State& state) {
+  test_support::TempFolder folder;
+  std::ofstream(folder.path() / "TALL.ANS", std::ios::binary) << tallArt();
+  runScrollerFrames(state, folder, 1000, ansi::kCanvasRows);
 }
 BENCHMARK(BM_HeadlessScrollerFrames)->Unit(benchmark::kMillisecond);
 
@@ -89,31 +97,12 @@ BENCHMARK(BM_HeadlessScrollerFrames)->Unit(benchmark::kMillisecond);
 // a row a frame, each bringing the rows that come into range into the ring.
 // Compared with the same frames over a canvas in text memory (range 0).
 void BM_HeadlessScrollerFramesThroughTheRing(benchmark::State& state) {
-  constexpr uint64_t kFrames = 10000;
-  const bool ring = state.range(0) != 0;
   test_support::TempFolder folder;
   {
     std::ofstream out(folder.path() / "TALL.ANS", std::ios::binary);
     for (int row = 1; row <= 65535; ++row) out << "\x1b[3" << row % 8 << "m row " << row << " \xdb\xdb\xdb\r\n";
   }
-  frontend::Options options;
-  options.maxFrames = kFrames;
-  uint64_t frames = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    EmulatedPcConfig config;
-    config.dos.drives = {{'C', folder.path()}};
-    config.dos.startDirectory = folder.path();
-    EmulatedPc pc(config);
-    ansi::ArtRenderer renderer(pc);
-    auto& [console, dos, canvas, interpreter, reader] = renderer;
-    canvas.setRowLimit(ring ? ansi::kMaxExtendedRows : ansi::kMaxCanvasRows);
-    reader.renderArtFile("TALL.ANS");
-    viewer::SmoothScroller scroller(pc, console, canvas);
-    state.ResumeTiming();
-    frames += framesOfHeadlessRun(pc, options, [&scroller] { scroller.scrollView(); });
-  }
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  runScrollerFrames(state, folder, 10000, state.range(0) != 0 ? ansi::kMaxExtendedRows : ansi::kMaxCanvasRows);
 }
 BENCHMARK(BM_HeadlessScrollerFramesThroughTheRing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
