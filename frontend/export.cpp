@@ -322,8 +322,12 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
     return false;
   }
   if (hints != nullptr) {
-    // The first screen shows its 25 rows whatever the canvas holds.
-    if (settings.firstScreen) drawn.rowsInFile = drawn.rowsShown;
+    // The first screen shows its 25 rows whatever the canvas holds: no row
+    // is cut from it, however long the file.
+    if (settings.firstScreen) {
+      drawn.rowsInFile = drawn.rowsShown;
+      drawn.rowsBeyondCount = false;
+    }
     *hints = ansi::artFileHints(file.string(), settings.art, drawn);
   }
 

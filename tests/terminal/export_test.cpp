@@ -96,12 +96,15 @@ TEST(ExportTest, TheImageHoldsTheDrawnRowsAndAtLeastAScreen) {
   std::string thirty, threeHundred;
   for (int i = 0; i < 30; ++i) thirty += "line\r\n";
   for (int i = 0; i < 300; ++i) threeHundred += "line\r\n";
+  std::string pastTheCount;  // more rows than any canvas counts
+  for (int i = 0; i < 70000; ++i) pastTheCount += "\r\n";
   const Case cases[] = {
       {"empty file", "", 25},
       {"three lines", "a\r\nb\r\nc\r\n", 25},
       {"thirty lines", thirty, 30},
       {"more than the canvas", threeHundred, 255, false, 1},
       {"the first screen of more than the canvas", threeHundred, 25, true, 0},
+      {"the first screen of more than any canvas", pastTheCount, 25, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
