@@ -267,10 +267,15 @@ TEST(TerminalE2eTest, BrowsesShowsScrollsAndGivesTheTerminalBack) {
   session.keys("Down");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   session.keys("Enter");
-  ASSERT_TRUE(session.waitForText("HELLO TERMINAL")) << session.capture();
-  const std::string shown = TmuxSession::plain(session.capture());
-  // The CP437 pictures and blocks as Unicode.
-  EXPECT_NE(shown.find("\u263A\u2665\u266B\u2191\u2591\u2588\u25A0"), std::string::npos) << shown;
+  // The CP437 pictures and blocks as Unicode, beside the title on its row:
+  // both in one capture, since the automatic pass soon moves the row away.
+  std::string shown;
+  ASSERT_TRUE(session.waitFor([&shown](const std::string& s) {
+    shown = s;
+    const std::size_t title = s.find("HELLO TERMINAL");
+    return title != std::string::npos &&
+           s.find("\u263A\u2665\u266B\u2191\u2591\u2588\u25A0", title) != std::string::npos;
+  })) << shown;
 
   // The automatic pass (15 rows down and back, half a second); then the
   // keys scroll: End to the bottom, Home to the top, PgDn with speed.
