@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <span>
 
@@ -43,6 +45,15 @@ class SilencedStderr {
   int saved_ = -1;
 };
 
+// The music made ahead of the device: topped up to kAheadMost when it falls
+// under kAheadLeast, so the music thread works some tens of milliseconds
+// once a second. A fade, the volume and a stop act on the samples as they
+// are handed out, so the depth adds no delay to them.
+constexpr std::size_t kAheadLeast = kAudioSampleRate;     // 1 s
+constexpr std::size_t kAheadMost = 2 * kAudioSampleRate;  // 2 s
+// How often the thread looks when the music has just started or stopped.
+constexpr auto kAheadLook = std::chrono::milliseconds(250);
+
 }  // namespace
 
 bool SdlAudioOutput::open(EmulatedPc& pc, bool quiet) {
@@ -57,7 +68,9 @@ bool SdlAudioOutput::open(EmulatedPc& pc, bool quiet) {
   wanted.freq = static_cast<int>(kAudioSampleRate);
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
-  wanted.samples = 1024;  // 21 ms
+  // 85 ms: the thread that feeds the device wakes 12 times a second, also
+  // when nothing sounds; what it hands over is made already.
+  wanted.samples = 4096;
   wanted.callback = audioCallback;
   wanted.userdata = &pc;
   SDL_AudioSpec obtained{};
@@ -67,10 +80,40 @@ bool SdlAudioOutput::open(EmulatedPc& pc, bool quiet) {
     return false;
   }
   SDL_PauseAudioDevice(device_, 0);
+  aheadStop_ = false;
+  ahead_ = std::thread([this, &pc] { renderAheadLoop(pc); });
   return true;
 }
 
+void SdlAudioOutput::renderAheadLoop(EmulatedPc& pc) {
+  std::unique_lock lock(aheadMutex_);
+  while (!aheadStop_) {
+    lock.unlock();
+    const std::size_t ahead = pc.renderAudioAhead(kAheadLeast, kAheadMost, kAudioSampleRate);
+    lock.lock();
+    // Back when the samples ahead fall to the low mark, or soon to see
+    // whether music that was not playing (or muted) plays now.
+    std::chrono::milliseconds wait = kAheadLook;
+    if (ahead > kAheadLeast) {
+      wait = std::clamp(std::chrono::milliseconds((ahead - kAheadLeast) * 1000 / kAudioSampleRate),
+                        std::chrono::milliseconds(10), kAheadLook);
+    }
+    aheadWake_.wait_for(lock, wait, [this] { return aheadStop_; });
+  }
+}
+
+void SdlAudioOutput::stopRenderingAhead() {
+  if (!ahead_.joinable()) return;
+  {
+    std::lock_guard lock(aheadMutex_);
+    aheadStop_ = true;
+  }
+  aheadWake_.notify_all();
+  ahead_.join();
+}
+
 void SdlAudioOutput::close() {
+  stopRenderingAhead();
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
     device_ = 0;

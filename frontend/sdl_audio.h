@@ -1,10 +1,16 @@
 // The emulated PC's sound through SDL's audio device: a callback on SDL's
 // audio thread renders the machine's output (music kit and speaker mixed)
-// as 16-bit mono. Only SDL's audio subsystem is started, so a front end
-// without a window can use it. Without a device the run is silent.
+// as 16-bit mono, from music that a thread of its own makes seconds ahead
+// in long runs (a processor that sleeps between short bursts of the OPL
+// runs them at about half speed). Only SDL's audio subsystem is started, so
+// a front end without a window can use it. Without a device the run is
+// silent.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "platform/emulated/emulated_pc.h"
 
@@ -21,13 +27,21 @@ class SdlAudioOutput {
   // With `quiet`, what the audio drivers print while they look for a device
   // is kept off the terminal (stderr goes to /dev/null meanwhile).
   bool open(platform::emulated::EmulatedPc& pc, bool quiet = false);
-  // Stops the callback; to be called before the machine goes away.
+  // Stops the callback and the music thread; to be called before the
+  // machine goes away.
   void close();
   bool playing() const { return device_ != 0; }
 
  private:
+  void renderAheadLoop(platform::emulated::EmulatedPc& pc);
+  void stopRenderingAhead();
+
   uint32_t device_ = 0;
   bool started_ = false;
+  std::thread ahead_;
+  std::mutex aheadMutex_;
+  std::condition_variable aheadWake_;
+  bool aheadStop_ = false;
 };
 
 }  // namespace frontend

@@ -299,6 +299,11 @@ ScannedFrame EmulatedPc::currentRegisters() const {
   return frame;
 }
 
+std::size_t EmulatedPc::renderAudioAhead(std::size_t least, std::size_t most, uint32_t sampleRate) {
+  if (sampleRate == 0 || volume_ == 0) return 0;
+  return impl_->musicKit->renderAhead(least, most, sampleRate);
+}
+
 void EmulatedPc::renderAudio(std::span<int16_t> out, uint32_t sampleRate) {
   std::fill(out.begin(), out.end(), int16_t{0});
   if (sampleRate == 0) return;

@@ -139,6 +139,19 @@ class SampledMusicKit : public MusicKit {
   // the sound chip does no work, and the next render() goes on in step.
   // For a muted output.
   virtual void skip(std::size_t samples, uint32_t sampleRate) = 0;
+  // When fewer than `least` samples at `sampleRate` are made and not yet
+  // handed out, makes more, up to `most`, so that the next render() calls
+  // only copy; gives how many are ahead then. For a thread that keeps a
+  // real-time output fed in long runs of work, which a processor does at
+  // about twice the speed of short runs between sleeps. render() gives the
+  // same samples either way. Kits that make their samples in render() make
+  // none here.
+  virtual std::size_t renderAhead(std::size_t least, std::size_t most, uint32_t sampleRate) {
+    (void)least;
+    (void)most;
+    (void)sampleRate;
+    return 0;
+  }
 };
 
 // Reads a whole file named as DOS names it (relative to the current DOS
@@ -270,6 +283,11 @@ class EmulatedPc final : public Pc {
   // Audio: the music kit and the speaker mixed, mono 16-bit, at the
   // volume. Thread-safe against the machine's thread.
   void renderAudio(std::span<int16_t> out, uint32_t sampleRate);
+  // The music kit's samples made ahead of renderAudio() (see
+  // SampledMusicKit::renderAhead), for the real-time output's own thread;
+  // none while the volume is 0, which makes no samples. Gives the samples
+  // ahead.
+  std::size_t renderAudioAhead(std::size_t least, std::size_t most, uint32_t sampleRate);
   // The output's volume in percent (0 to 100, 100 at start; more counts as
   // 100): the mixed samples times percent / 100, rounded toward zero. At 0
   // the output is silent and the music kit only keeps its time (skip()),

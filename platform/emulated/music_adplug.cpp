@@ -4,11 +4,13 @@
 // tick clock counted in rendered samples, and a fade applied to the samples.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -147,9 +149,10 @@ class HscEngine {
 constexpr uint32_t kMinSampleRate = 4000;
 constexpr uint32_t kMaxSampleRate = 384000;
 // The kit renders ahead in blocks of this much audio: the OPL runs once for
-// a whole block, and render() hands the block out in the pieces that its
+// a whole block, and render() hands the blocks out in the pieces that its
 // callers ask for. Shorter than a tick at any rate (55 ms at 18.2 Hz), so a
-// block holds at most one.
+// block holds at most one. render() makes a block when none is ahead;
+// renderAhead() makes many in a row.
 constexpr uint32_t kBlockMs = 10;
 constexpr std::size_t kMaxBlockSamples = std::size_t{kMaxSampleRate} * kBlockMs / 1000;
 
@@ -197,7 +200,7 @@ class AdplugMusicKit final : public SampledMusicKit {
     if (!bytes || hscModuleProblem(*bytes)) return false;
 
     auto block = std::make_unique<std::vector<uint8_t>>(std::move(*bytes));
-    std::lock_guard lock(mutex_);
+    const auto lock = lockKit();
     // The engine, and with it AdPlug, comes with the first module.
     if (!engine_) engine_ = HscEngine::create();
     if (!engine_) {
@@ -218,7 +221,7 @@ class AdplugMusicKit final : public SampledMusicKit {
   }
 
   void start() override {
-    std::lock_guard lock(mutex_);
+    const auto lock = lockKit();
     if (!loaded_ || playing_) return;
     engine_->rewind();
     engine_->discardChip();
@@ -231,17 +234,17 @@ class AdplugMusicKit final : public SampledMusicKit {
   }
 
   void fade() override {
-    std::lock_guard lock(mutex_);
+    const auto lock = lockKit();
     if (playing_) fading_ = true;
   }
 
   void stop() override {
-    std::lock_guard lock(mutex_);
+    const auto lock = lockKit();
     silenceLocked();
   }
 
   void free() override {
-    std::lock_guard lock(mutex_);
+    const auto lock = lockKit();
     if (!module_) return;
     silenceLocked();
     engine_->unload();
@@ -251,10 +254,10 @@ class AdplugMusicKit final : public SampledMusicKit {
 
   void render(std::span<int16_t> out, uint32_t sampleRate) override {
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return;
-    std::lock_guard lock(mutex_);
+    letWaitersGoFirst();
+    const auto lock = lockKit();
     if (!playing_) return;
     useRate(sampleRate);
-    engine_->useRate(sampleRate);
     for (std::size_t done = 0; done < out.size();) {
       if (aheadRead_ == ahead_.size()) renderBlock();
       const std::size_t count = takeAhead(out.size() - done);
@@ -265,7 +268,7 @@ class AdplugMusicKit final : public SampledMusicKit {
 
   void skip(std::size_t samples, uint32_t sampleRate) override {
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return;
-    std::lock_guard lock(mutex_);
+    const auto lock = lockKit();
     if (!playing_) return;
     useRate(sampleRate);
     // What is rendered ahead goes first, then the clock alone: the player
@@ -283,6 +286,25 @@ class AdplugMusicKit final : public SampledMusicKit {
     }
     // The next render() brings a fresh OPL up to the player's registers.
     engine_->discardChip();
+  }
+
+  std::size_t renderAhead(std::size_t least, std::size_t most, uint32_t sampleRate) override {
+    if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return 0;
+    std::unique_lock lock(mutex_);
+    if (!playing_) return 0;
+    useRate(sampleRate);
+    if (aheadCount() >= least) return aheadCount();
+    while (playing_ && rate_ == sampleRate && aheadCount() < most) {
+      renderBlock();
+      // Between blocks the audio thread and the program come first: a
+      // render() waits for one block at most.
+      if (waiting_.load(std::memory_order_relaxed) != 0) {
+        lock.unlock();
+        letWaitersGoFirst();
+        lock.lock();
+      }
+    }
+    return playing_ ? aheadCount() : 0;
   }
 
  private:
@@ -309,6 +331,26 @@ class AdplugMusicKit final : public SampledMusicKit {
     dropAhead();
   }
 
+  // Until the threads waiting in lockKit() have had the lock (the count
+  // drops as each takes it). A mutex may give the lock straight back to the
+  // thread that let it go, so a thread that calls the kit over and over
+  // (the audio thread, renderAhead() between its blocks) could keep the
+  // program waiting for as long as it goes on.
+  void letWaitersGoFirst() const {
+    while (waiting_.load(std::memory_order_relaxed) != 0) std::this_thread::yield();
+  }
+
+  // The kit's lock for every call but renderAhead(), which lets it go
+  // between its blocks while one of them waits.
+  std::unique_lock<std::mutex> lockKit() {
+    waiting_.fetch_add(1, std::memory_order_relaxed);
+    std::unique_lock lock(mutex_);
+    waiting_.fetch_sub(1, std::memory_order_relaxed);
+    return lock;
+  }
+
+  std::size_t aheadCount() const { return ahead_.size() - aheadRead_; }
+
   void dropAhead() {
     ahead_.clear();
     aheadRead_ = 0;
@@ -316,26 +358,37 @@ class AdplugMusicKit final : public SampledMusicKit {
     nextTickAhead_ = 0;
   }
 
-  // The next block: the player's ticks where they fall, the OPL's samples
-  // between them, as mono without the fade (the fade goes with the tick as
-  // render() hands the samples out, so that a fade() in between counts
-  // from the next tick as heard).
-  void renderBlock() {
-    const std::size_t length = std::size_t{rate_} * kBlockMs / 1000;
-    ahead_.resize(length);
+  // Lets go of the samples handed out once they are the larger part of
+  // what is held, with the ticks among them.
+  void compactAhead() {
+    if (aheadRead_ == 0 || aheadRead_ < ahead_.size() / 2) return;
+    ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(aheadRead_));
+    ticksAhead_.erase(ticksAhead_.begin(), ticksAhead_.begin() + static_cast<std::ptrdiff_t>(nextTickAhead_));
+    for (std::size_t& tick : ticksAhead_) tick -= aheadRead_;
     aheadRead_ = 0;
-    ticksAhead_.clear();
     nextTickAhead_ = 0;
+  }
+
+  // The next block after those ahead: the player's ticks where they fall,
+  // the OPL's samples between them, as mono without the fade (the fade goes
+  // with the tick as render() hands the samples out, so that a fade() in
+  // between counts from the next tick as heard).
+  void renderBlock() {
+    engine_->useRate(rate_);
+    compactAhead();
+    const std::size_t length = std::size_t{rate_} * kBlockMs / 1000;
+    const std::size_t first = ahead_.size();
+    ahead_.resize(first + length);
     std::array<int16_t, 2 * kMaxBlockSamples> stereo;
     for (std::size_t done = 0; done < length;) {
       if (tickDue()) {
         engine_->update();
-        ticksAhead_.push_back(done);
+        ticksAhead_.push_back(first + done);
       }
       const std::size_t count = std::min<std::size_t>(samplesToTick(), length - done);
       engine_->generate(stereo.data(), static_cast<int>(count));
       for (std::size_t i = 0; i < count; ++i) {
-        ahead_[done + i] = static_cast<int16_t>((int32_t{stereo[2 * i]} + int32_t{stereo[2 * i + 1]}) / 2);
+        ahead_[first + done + i] = static_cast<int16_t>((int32_t{stereo[2 * i]} + int32_t{stereo[2 * i + 1]}) / 2);
       }
       tickPhase_ += perSample() * count;
       done += count;
@@ -386,6 +439,7 @@ class AdplugMusicKit final : public SampledMusicKit {
   bool noticed_ = false;
 
   std::mutex mutex_;
+  std::atomic<int> waiting_{0};  // threads waiting in lockKit()
   std::unique_ptr<std::vector<uint8_t>> module_;
   std::optional<HscEngine> engine_;  // from the first load on
   bool loaded_ = false;              // a player on the engine's OPL
@@ -395,8 +449,8 @@ class AdplugMusicKit final : public SampledMusicKit {
   int volumeStep_ = kFadeSteps;
   uint32_t rate_ = 0;
   uint64_t tickPhase_ = 0;
-  // The block rendered ahead: its samples, how many are handed out, and
-  // where in it the player's ticks fell.
+  // The blocks rendered ahead: their samples, how many are handed out, and
+  // where among them the player's ticks fell.
   std::vector<int16_t> ahead_;
   std::size_t aheadRead_ = 0;
   std::vector<std::size_t> ticksAhead_;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string_view>
 
 #include "platform/emulated/crt_timing.h"
 #include "platform/emulated/emulated_pc.h"
@@ -321,6 +324,41 @@ TEST(Music, WithoutAFactoryTheKitIsSilentAndLoadsNothing) {
   pc.music().fade();
   pc.music().stop();
   pc.music().free();
+}
+
+// The music made ahead for a real-time output asks the kit for nothing while
+// the volume is 0 (a muted output makes no samples) or without a rate.
+TEST(Music, NothingIsMadeAheadWhileMuted) {
+  struct CountingKit final : SampledMusicKit {
+    explicit CountingKit(int& asked) : asked_(asked) {}
+    bool load(std::string_view) override { return true; }
+    void start() override {}
+    void fade() override {}
+    void stop() override {}
+    void free() override {}
+    void render(std::span<int16_t>, uint32_t) override {}
+    void skip(std::size_t, uint32_t) override {}
+    std::size_t renderAhead(std::size_t, std::size_t most, uint32_t) override {
+      ++asked_;
+      return most;
+    }
+    int& asked_;
+  };
+  int asked = 0;
+  EmulatedPcConfig config;
+  config.musicKitFactory = [&asked](DosFileReader, std::function<void(std::string_view)>) {
+    return std::make_unique<CountingKit>(asked);
+  };
+  EmulatedPc pc(std::move(config));
+  EXPECT_EQ(pc.renderAudioAhead(100, 200, 48000), 200u);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(pc.renderAudioAhead(100, 200, 0), 0u);
+  pc.setVolume(0);
+  EXPECT_EQ(pc.renderAudioAhead(100, 200, 48000), 0u);
+  EXPECT_EQ(asked, 1);
+  pc.setVolume(30);
+  EXPECT_EQ(pc.renderAudioAhead(100, 200, 48000), 200u);
+  EXPECT_EQ(asked, 2);
 }
 
 TEST(ProgramExit, ThrowsTheExitCode) {

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -418,8 +419,9 @@ TEST_F(MusicKitTest, StopSilencesAtOnceAndStartPlaysAgain) {
   kit->stop();
   kit->start();
   const auto first = render(*kit, 1000);
+  kit->renderAhead(kRate, 2 * kRate, kRate);
   kit->stop();
-  EXPECT_TRUE(silent(render(*kit, 1000)));
+  EXPECT_TRUE(silent(render(*kit, 1000))) << "nothing of what was made ahead";
   kit->stop();
   kit->start();
   const auto second = render(*kit, 1000);
@@ -580,17 +582,42 @@ class ReferenceRenderer {
   int step_ = kFadeSteps;
 };
 
-// Renders `count` samples in buffers of the sizes in `pieces`, in turn.
+// Renders `count` samples in buffers of the sizes in `pieces`, in turn,
+// with `beforePiece` called before each.
 std::vector<int16_t> renderInPieces(SampledMusicKit& kit, std::size_t count, uint32_t rate,
-                                    std::span<const std::size_t> pieces) {
+                                    std::span<const std::size_t> pieces,
+                                    const std::function<void()>& beforePiece = {}) {
   std::vector<int16_t> out(count, 0);
   for (std::size_t at = 0, i = 0; at < count; ++i) {
+    if (beforePiece) beforePiece();
     const std::size_t n = std::min(pieces[i % pieces.size()], count - at);
     kit.render(std::span(out).subspan(at, n), rate);
     at += n;
   }
   return out;
 }
+
+// A thread that keeps the kit's samples made ahead as the sdl front end's
+// music thread does (from 1 s up to 2 s, looking every few milliseconds),
+// while the test renders.
+class AheadThread {
+ public:
+  AheadThread(SampledMusicKit& kit, uint32_t rate)
+      : thread_([this, &kit, rate] {
+          while (!done_) {
+            kit.renderAhead(rate, 2 * rate, rate);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+          }
+        }) {}
+  ~AheadThread() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
 
 std::size_t firstDifference(std::span<const int16_t> a, std::span<const int16_t> b) {
   const auto [ai, bi] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
@@ -610,29 +637,64 @@ TEST_F(MusicKitTest, RenderingAheadGivesTheSamplesOfTheWholeModuleUnchanged) {
   const auto reference = ReferenceRenderer(module, kHeadlessRate).render(count);
 
   files["zelmuk.hsc"] = module;
+  // How the samples are made ahead of render(): not at all, by renderAhead()
+  // before every piece, or by a thread of their own.
+  enum class Ahead { None, BeforeEachPiece, Thread };
   struct Case {
     const char* name;
     std::vector<std::size_t> pieces;
     std::size_t samples;
+    Ahead ahead = Ahead::None;
   };
   const Case cases[] = {
       {"sdl buffers", {1024}, count},
       {"headless frames", {685, 686, 685}, count},
       {"odd pieces", {1, 7, 479, 481, 2637, 5000}, kHeadlessRate * 10},
+      {"made ahead before each piece", {4096, 1, 4095, 700}, count, Ahead::BeforeEachPiece},
+      {"made ahead by a thread", {4096}, count, Ahead::Thread},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto kit = makeKit();
     ASSERT_TRUE(kit->load("zelmuk.hsc"));
     kit->start();
-    const auto samples = renderInPieces(*kit, c.samples, kHeadlessRate, c.pieces);
+    std::function<void()> beforePiece;
+    if (c.ahead == Ahead::BeforeEachPiece) {
+      beforePiece = [&] { kit->renderAhead(kHeadlessRate, 3 * kHeadlessRate, kHeadlessRate); };
+    }
+    std::optional<AheadThread> thread;
+    if (c.ahead == Ahead::Thread) thread.emplace(*kit, kHeadlessRate);
+    const auto samples = renderInPieces(*kit, c.samples, kHeadlessRate, c.pieces, beforePiece);
     const auto expected = std::span(reference).first(c.samples);
     EXPECT_EQ(firstDifference(samples, expected), c.samples);
   }
 }
 
+// What renderAhead() gives: nothing while nothing plays, a top-up to `most`
+// only once fewer than `least` are ahead, and nothing at another rate than
+// render()'s until render() takes that rate.
+TEST_F(MusicKitTest, RenderAheadTopsUpBelowTheLowMark) {
+  files["zelmuk.hsc"] = builtModule();
+  auto kit = makeKit();
+  EXPECT_EQ(kit->renderAhead(kRate, 2 * kRate, kRate), 0u) << "no module";
+  ASSERT_TRUE(kit->load("zelmuk.hsc"));
+  EXPECT_EQ(kit->renderAhead(kRate, 2 * kRate, kRate), 0u) << "not started";
+  kit->start();
+  const std::size_t block = kRate / 100;
+  const std::size_t topped = kit->renderAhead(kRate, 2 * kRate, kRate);
+  EXPECT_GE(topped, 2 * kRate);
+  EXPECT_LT(topped, 2 * kRate + block);
+  render(*kit, 500);
+  EXPECT_EQ(kit->renderAhead(kRate, 2 * kRate, kRate), topped - kRate / 2) << "above the low mark: nothing made";
+  render(*kit, 1000);
+  EXPECT_GE(kit->renderAhead(kRate, 2 * kRate, kRate), 2 * kRate);
+  kit->stop();
+  EXPECT_EQ(kit->renderAhead(kRate, 2 * kRate, kRate), 0u) << "stopped";
+  EXPECT_TRUE(silent(render(*kit, 200)));
+}
+
 // fade() between two buffers steps from the next tick that is heard, though
-// the kit has made that tick's samples already.
+// the kit has made that tick's samples (and seconds more) already.
 TEST_F(MusicKitTest, FadeCountsFromTheNextTickHeard) {
   constexpr uint32_t kHeadlessRate = 48000;
   const auto module = builtModule();
@@ -646,6 +708,8 @@ TEST_F(MusicKitTest, FadeCountsFromTheNextTickHeard) {
     const std::size_t pieces[] = {700};
     std::vector<int16_t> expected = reference.render(before);
     EXPECT_EQ(renderInPieces(*kit, before, kHeadlessRate, pieces), expected);
+    // Seconds made ahead change nothing.
+    kit->renderAhead(kHeadlessRate, 3 * kHeadlessRate, kHeadlessRate);
     reference.fade();
     kit->fade();
     expected = reference.render(2 * kHeadlessRate);
