@@ -2,15 +2,20 @@
 # Program-level figures of the real programs in real time:
 #   - CPU time per second of wall time (all threads, audio included) of the
 #     browser waiting for a key, the scroller's automatic pass over a 255-row
-#     file and logoshow's bars, in the sdl front end under Xvfb and in the
-#     terminal front end under tmux; the display server's own share beside it;
+#     file (and, in the sdl front end, over 819 rows: 20 s, long enough to
+#     hold five of the music's four-second runs of work, where 5.5 s holds
+#     one or two) and logoshow's bars, in the sdl front end under Xvfb and in
+#     the terminal front end under tmux; the display server's own share
+#     beside it;
+#   - the anchor of the figures with music: what the music's OPL costs on
+#     this machine rendered back to back (tma_bench, when it is built);
 #   - the sdl front end's frame pacing over 60 s of logoshow (every frame of
 #     the bars is a new picture): the spread of the intervals between
 #     presented frames and the frames missed;
 #   - the time from the start of `viewer FILE` to its first presented frame.
 #
 # Usage: bench/programs.sh [BUILD_DIR]     (default: build; run from anywhere)
-# Environment: PACING_SECONDS (60), MEASURE_SECONDS (8); SDL_ONLY=1 measures
+# Environment: PACING_SECONDS (60), MEASURE_SECONDS (20); SDL_ONLY=1 measures
 # only the CPU of the sdl front end (for before-and-after runs of it).
 # Needs Xvfb, tmux and python3. Sound goes to SDL's "disk" driver writing
 # /dev/null, which asks for samples in real time as a sound card does, so the
@@ -23,7 +28,7 @@ BUILD=${1:-$ROOT/build}
 VIEWER=$BUILD/bin/viewer
 LOGOSHOW=$BUILD/bin/logoshow
 PACING_SECONDS=${PACING_SECONDS:-60}
-MEASURE_SECONDS=${MEASURE_SECONDS:-8}
+MEASURE_SECONDS=${MEASURE_SECONDS:-20}
 for tool in Xvfb tmux python3; do
   command -v "$tool" >/dev/null || { echo "programs.sh: $tool is needed" >&2; exit 2; }
 done
@@ -52,6 +57,10 @@ for row in range(1, 301):
     cells = "".join("\x1b[1;3%d;4%dm\xdb\xb1" % ((row + i) % 8, i % 8) for i in range(20))
     rows.append(cells + " row %d\r\n" % row)
 open(os.path.join(folder, "TALL.ANS"), "wb").write("".join(rows).encode("latin-1"))
+for row in range(301, 901):
+    cells = "".join("\x1b[1;3%d;4%dm\xdb\xb1" % ((row + i) % 8, i % 8) for i in range(20))
+    rows.append(cells + " row %d\r\n" % row)
+open(os.path.join(folder, "TALL900.ANS"), "wb").write("".join(rows).encode("latin-1"))
 for i in range(12):
     open(os.path.join(folder, "ART%02d.ANS" % i), "wb").write(b"\x1b[1;34mart\r\n")
 EOF
@@ -188,10 +197,27 @@ measure cpu-sdl "browser waiting for a key" 2 "$MEASURE_SECONDS" "$XVFB_PID" \
   "$VIEWER" --frontend=sdl "$WORK/art/"
 measure cpu-sdl "browser waiting, no music" 2 "$MEASURE_SECONDS" "$XVFB_PID" \
   "$VIEWER" --frontend=sdl --music= "$WORK/art/"
-# The automatic pass over 255 rows takes 460 frames, 6.6 s.
+# The automatic pass over 255 rows takes 460 frames, 6.6 s; over 819 rows
+# 22 s.
 measure cpu-sdl "scroller automatic pass, 255 rows" 0.5 5.5 "$XVFB_PID" \
   "$VIEWER" --frontend=sdl "$WORK/art/TALL.ANS"
+measure cpu-sdl "scroller automatic pass, 819 rows" 0.5 20 "$XVFB_PID" \
+  "$VIEWER" --frontend=sdl --rows=819 "$WORK/art/TALL900.ANS"
 measure cpu-sdl "logoshow bars" 1 "$MEASURE_SECONDS" "$XVFB_PID" "$LOGOSHOW" --frontend=sdl
+if [[ -x $BUILD/bin/tma_bench ]]; then
+  # The floor of the figures with music: 48,000 samples a second of the OPL
+  # alone, back to back, as a share of a core.
+  (cd "$ROOT" && "$BUILD/bin/tma_bench" --benchmark_filter='BM_MusicRender/1024$' --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true 2>/dev/null) | python3 -c '
+import re, sys
+for line in sys.stdin:
+    m = re.match(r"BM_MusicRender/1024_median.*audio_s_per_cpu_s=([\d.]+)(k?)/s", line)
+    if m:
+        rate = float(m.group(1)) * (1000 if m.group(2) else 1)
+        print("%-34s %6.2f %%   (the music alone, back to back: %.1f s of music a CPU second)" % (
+            "anchor: the OPL alone", 100 / rate, rate))
+'
+fi
 [[ ${SDL_ONLY:-} = 1 ]] && exit 0
 
 echo

@@ -37,7 +37,7 @@ VIEWER=$BUILD/bin/viewer
 CORPUS=$ROOT/../shared/corpus/ansi
 PAIRS=${PAIRS:-30}
 export PACING_SECONDS=${PACING_SECONDS:-10}
-export MEASURE_SECONDS=${MEASURE_SECONDS:-8}
+export MEASURE_SECONDS=${MEASURE_SECONDS:-20}
 for tool in python3 ansilove; do
   command -v "$tool" >/dev/null || { echo "targets.sh: $tool is needed" >&2; exit 2; }
 done
@@ -223,9 +223,8 @@ def sections(path):
 ours = sections(sys.argv[1])
 before = sections(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2] else {}
 targets = [  # section, words in the label, target % of a core, words the label must not hold
-    ("sdl", ["browser", "with music"], 3.0, []),
-    ("sdl", ["browser", "without music"], 0.3, []),
     ("sdl", ["browser"], 3.0, ["music"]),
+    ("sdl", ["browser", "no music"], 0.3, []),
     ("sdl", ["automatic pass"], 6.0, []),
     ("sdl", ["logoshow"], 4.0, []),
 ]
@@ -235,6 +234,11 @@ for section, words, target, without in targets:
             continue
         print("%-44s %6.2f %% of a core   target <= %.1f %%  %s" % (
             "sdl: " + label, own, target, "MET" if own <= target else "NOT MET"))
+for line in open(sys.argv[1]):
+    if line.startswith("anchor: the OPL alone"):
+        share = line.split()[4]
+        print("%-44s %6s %% of a core   (the floor of the figures with music on this machine)" % (
+            "  anchor: the music's OPL back to back", share))
 for (s, label), (own, server) in sorted(ours.items()):
     if s != "terminal" or "automatic pass" not in label:
         continue

@@ -46,11 +46,12 @@ class SilencedStderr {
 };
 
 // The music made ahead of the device: topped up to kAheadMost when it falls
-// under kAheadLeast, so the music thread works some tens of milliseconds
-// once a second. A fade, the volume and a stop act on the samples as they
-// are handed out, so the depth adds no delay to them.
+// under kAheadLeast, so the music thread runs the OPL for four seconds of
+// music at a time (under a tenth of a second of work) and sleeps between.
+// A fade, the volume and a stop act on the samples as they are handed out,
+// so the depth adds no delay to them.
 constexpr std::size_t kAheadLeast = kAudioSampleRate;     // 1 s
-constexpr std::size_t kAheadMost = 2 * kAudioSampleRate;  // 2 s
+constexpr std::size_t kAheadMost = 5 * kAudioSampleRate;  // 5 s
 // How often the thread looks when the music has just started or stopped.
 constexpr auto kAheadLook = std::chrono::milliseconds(250);
 
