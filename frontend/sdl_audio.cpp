@@ -52,6 +52,9 @@ class SilencedStderr {
 // so the depth adds no delay to them.
 constexpr std::size_t kAheadLeast = kAudioSampleRate;     // 1 s
 constexpr std::size_t kAheadMost = 5 * kAudioSampleRate;  // 5 s
+// A run is made in steps of this much, one straight after the other, so
+// that close() waits for one step at most.
+constexpr std::size_t kAheadStep = kAudioSampleRate / 4;  // 0.25 s
 // How often the thread looks when the music has just started or stopped.
 constexpr auto kAheadLook = std::chrono::milliseconds(250);
 
@@ -90,7 +93,17 @@ void SdlAudioOutput::renderAheadLoop(EmulatedPc& pc) {
   std::unique_lock lock(aheadMutex_);
   while (!aheadStop_) {
     lock.unlock();
-    const std::size_t ahead = pc.renderAudioAhead(kAheadLeast, kAheadMost, kAudioSampleRate);
+    // How much is ahead (a least of 0 makes nothing); under the low mark, a
+    // run up to kAheadMost, step after step. A step that falls short (the
+    // music stopped or was muted) ends the run.
+    std::size_t ahead = pc.renderAudioAhead(0, 0, kAudioSampleRate);
+    if (ahead < kAheadLeast) {
+      while (!aheadStop_ && ahead < kAheadMost) {
+        const std::size_t target = std::min(ahead + kAheadStep, kAheadMost);
+        ahead = pc.renderAudioAhead(target, target, kAudioSampleRate);
+        if (ahead < target) break;
+      }
+    }
     lock.lock();
     // Back when the samples ahead fall to the low mark, or soon to see
     // whether music that was not playing (or muted) plays now.
@@ -99,7 +112,7 @@ void SdlAudioOutput::renderAheadLoop(EmulatedPc& pc) {
       wait = std::clamp(std::chrono::milliseconds((ahead - kAheadLeast) * 1000 / kAudioSampleRate),
                         std::chrono::milliseconds(10), kAheadLook);
     }
-    aheadWake_.wait_for(lock, wait, [this] { return aheadStop_; });
+    aheadWake_.wait_for(lock, wait, [this] { return aheadStop_.load(); });
   }
 }
 

@@ -7,6 +7,7 @@
 // silent.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -41,7 +42,7 @@ class SdlAudioOutput {
   std::thread ahead_;
   std::mutex aheadMutex_;
   std::condition_variable aheadWake_;
-  bool aheadStop_ = false;
+  std::atomic<bool> aheadStop_ = false;  // set under aheadMutex_, read without it too
 };
 
 }  // namespace frontend

@@ -144,8 +144,9 @@ class SampledMusicKit : public MusicKit {
   // only copy; gives how many are ahead then. For a thread that keeps a
   // real-time output fed in long runs of work, which a processor does at
   // about twice the speed of short runs between sleeps. render() gives the
-  // same samples either way. Kits that make their samples in render() make
-  // none here.
+  // same samples either way. With `least` 0 it makes nothing and tells how
+  // many are ahead. Kits that make their samples in render() make none
+  // here.
   virtual std::size_t renderAhead(std::size_t least, std::size_t most, uint32_t sampleRate) {
     (void)least;
     (void)most;
