@@ -199,8 +199,9 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   }
 
   // Sound is a bonus: without a device the run is silent, and what the
-  // audio drivers say while they look for one stays off the terminal.
-  audio_.open(pc, true);
+  // audio drivers say while they look for one stays off the terminal. The
+  // device is opened when the machine first sounds (here or in a frame).
+  audio_.openWhenSounding(pc, true);
   return true;
 }
 
@@ -224,6 +225,7 @@ void SdlHost::close() {
 }
 
 void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
+  audio_.openWhenSounding(pc, true);
   // The picture is made ready before the wait for its moment, so that only
   // the present itself falls after it: steadier intervals between frames.
   const bool changed = capturePictureState(frame, pc.textMemory(), picture_);

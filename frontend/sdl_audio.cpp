@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +47,24 @@ class SilencedStderr {
   int saved_ = -1;
 };
 
+// Every signal held back for as long as it lives, so that the threads made
+// meanwhile (SDL's audio thread, the music thread) take none: the stop
+// signals go to the machine's thread, whose waits they cut short.
+class BlockedSignals {
+ public:
+  BlockedSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous_);
+  }
+  ~BlockedSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  BlockedSignals(const BlockedSignals&) = delete;
+  BlockedSignals& operator=(const BlockedSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // The music made ahead of the device: topped up to kAheadMost when it falls
 // under kAheadLeast, so the music thread runs the OPL for four seconds of
 // music at a time (under a tenth of a second of work) and sleeps between.
@@ -64,6 +84,7 @@ bool SdlAudioOutput::open(EmulatedPc& pc, bool quiet) {
   close();
   std::optional<SilencedStderr> silenced;
   if (quiet) silenced.emplace();
+  const BlockedSignals blocked;
   // The front ends handle the signals themselves.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -72,9 +93,9 @@ bool SdlAudioOutput::open(EmulatedPc& pc, bool quiet) {
   wanted.freq = static_cast<int>(kAudioSampleRate);
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
-  // 85 ms: the thread that feeds the device wakes 12 times a second, also
-  // when nothing sounds; what it hands over is made already.
-  wanted.samples = 4096;
+  // 43 ms: the thread that feeds the device wakes 23 times a second, and
+  // what it hands over is made already.
+  wanted.samples = 2048;
   wanted.callback = audioCallback;
   wanted.userdata = &pc;
   SDL_AudioSpec obtained{};
@@ -89,7 +110,14 @@ bool SdlAudioOutput::open(EmulatedPc& pc, bool quiet) {
   return true;
 }
 
+void SdlAudioOutput::openWhenSounding(EmulatedPc& pc, bool quiet) {
+  if (tried_ || !pc.sounding()) return;
+  tried_ = true;
+  open(pc, quiet);
+}
+
 void SdlAudioOutput::renderAheadLoop(EmulatedPc& pc) {
+  pthread_setname_np(pthread_self(), "music ahead");  // for top, perf and the tests
   std::unique_lock lock(aheadMutex_);
   while (!aheadStop_) {
     lock.unlock();

@@ -28,6 +28,10 @@ class SdlAudioOutput {
   // With `quiet`, what the audio drivers print while they look for a device
   // is kept off the terminal (stderr goes to /dev/null meanwhile).
   bool open(platform::emulated::EmulatedPc& pc, bool quiet = false);
+  // open() the first time `pc` sounds (EmulatedPc::sounding), once: for the
+  // front ends to call every frame, so that a run without sound never takes
+  // the sound device nor wakes a thread to feed it silence.
+  void openWhenSounding(platform::emulated::EmulatedPc& pc, bool quiet = false);
   // Stops the callback and the music thread; to be called before the
   // machine goes away.
   void close();
@@ -39,6 +43,7 @@ class SdlAudioOutput {
 
   uint32_t device_ = 0;
   bool started_ = false;
+  bool tried_ = false;  // openWhenSounding() has opened, or failed to
   std::thread ahead_;
   std::mutex aheadMutex_;
   std::condition_variable aheadWake_;

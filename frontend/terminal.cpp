@@ -222,9 +222,9 @@ bool TerminalHost::open(EmulatedPc& pc, std::string& error) {
   raw.c_cc[VTIME] = 0;
   terminalState.raw = raw;
 
-  // Sound first, while the drivers' complaints (if any) cannot spoil the
-  // picture; they are kept off the terminal anyway.
-  audio_.open(pc, true);
+  // Sound when the machine first sounds (here, or in a frame); what the
+  // drivers say while they look for a device is kept off the terminal.
+  audio_.openWhenSounding(pc, true);
 
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   quitFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -313,6 +313,7 @@ void TerminalHost::checkSize() {
 }
 
 void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
+  audio_.openWhenSounding(pc, true);
   pace(pc);
   readInput(pc);
   if (takeStopSignals() > 0) {

@@ -299,6 +299,8 @@ ScannedFrame EmulatedPc::currentRegisters() const {
   return frame;
 }
 
+bool EmulatedPc::sounding() const { return impl_->musicKit->playing() || impl_->pit.speakerOn(); }
+
 std::size_t EmulatedPc::renderAudioAhead(std::size_t least, std::size_t most, uint32_t sampleRate) {
   if (sampleRate == 0 || volume_ == 0) return 0;
   return impl_->musicKit->renderAhead(least, most, sampleRate);

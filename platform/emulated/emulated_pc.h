@@ -153,6 +153,9 @@ class SampledMusicKit : public MusicKit {
     (void)sampleRate;
     return 0;
   }
+  // True from start() to stop(): while render() may add anything. A kit
+  // that cannot tell says true.
+  virtual bool playing() const { return true; }
 };
 
 // Reads a whole file named as DOS names it (relative to the current DOS
@@ -289,6 +292,10 @@ class EmulatedPc final : public Pc {
   // none while the volume is 0, which makes no samples. Gives the samples
   // ahead.
   std::size_t renderAudioAhead(std::size_t least, std::size_t most, uint32_t sampleRate);
+  // True while the music kit plays or the speaker is switched on: a
+  // real-time output opens its device the first time, so a run that never
+  // sounds takes no sound device (and no thread to feed it).
+  bool sounding() const;
   // The output's volume in percent (0 to 100, 100 at start; more counts as
   // 100): the mixed samples times percent / 100, rounded toward zero. At 0
   // the output is silent and the music kit only keeps its time (skip()),

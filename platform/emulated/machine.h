@@ -61,6 +61,7 @@ class SilentMusicKit final : public SampledMusicKit {
   void free() override {}
   void render(std::span<int16_t>, uint32_t) override {}
   void skip(std::size_t, uint32_t) override {}
+  bool playing() const override { return false; }
 };
 
 // Where the scan-out is between its events: before frame 0, in a frame's

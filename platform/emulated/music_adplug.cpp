@@ -288,6 +288,8 @@ class AdplugMusicKit final : public SampledMusicKit {
     engine_->discardChip();
   }
 
+  bool playing() const override { return playing_; }
+
   std::size_t renderAhead(std::size_t least, std::size_t most, uint32_t sampleRate) override {
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return 0;
     std::unique_lock lock(mutex_);
@@ -444,7 +446,7 @@ class AdplugMusicKit final : public SampledMusicKit {
   std::optional<HscEngine> engine_;  // from the first load on
   bool loaded_ = false;              // a player on the engine's OPL
   uint64_t refreshMilliHz_ = 18200;
-  bool playing_ = false;
+  std::atomic<bool> playing_ = false;  // written under mutex_; playing() reads it without
   bool fading_ = false;
   int volumeStep_ = kFadeSteps;
   uint32_t rate_ = 0;

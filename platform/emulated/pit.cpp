@@ -86,6 +86,11 @@ uint8_t Pit::readSpeakerControl(uint64_t ns) const {
   return v;
 }
 
+bool Pit::speakerOn() const {
+  std::lock_guard lock(mutex_);
+  return (speakerControl_ & (kSpeakerGate | kSpeakerData)) == (kSpeakerGate | kSpeakerData);
+}
+
 void Pit::mixSpeaker(std::span<int16_t> out, uint32_t sampleRate) {
   std::lock_guard lock(mutex_);
   if ((speakerControl_ & (kSpeakerGate | kSpeakerData)) != (kSpeakerGate | kSpeakerData)) return;

@@ -39,6 +39,8 @@ class Pit {
 
   void writeSpeakerControl(uint8_t value);  // port 61h
   uint8_t readSpeakerControl(uint64_t ns) const;
+  // Gate and data both on: the speaker sounds channel 2's wave.
+  bool speakerOn() const;
 
   // Adds the speaker's square wave into `out` at `sampleRate`; each sample is
   // the wave's mean over the sample's interval, which keeps the aliasing of

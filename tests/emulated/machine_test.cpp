@@ -296,8 +296,12 @@ TEST(Speaker, SquareWaveAtTheDivisorsFrequency) {
   std::vector<int16_t> samples(48000);
   pc.renderAudio(samples, 48000);
   EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; }));
+  EXPECT_FALSE(pc.sounding());
 
+  pc.outb(kSpeakerControlPort, pc.inb(kSpeakerControlPort) | kSpeakerGate);
+  EXPECT_FALSE(pc.sounding()) << "the gate alone runs channel 2 without the speaker";
   pc.outb(kSpeakerControlPort, pc.inb(kSpeakerControlPort) | kSpeakerGate | kSpeakerData);
+  EXPECT_TRUE(pc.sounding());
   pc.outb(kPitCommandPort, kPitChannel2SquareWave);
   pc.outb(kPitChannel2Port, 596 & 0xFF);  // 2002 Hz
   pc.outb(kPitChannel2Port, 596 >> 8);
@@ -315,6 +319,7 @@ TEST(Speaker, SquareWaveAtTheDivisorsFrequency) {
   pc.outb(kSpeakerControlPort, pc.inb(kSpeakerControlPort) & ~(kSpeakerGate | kSpeakerData));
   pc.renderAudio(samples, 48000);
   EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; }));
+  EXPECT_FALSE(pc.sounding());
 }
 
 TEST(Music, WithoutAFactoryTheKitIsSilentAndLoadsNothing) {

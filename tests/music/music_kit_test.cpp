@@ -670,7 +670,7 @@ TEST_F(MusicKitTest, RenderingAheadGivesTheSamplesOfTheWholeModuleUnchanged) {
   }
 }
 
-// What renderAhead() gives: nothing while nothing plays, a top-up to `most`
+// What renderAhead() gives (and playing() says): nothing while nothing plays, a top-up to `most`
 // only once fewer than `least` are ahead, and nothing at another rate than
 // render()'s until render() takes that rate.
 TEST_F(MusicKitTest, RenderAheadTopsUpBelowTheLowMark) {
@@ -679,7 +679,9 @@ TEST_F(MusicKitTest, RenderAheadTopsUpBelowTheLowMark) {
   EXPECT_EQ(kit->renderAhead(kRate, 2 * kRate, kRate), 0u) << "no module";
   ASSERT_TRUE(kit->load("zelmuk.hsc"));
   EXPECT_EQ(kit->renderAhead(kRate, 2 * kRate, kRate), 0u) << "not started";
+  EXPECT_FALSE(kit->playing());
   kit->start();
+  EXPECT_TRUE(kit->playing());
   const std::size_t block = kRate / 100;
   const std::size_t topped = kit->renderAhead(kRate, 2 * kRate, kRate);
   EXPECT_GE(topped, 2 * kRate);
@@ -689,6 +691,7 @@ TEST_F(MusicKitTest, RenderAheadTopsUpBelowTheLowMark) {
   render(*kit, 1000);
   EXPECT_GE(kit->renderAhead(kRate, 2 * kRate, kRate), 2 * kRate);
   kit->stop();
+  EXPECT_FALSE(kit->playing());
   EXPECT_EQ(kit->renderAhead(kRate, 2 * kRate, kRate), 0u) << "stopped";
   EXPECT_TRUE(silent(render(*kit, 200)));
 }

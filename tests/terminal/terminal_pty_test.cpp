@@ -1,5 +1,6 @@
 // The terminal front end on a pseudo-terminal of the test's own: a flood of
-// typed bytes costs constant memory, and two quick Ctrl-C end the run.
+// typed bytes costs constant memory, two quick Ctrl-C end the run, and the
+// sound device is taken only once the machine sounds.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -8,10 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/support/art_rig.h"
 
@@ -25,17 +29,29 @@ const char* const kViewer = nullptr;
 
 using Clock = std::chrono::steady_clock;
 
-// The viewer on a 100x30 pty, showing `art`.
+// The viewer on a 100x30 pty, showing `art` from its folder, with `options`
+// before it and `environment` added to its own.
 class PtyViewer {
  public:
-  explicit PtyViewer(const std::string& art) {
+  explicit PtyViewer(const std::string& art, std::vector<std::string> options = {},
+                     const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    std::vector<std::string> arguments{kViewer, "--frontend=terminal"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(art);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     struct winsize size {};
     size.ws_row = 30;
     size.ws_col = 100;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
+      // In the art's folder: a music module in the test's own folder would
+      // be the program's music.
+      if (chdir(std::filesystem::path(art).parent_path().c_str()) != 0) _exit(126);
       setenv("TERM", "xterm-256color", 1);
-      execl(kViewer, kViewer, "--frontend=terminal", art.c_str(), static_cast<char*>(nullptr));
+      for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+      execv(kViewer, argv.data());
       _exit(127);
     }
   }
@@ -47,6 +63,7 @@ class PtyViewer {
     if (master_ >= 0) ::close(master_);
   }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // Reads what the viewer draws for `seconds`, writing `typed` (if any)
   // whenever the pty takes it; stops early once the viewer has ended.
@@ -107,6 +124,57 @@ TEST(TerminalPtyTest, AFloodOfKeysCostsConstantMemoryAndTwoCtrlCEndTheRun) {
   viewer.pump(10.0);
   ASSERT_TRUE(viewer.ended());
   EXPECT_EQ(viewer.exitCode(), 3);
+}
+
+// The threads of a sound device being fed: SDL's audio thread and the
+// program's music thread.
+struct SoundThreads {
+  int sdlAudio = 0;
+  int music = 0;
+};
+
+SoundThreads soundThreads(pid_t pid) {
+  SoundThreads found;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("SDLAudio", 0) == 0) ++found.sdlAudio;
+    if (name == "music ahead") ++found.music;
+  }
+  return found;
+}
+
+// A run with the music opens the sound device (SDL's "disk" driver, which
+// needs no sound card) and feeds it; a run without music or any other sound
+// never opens it: no device taken, no thread waking to feed it silence.
+TEST(TerminalPtyTest, TheSoundDeviceIsTakenOnlyOnceTheMachineSounds) {
+  if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
+  test_support::TempFolder folder;
+  folder.write("ART.ANS", "\x1b[1;33mQUIET\r\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool sounds;
+  };
+  const Case cases[] = {
+      {"the viewer's music", {}, true},
+      {"no music", {"--music="}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyViewer viewer((folder.path() / "ART.ANS").string(), c.options, {{"SDL_AUDIODRIVER", "disk"}});
+    ASSERT_TRUE(viewer.started());
+    viewer.pump(1.5);
+    ASSERT_FALSE(viewer.ended());
+    const SoundThreads threads = soundThreads(viewer.pid());
+    EXPECT_EQ(threads.sdlAudio, c.sounds ? 1 : 0);
+    EXPECT_EQ(threads.music, c.sounds ? 1 : 0);
+    viewer.type("\x03\x03");
+    viewer.pump(10.0);
+    EXPECT_TRUE(viewer.ended());
+  }
 }
 
 }  // namespace
