@@ -35,7 +35,6 @@ class SdlAudioOutput {
   // Stops the callback and the music thread; to be called before the
   // machine goes away.
   void close();
-  bool playing() const { return device_ != 0; }
 
  private:
   void renderAheadLoop(platform::emulated::EmulatedPc& pc);

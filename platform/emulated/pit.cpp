@@ -86,14 +86,18 @@ uint8_t Pit::readSpeakerControl(uint64_t ns) const {
   return v;
 }
 
+bool Pit::speakerOnLocked() const {
+  return (speakerControl_ & (kSpeakerGate | kSpeakerData)) == (kSpeakerGate | kSpeakerData);
+}
+
 bool Pit::speakerOn() const {
   std::lock_guard lock(mutex_);
-  return (speakerControl_ & (kSpeakerGate | kSpeakerData)) == (kSpeakerGate | kSpeakerData);
+  return speakerOnLocked();
 }
 
 void Pit::mixSpeaker(std::span<int16_t> out, uint32_t sampleRate) {
   std::lock_guard lock(mutex_);
-  if ((speakerControl_ & (kSpeakerGate | kSpeakerData)) != (kSpeakerGate | kSpeakerData)) return;
+  if (!speakerOnLocked()) return;
   const double frequency = static_cast<double>(kPitClockHz) / divisor_;
   const double step = frequency / sampleRate;
   if (step >= 0.5) return;               // above the Nyquist limit: nothing audible

@@ -48,6 +48,8 @@ class Pit {
   void mixSpeaker(std::span<int16_t> out, uint32_t sampleRate);
 
  private:
+  bool speakerOnLocked() const;  // with mutex_ held
+
   mutable std::mutex mutex_;
   uint8_t speakerControl_ = 0;
   uint32_t divisor_ = 65536;

@@ -670,9 +670,9 @@ TEST_F(MusicKitTest, RenderingAheadGivesTheSamplesOfTheWholeModuleUnchanged) {
   }
 }
 
-// What renderAhead() gives (and playing() says): nothing while nothing plays, a top-up to `most`
-// only once fewer than `least` are ahead, and nothing at another rate than
-// render()'s until render() takes that rate.
+// What renderAhead() gives: nothing without a module, before start() and
+// after stop(), and a top-up to `most` only once fewer than `least` are
+// ahead; playing() is true from start() to stop().
 TEST_F(MusicKitTest, RenderAheadTopsUpBelowTheLowMark) {
   files["zelmuk.hsc"] = builtModule();
   auto kit = makeKit();
