@@ -48,10 +48,48 @@ record() {
     --shot=15:"$out/browser.15.png" --shot=35:"$out/browser.35.png" \
     --frame-log="$out/browser.frames" --wav="$out/browser.wav" --max-frames=2000 \
     -- art/samples/ >"$out/browser.stdout" 2>"$out/browser.stderr" || echo "exit $?" >>"$out/browser.stdout"
+  # The formats corpus exported as the viewer reads it today.
+  local formats=()
+  for file in ../shared/corpus/formats/*; do
+    case $file in *.tsv | *.md) continue ;; esac
+    [ -f "$file" ] && formats+=("$file")
+  done
+  [ ${#formats[@]} -eq 0 ] || "$bin/viewer" --export="$out/formats-export/" "${formats[@]}" >/dev/null 2>&1 || true
+  # A drawing taller than text memory (the extended-memory canvas streamed
+  # through the ring), wide art panned, a modem-speed playback, LF line ends.
+  local tall=$out/tall.ans
+  python3 -c '
+import sys
+rows = []
+for r in range(2000):
+    rows.append("\x1b[%d;%dm%04d %s" % (30 + r % 8, 40 + (r // 8) % 8, r, "#" * (r % 70)))
+sys.stdout.write("\r\n".join(rows))' >"$tall"
+  "$bin/viewer" "${common[@]}" --rows=all --keys='@60 End +200 PgUp +100 Home +200 Esc' \
+    --shot=150:"$out/tall.150.png" --shot=400:"$out/tall.400.png" --dump=300:"$out/tall.300.mem" \
+    --frame-log="$out/tall.frames" --max-frames=2000 -- "$tall" >"$out/tall.stdout" 2>"$out/tall.stderr" \
+    || echo "exit $?" >>"$out/tall.stdout"
+  "$bin/viewer" --rows=all --export="$out/tall.export.png" "$tall" >/dev/null 2>&1 || true
+  rm -f "$tall"
+  local run
+  for run in "logoff.132.ans|--keys=@60 Right +40 Right +40 End +100 Left +100 Esc" \
+    "splash.132.ans|--width=160|--keys=@60 Right +60 Down +100 Esc" \
+    "tetris.ans|--line-ends=auto|--keys=@60 Down +100 Esc" \
+    "LDA-GARFIELD.ANS|--baud=9600|--keys=@400 Esc" \
+    "CC-ICE1.ICE|--sauce-flags=off|--keys=@60 Down +100 Esc"; do
+    file=$corpus/${run%%|*}
+    [ -f "$file" ] || continue
+    name=variant-$(basename "$file")
+    IFS='|' read -r -a extra <<<"${run#*|}"
+    "$bin/viewer" "${common[@]}" "${extra[@]}" --shot=100:"$out/$name.100.png" \
+      --shot=250:"$out/$name.250.png" --dump=200:"$out/$name.200.mem" --frame-log="$out/$name.frames" \
+      --max-frames=1500 -- "$file" >"$out/$name.stdout" 2>"$out/$name.stderr" || echo "exit $?" >>"$out/$name.stdout"
+  done
   "$bin/logoshow" --frontend=headless --keys='@400 Space' --shot=3:"$out/logoshow.3.png" \
     --shot=300:"$out/logoshow.300.png" --dump=100:"$out/logoshow.100.mem" \
     --frame-log="$out/logoshow.frames" --wav="$out/logoshow.wav" \
     >"$out/logoshow.stdout" 2>"$out/logoshow.stderr" || echo "exit $?" >>"$out/logoshow.stdout"
+  # Messages that name an output name it by the record's folder: compared as OUT.
+  sed -i "s#$out#OUT#g" "$out"/*.stderr
 }
 
 # Compares two records: every file of the reference must be in the fresh
