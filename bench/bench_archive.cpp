@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/dos_filesystem.h"
+#include "platform/emulated/dos/dos_filesystem.h"
 #include "tests/dos/archive_writer.h"
 #include "tests/dos/host_tree.h"
 

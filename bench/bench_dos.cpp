@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/emulated/dos_filesystem.h"
+#include "platform/emulated/dos/dos_filesystem.h"
 #include "tests/dos/host_tree.h"
 
 namespace {

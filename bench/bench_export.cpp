@@ -10,9 +10,9 @@
 #include <string>
 
 #include "frontend/export.h"
-#include "platform/emulated/composer.h"
-#include "platform/emulated/png.h"
-#include "platform/emulated/vga_tables.h"
+#include "frontend/picture/composer.h"
+#include "frontend/picture/png.h"
+#include "platform/emulated/vga/vga_tables.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "frontend/sharp_scaler.h"
-#include "platform/emulated/composer.h"
+#include "frontend/picture/composer.h"
 #include "platform/emulated/emulated_pc.h"
-#include "platform/emulated/scan_out.h"
-#include "platform/emulated/vga_tables.h"
+#include "platform/emulated/vga/scan_out.h"
+#include "platform/emulated/vga/vga_tables.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/emulated/music_kit.h"
+#include "platform/emulated/music/music_kit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "frontend/title.h"
-#include "platform/emulated/dos_names.h"
+#include "platform/emulated/dos/dos_names.h"
 
 namespace frontend {
 namespace {

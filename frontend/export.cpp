@@ -15,12 +15,12 @@
 #include "frontend/image_scaler.h"
 #include "platform/dos.h"
 #include "platform/dos_error_text.h"
-#include "platform/emulated/archive_reader.h"
-#include "platform/emulated/composer.h"
-#include "platform/emulated/dos_archive_folders.h"
+#include "platform/emulated/dos/archive_reader.h"
+#include "frontend/picture/composer.h"
+#include "platform/emulated/dos/dos_archive_folders.h"
 #include "platform/emulated/emulated_pc.h"
-#include "platform/emulated/png.h"
-#include "platform/emulated/scan_out.h"
+#include "frontend/picture/png.h"
+#include "platform/emulated/vga/scan_out.h"
 #include "platform/exit_codes.h"
 
 namespace frontend {

@@ -20,7 +20,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/emulated/archive_reader.h"
+#include "platform/emulated/dos/archive_reader.h"
 #include "platform/exit_codes.h"
 
 namespace frontend {

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "frontend/stop_signal.h"
-#include "platform/emulated/png.h"
+#include "frontend/picture/png.h"
 
 namespace frontend {
 namespace {

@@ -20,7 +20,7 @@
 #include "frontend/options.h"
 #include "frontend/output_file.h"
 #include "frontend/recording.h"
-#include "platform/emulated/composer.h"
+#include "frontend/picture/composer.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/exit_codes.h"
 

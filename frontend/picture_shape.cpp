@@ -1,6 +1,6 @@
 #include "frontend/picture_shape.h"
 
-#include "platform/emulated/scan_out.h"
+#include "platform/emulated/vga/scan_out.h"
 
 namespace frontend {
 

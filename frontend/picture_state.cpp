@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/emulated/frame_latch.h"
+#include "platform/emulated/vga/frame_latch.h"
 #include "platform/pc.h"
 
 namespace frontend {

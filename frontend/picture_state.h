@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/emulated/emulated_pc.h"
-#include "platform/emulated/scan_out.h"
+#include "platform/emulated/vga/scan_out.h"
 
 namespace frontend {
 

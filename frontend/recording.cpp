@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/emulated/crt_timing.h"
+#include "platform/emulated/vga/crt_timing.h"
 
 namespace frontend {
 namespace {

@@ -26,8 +26,8 @@
 #include "frontend/title.h"
 #include "platform/emulated/emulated_pc.h"
 
-#if __has_include("platform/emulated/music_kit.h")
-#include "platform/emulated/music_kit.h"
+#if __has_include("platform/emulated/music/music_kit.h")
+#include "platform/emulated/music/music_kit.h"
 #define TMA_HAVE_MUSIC_KIT 1
 #endif
 

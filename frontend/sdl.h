@@ -47,7 +47,7 @@
 #include "frontend/picture_state.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/sharp_scaler.h"
-#include "platform/emulated/composer.h"
+#include "frontend/picture/composer.h"
 #include "platform/emulated/emulated_pc.h"
 
 struct SDL_Window;

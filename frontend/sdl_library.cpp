@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/emulated/lazy_library.h"
+#include "platform/emulated/loader/lazy_library.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SDL2, opened the first time a window or a sound needs it (see
-// platform/emulated/lazy_library.h): --help, --version, --export and the
+// platform/emulated/loader/lazy_library.h): --help, --version, --export and the
 // headless runner never map it or the libraries behind it. The SDL
 // functions the front ends call are forwarders in sdl_library.cpp; a new
 // call needs its line there (the link fails without it).

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/emulated/composer.h"
+#include "frontend/picture/composer.h"
 
 namespace frontend {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/emulated/cp437.h"
+#include "platform/emulated/vga/cp437.h"
 
 namespace frontend {
 

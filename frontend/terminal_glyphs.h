@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/emulated/cp437.h"
+#include "platform/emulated/vga/cp437.h"
 
 namespace frontend {
 
-// The Unicode forms of CP437 and their UTF-8 (platform/emulated/cp437.h).
+// The Unicode forms of CP437 and their UTF-8 (platform/emulated/vga/cp437.h).
 using platform::emulated::appendUtf8;
 using platform::emulated::kCp437Unicode;
 

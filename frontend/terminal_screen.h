@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/emulated/emulated_pc.h"
-#include "platform/emulated/scan_out.h"
+#include "platform/emulated/vga/scan_out.h"
 
 namespace frontend {
 

@@ -1,6 +1,6 @@
 #include "frontend/title.h"
 
-#include "platform/emulated/cp437.h"
+#include "platform/emulated/vga/cp437.h"
 
 namespace frontend {
 namespace {

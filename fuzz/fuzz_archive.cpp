@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/emulated/archive_reader.h"
+#include "platform/emulated/dos/archive_reader.h"
 
 namespace archive = platform::emulated::archive;
 

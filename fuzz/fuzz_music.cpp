@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_pc.h"
-#include "platform/emulated/music_kit.h"
+#include "platform/emulated/music/music_kit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // source file.
 //
 // Each printable CP437 code (20h-7Eh and 80h-FFh) takes the glyph whose
-// Unicode table entry holds its Unicode form (platform/emulated/cp437.h), so
+// Unicode table entry holds its Unicode form (platform/emulated/vga/cp437.h), so
 // a font in another order still comes out in CP437 order; the control codes
 // 00h-1Fh and 7Fh, whose pictures fonts do not always list, take the glyph at
 // their own position. Any printable code without a glyph fails the build.
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/cp437.h"
+#include "platform/emulated/vga/cp437.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   std::ofstream out(argv[2]);
   out << "// Generated at build time by tools/psf_to_cpp from " << argv[1] << ".\n"
       << "// " << moved << " glyphs taken from positions other than their CP437 code.\n"
-      << "#include \"platform/emulated/vga_font.h\"\n\n"
+      << "#include \"platform/emulated/vga/vga_font.h\"\n\n"
       << "namespace platform::emulated {\n\n"
       << "const std::array<uint8_t, kFontGlyphs * kFontRows> kVgaFont8x16{\n";
   char hex[8];

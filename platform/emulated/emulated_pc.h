@@ -45,122 +45,21 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/emulated/crt_timing.h"
-#include "platform/emulated/dos_filesystem.h"
-#include "platform/emulated/keyboard.h"
-#include "platform/emulated/vga_tables.h"
+#include "platform/emulated/frame_host.h"
+#include "platform/emulated/music/sampled_music_kit.h"
+#include "platform/emulated/pc/keys.h"
+#include "platform/emulated/vga/crt_timing.h"
+#include "platform/emulated/vga/frame.h"
+#include "platform/emulated/dos/dos_filesystem.h"
+#include "platform/emulated/pc/keyboard.h"
+#include "platform/emulated/vga/vga_tables.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {
 
-// The key a headless script token names ("Esc", "Enter", "Space", "Tab",
-// "Backspace", "Up", "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End",
-// "Ins", "Del", "F1".."F12", "Shift", "Ctrl", "Alt", or one printable
-// character). "Ctrl-Break" is not a KeyEvent: see EmulatedPc::pressCtrlBreak.
-std::optional<KeyEvent> keyFromName(std::string_view name);
-// The key that types a printable ASCII character (with Shift where needed).
-std::optional<KeyEvent> keyForCharacter(char c);
 
-// What one frame showed: the start address taken at the vertical retrace
-// before it, the other registers as they were at its first visible line, and
-// the colour of DAC entry 0 on each visible line.
-struct ScannedFrame {
-  uint64_t number = 0;                                // frame 0 is the first after power-on
-  uint16_t startAddress = 0;                          // in cells
-  uint8_t presetRowScan = 0;                          // bits 0-4 of CRTC 08h (the byte-panning bits masked off)
-  std::array<std::array<uint8_t, 3>, 400> dac0{};     // 6-bit red, green, blue per line
-  std::array<std::array<uint8_t, 3>, 256> palette{};  // the DAC at the frame's first line
-  bool cursorVisible = false;
-  uint16_t cursorAddress = 0;  // in cells
-  uint8_t cursorStart = 0;
-  uint8_t cursorEnd = 0;
-  bool blinkPhaseOn = true;   // attribute bit 7 cells show their foreground
-  bool cursorPhaseOn = true;  // the text cursor is drawn in this frame
 
-  // The registers that decide how text memory becomes a picture, as they
-  // were at the frame's first visible line; the defaults are mode 3's.
-  // Attribute controller: palette registers 0-15 (text colour to DAC index,
-  // 6 bits), mode control 10h (bit 2 line graphics: the ninth dot repeats
-  // the eighth for C0h-DFh; bit 3 blink enable: clear gives 16 background
-  // colours), overscan colour 11h (the border's DAC index), colour plane
-  // enable 12h, horizontal pixel panning 13h, colour select 14h.
-  std::array<uint8_t, 16> paletteRegisters = kAttributeToDac;
-  uint8_t attributeModeControl = 0x0C;
-  uint8_t overscanColour = 0x00;
-  uint8_t colourPlaneEnable = 0x0F;
-  uint8_t horizontalPanning = 0x08;
-  uint8_t colourSelect = 0x00;
-  // Sequencer clocking mode 01h bit 0 clear: 9-dot characters (720 dots a
-  // row, 28.322 MHz); set: 8-dot characters (640 dots, 25.175 MHz).
-  bool nineDotCharacters = true;
-  // CRT controller offset 13h: the distance between rows in text memory, in
-  // words (2 cells a word: 40 for 80 columns), and max scan line 09h bits 0-4.
-  uint8_t rowOffset = 40;
-  uint8_t maxScanLine = 15;
-  // DAC entry 0 on the border lines above the text area (the last lines of
-  // the period before line 0) and below it (the lines after line 399), in
-  // the order the beam draws them.
-  static constexpr std::size_t kBorderLinesAbove = crt::kBorderLinesAbove;
-  static constexpr std::size_t kBorderLinesBelow = crt::kBorderLinesBelow;
-  std::array<std::array<uint8_t, 3>, kBorderLinesAbove> dac0Above{};
-  std::array<std::array<uint8_t, 3>, kBorderLinesBelow> dac0Below{};
 
-  bool operator==(const ScannedFrame&) const = default;
-};
-
-class EmulatedPc;
-
-// The front end's side of the machine.
-class Host {
- public:
-  virtual ~Host() = default;
-  // After the visible area of every frame. The host may compose and present
-  // it, pace against real time, and deliver input through the pc's key
-  // methods. It may end the run by throwing MachineStop.
-  virtual void frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) = 0;
-};
-
-// Thrown by a Host to end a run that the program itself does not end (a
-// headless script that has run out, a frame limit).
-struct MachineStop {
-  int exitCode = 3;
-  std::string message;
-};
-
-// A music kit that also produces the samples of what it plays.
-class SampledMusicKit : public MusicKit {
- public:
-  // Adds the next out.size() mono samples at `sampleRate` into `out`. Called
-  // from the audio thread in real-time front ends and from the machine's own
-  // thread in headless runs; implementations lock what they share.
-  virtual void render(std::span<int16_t> out, uint32_t sampleRate) = 0;
-  // Moves the music on by `samples` at `sampleRate` as render() would, with
-  // no samples to make: the player keeps its time (its ticks, a fade) while
-  // the sound chip does no work, and the next render() goes on in step.
-  // For a muted output.
-  virtual void skip(std::size_t samples, uint32_t sampleRate) = 0;
-  // When fewer than `least` samples at `sampleRate` are made and not yet
-  // handed out, makes more, up to `most`, so that the next render() calls
-  // only copy; gives how many are ahead then. For a thread that keeps a
-  // real-time output fed in long runs of work, which a processor does at
-  // about twice the speed of short runs between sleeps. render() gives the
-  // same samples either way. With `least` 0 it makes nothing and tells how
-  // many are ahead. Kits that make their samples in render() make none
-  // here.
-  virtual std::size_t renderAhead(std::size_t least, std::size_t most, uint32_t sampleRate) {
-    (void)least;
-    (void)most;
-    (void)sampleRate;
-    return 0;
-  }
-  // True from start() to stop(): while render() may add anything. A kit
-  // that cannot tell says true.
-  virtual bool playing() const { return true; }
-};
-
-// Reads a whole file named as DOS names it (relative to the current DOS
-// directory), or nothing when it cannot be opened or exceeds `limit` bytes.
-using DosFileReader = std::function<std::optional<std::vector<uint8_t>>(std::string_view dosName, std::size_t limit)>;
 
 struct EmulatedPcConfig {
   uint32_t portCostNs = 1000;  // about one ISA bus cycle

@@ -15,16 +15,16 @@
 #include <limits>
 #include <utility>
 
-#include "platform/emulated/attribute_controller.h"
-#include "platform/emulated/bios.h"
-#include "platform/emulated/crtc.h"
-#include "platform/emulated/extended_memory.h"
-#include "platform/emulated/frame_latch.h"
-#include "platform/emulated/keyboard.h"
-#include "platform/emulated/pic.h"
-#include "platform/emulated/pit.h"
-#include "platform/emulated/sequencer.h"
-#include "platform/emulated/video_dac.h"
+#include "platform/emulated/vga/attribute_controller.h"
+#include "platform/emulated/pc/bios.h"
+#include "platform/emulated/vga/crtc.h"
+#include "platform/emulated/pc/extended_memory.h"
+#include "platform/emulated/vga/frame_latch.h"
+#include "platform/emulated/pc/keyboard.h"
+#include "platform/emulated/pc/pic.h"
+#include "platform/emulated/pc/pit.h"
+#include "platform/emulated/vga/sequencer.h"
+#include "platform/emulated/vga/video_dac.h"
 
 namespace platform::emulated {
 namespace machine {

@@ -22,7 +22,7 @@
 
 #include "frontend/export.h"
 #include "frontend/image_scaler.h"
-#include "platform/emulated/png.h"
+#include "frontend/picture/png.h"
 
 namespace {
 

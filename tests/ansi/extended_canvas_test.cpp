@@ -8,7 +8,7 @@
 #include "ansi/art_facts.h"
 #include "ansi/canvas.h"
 #include "frontend/export.h"
-#include "platform/emulated/vga_tables.h"
+#include "platform/emulated/vga/vga_tables.h"
 #include "tests/support/art_rig.h"
 #include "tests/support/sauce_fixture.h"
 

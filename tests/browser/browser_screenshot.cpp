@@ -9,9 +9,9 @@
 #include "browser/catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/emulated/composer.h"
+#include "frontend/picture/composer.h"
 #include "platform/emulated/emulated_pc.h"
-#include "platform/emulated/png.h"
+#include "frontend/picture/png.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

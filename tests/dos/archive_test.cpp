@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/archive_reader.h"
-#include "platform/emulated/dos_filesystem.h"
+#include "platform/emulated/dos/archive_reader.h"
+#include "platform/emulated/dos/dos_filesystem.h"
 #include "tests/dos/archive_writer.h"
 #include "tests/dos/dos_reading.h"
 #include "tests/dos/host_tree.h"

@@ -1,4 +1,4 @@
-#include "platform/emulated/dos_filesystem.h"
+#include "platform/emulated/dos/dos_filesystem.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/emulated/dos_names.h"
+#include "platform/emulated/dos/dos_names.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/emulated/dos_filesystem.h"
+#include "platform/emulated/dos/dos_filesystem.h"
 
 namespace dos_test {
 

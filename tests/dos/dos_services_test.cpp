@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/dos_filesystem.h"
+#include "platform/emulated/dos/dos_filesystem.h"
 #include "tests/dos/forwarding_pc.h"
 #include "tests/dos/host_tree.h"
 

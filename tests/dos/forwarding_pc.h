@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/dos_filesystem.h"
+#include "platform/emulated/dos/dos_filesystem.h"
 #include "platform/pc.h"
 #include "tests/support/forwarding_pc.h"
 

@@ -2,8 +2,8 @@
 // read-back and masks, the reset state.
 #include <gtest/gtest.h>
 
-#include "platform/emulated/attribute_controller.h"
-#include "platform/emulated/vga_tables.h"
+#include "platform/emulated/vga/attribute_controller.h"
+#include "platform/emulated/vga/vga_tables.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {

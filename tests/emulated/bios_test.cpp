@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/emulated/bios.h"
+#include "platform/emulated/pc/bios.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {

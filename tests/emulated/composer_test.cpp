@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/emulated/composer.h"
-#include "platform/emulated/png.h"
-#include "platform/emulated/vga_tables.h"
+#include "frontend/picture/composer.h"
+#include "frontend/picture/png.h"
+#include "platform/emulated/vga/vga_tables.h"
 
 namespace platform::emulated {
 namespace {

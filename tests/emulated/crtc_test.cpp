@@ -2,7 +2,7 @@
 // protect, the start address latch.
 #include <gtest/gtest.h>
 
-#include "platform/emulated/crtc.h"
+#include "platform/emulated/vga/crtc.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {

@@ -1,6 +1,6 @@
 // The XMS driver's extended memory: blocks within the memory and handles it
 // has, moves checked against the block as HIMEM.SYS checks them.
-#include "platform/emulated/extended_memory.h"
+#include "platform/emulated/pc/extended_memory.h"
 
 #include <gtest/gtest.h>
 

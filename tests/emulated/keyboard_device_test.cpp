@@ -1,7 +1,7 @@
 // The keyboard controller's line and the BIOS buffer, without the machine.
 #include <gtest/gtest.h>
 
-#include "platform/emulated/keyboard.h"
+#include "platform/emulated/pc/keyboard.h"
 
 namespace platform::emulated {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/emulated/crt_timing.h"
+#include "platform/emulated/vga/crt_timing.h"
 #include "platform/emulated/emulated_pc.h"
 #include "tests/emulated/machine_helpers.h"
 

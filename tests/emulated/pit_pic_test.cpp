@@ -1,8 +1,8 @@
 // The PIT's channels 0 and 2 with port 61h, and the 8259's IRQ 0 request.
 #include <gtest/gtest.h>
 
-#include "platform/emulated/pic.h"
-#include "platform/emulated/pit.h"
+#include "platform/emulated/pc/pic.h"
+#include "platform/emulated/pc/pit.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {

@@ -1,14 +1,14 @@
 // The text scan-out's register rules, and the composer's picture of them:
 // the border, 8-dot cells, panning, palette registers and blink enable.
-#include "platform/emulated/scan_out.h"
+#include "platform/emulated/vga/scan_out.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/emulated/composer.h"
-#include "platform/emulated/vga_tables.h"
+#include "frontend/picture/composer.h"
+#include "platform/emulated/vga/vga_tables.h"
 
 namespace platform::emulated {
 namespace {

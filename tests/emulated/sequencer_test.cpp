@@ -2,8 +2,8 @@
 // clock select, and the beam rates they give.
 #include <gtest/gtest.h>
 
-#include "platform/emulated/crt_timing.h"
-#include "platform/emulated/sequencer.h"
+#include "platform/emulated/vga/crt_timing.h"
+#include "platform/emulated/vga/sequencer.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {

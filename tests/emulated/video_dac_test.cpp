@@ -1,7 +1,7 @@
 // The DAC: reset table, write and read sequences, the state port.
 #include <gtest/gtest.h>
 
-#include "platform/emulated/video_dac.h"
+#include "platform/emulated/vga/video_dac.h"
 
 namespace platform::emulated {
 namespace {

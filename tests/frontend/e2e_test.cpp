@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/emulated/png.h"
+#include "frontend/picture/png.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

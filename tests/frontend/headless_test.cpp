@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/emulated/png.h"
+#include "frontend/picture/png.h"
 #include "tests/support/temp_folder.h"
 
 namespace frontend {

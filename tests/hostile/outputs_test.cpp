@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/emulated/png.h"
+#include "frontend/picture/png.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

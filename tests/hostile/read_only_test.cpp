@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/dos_filesystem.h"
+#include "platform/emulated/dos/dos_filesystem.h"
 #include "platform/emulated/emulated_pc.h"
 #include "tests/dos/host_tree.h"
 #ifdef VIEWER_BINARY

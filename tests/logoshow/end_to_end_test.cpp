@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "logoshow/logo_screen.h"
-#include "platform/emulated/composer.h"
-#include "platform/emulated/png.h"
-#include "platform/emulated/vga_tables.h"
+#include "frontend/picture/composer.h"
+#include "frontend/picture/png.h"
+#include "platform/emulated/vga/vga_tables.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "logoshow/ramp_table.h"
-#include "platform/emulated/crt_timing.h"
+#include "platform/emulated/vga/crt_timing.h"
 #include "platform/emulated/emulated_pc.h"
 #include "tests/logoshow/port_log_pc.h"
 

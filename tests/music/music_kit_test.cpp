@@ -19,7 +19,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/emulated/music_kit.h"
+#include "platform/emulated/music/music_kit.h"
 
 namespace platform::emulated {
 namespace {

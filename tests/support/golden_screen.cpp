@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/emulated/cp437.h"
+#include "platform/emulated/vga/cp437.h"
 
 namespace test_support {
 

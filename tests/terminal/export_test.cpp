@@ -10,8 +10,8 @@
 #include <string>
 
 #include "frontend/export.h"
-#include "platform/emulated/composer.h"
-#include "platform/emulated/vga_tables.h"
+#include "frontend/picture/composer.h"
+#include "platform/emulated/vga/vga_tables.h"
 #include "platform/exit_codes.h"
 #include "tests/dos/archive_writer.h"
 #include "tests/support/art_rig.h"

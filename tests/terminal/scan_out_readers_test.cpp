@@ -9,9 +9,9 @@
 #include "frontend/export.h"
 #include "frontend/picture_state.h"
 #include "frontend/terminal_screen.h"
-#include "platform/emulated/composer.h"
-#include "platform/emulated/scan_out.h"
-#include "platform/emulated/vga_tables.h"
+#include "frontend/picture/composer.h"
+#include "platform/emulated/vga/scan_out.h"
+#include "platform/emulated/vga/vga_tables.h"
 
 namespace {
 

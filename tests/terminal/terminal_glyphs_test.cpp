@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frontend/terminal_glyphs.h"
-#include "platform/emulated/cp437.h"
+#include "platform/emulated/vga/cp437.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "frontend/terminal_glyphs.h"
 #include "frontend/terminal_screen.h"
-#include "platform/emulated/vga_tables.h"
+#include "platform/emulated/vga/vga_tables.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/scan_out.h"
+#include "platform/emulated/vga/scan_out.h"
 #include "tests/support/sauce_fixture.h"
 #include "tests/viewer/scroll_rig.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ansi/art_facts.h"
-#include "platform/emulated/scan_out.h"
+#include "platform/emulated/vga/scan_out.h"
 #include "tests/support/sauce_fixture.h"
 #include "tests/support/wide_art.h"
 #include "tests/viewer/scroll_rig.h"

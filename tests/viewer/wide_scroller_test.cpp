@@ -10,7 +10,7 @@
 
 #include "ansi/art_facts.h"
 #include "ansi/canvas_width.h"
-#include "platform/emulated/composer.h"
+#include "frontend/picture/composer.h"
 #include "tests/support/wide_art.h"
 #include "tests/viewer/scroll_rig.h"
 #include "viewer/scroller.h"

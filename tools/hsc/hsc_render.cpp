@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/music_kit.h"
+#include "platform/emulated/music/music_kit.h"
 
 namespace {
 

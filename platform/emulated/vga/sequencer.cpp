@@ -1,0 +1,29 @@
+#include "platform/emulated/vga/sequencer.h"
+
+#include "platform/pc.h"
+
+namespace platform::emulated {
+namespace {
+
+constexpr std::array<uint8_t, Sequencer::kRegisterCount> kMode3Registers{0x03, 0x00, 0x03, 0x00, 0x02};
+
+}  // namespace
+
+void Sequencer::reset() {
+  loadMode3Registers();
+  index_ = 0;
+}
+
+void Sequencer::loadMode3Registers() { registers_ = kMode3Registers; }
+
+void Sequencer::writeData(uint8_t value) {
+  if (index_ < kRegisterCount) registers_[index_] = value;
+}
+
+uint8_t Sequencer::readData() const { return index_ < kRegisterCount ? registers_[index_] : 0xFF; }
+
+bool Sequencer::nineDotCharacters() const { return (registers_[kSequencerClockingMode] & kSequencerEightDotBit) == 0; }
+
+bool MiscOutputRegister::clock28Mhz() const { return (value_ & kMiscClockSelectMask) != kMiscClock25Mhz; }
+
+}  // namespace platform::emulated
