@@ -48,7 +48,9 @@ fi
 
 build_dir=${1:-build}
 shift || true
-switches=()
+# Without --tests only the programs are built, even where GoogleTest and
+# Google Benchmark are installed (they would more than double the build).
+switches=(-DTMA_BUILD_TESTS=OFF -DTMA_BUILD_BENCH=OFF)
 if $tests; then switches=(-DTMA_BUILD_TESTS=ON -DTMA_BUILD_BENCH=ON); fi
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${switches[@]}" "$@"
 cmake --build "$build_dir" -j"$(nproc)"
