@@ -297,7 +297,11 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
     for (;;) {
       changed.wait(lock, [&] { return !queue.empty() || walkDone; });
       if (queue.empty()) return;
-      auto [index, job] = std::move(queue.front());
+      // Named, not a structured binding: the folder maker below captures the
+      // job, which C++20 allows of a binding only from clang 16 on.
+      std::pair<std::size_t, ExportJob> entry = std::move(queue.front());
+      const std::size_t index = entry.first;
+      ExportJob& job = entry.second;
       queue.pop_front();
       lock.unlock();
       Outcome outcome;

@@ -32,7 +32,6 @@ using dos_test::readWhole;
 using dos_test::sauceFile;
 namespace err = platform::dos_error;
 
-constexpr uint16_t kInsufficientMemory = 8;
 constexpr uint16_t kReadFault = err::kCriticalBase + 0x0B;
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 

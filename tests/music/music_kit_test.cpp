@@ -249,7 +249,8 @@ TEST_F(MusicKitTest, LoadFailsForFilesThatAreNotModules) {
   std::vector<uint8_t> noise(kHscHeaderBytes + 4 * kHscPatternBytes);
   for (auto& b : noise) b = static_cast<uint8_t>(random());
   auto truncated = builtModule();
-  truncated.resize(truncated.size() - 100);
+  ASSERT_GT(truncated.size(), 100u);
+  truncated.erase(truncated.end() - 100, truncated.end());
   struct Case {
     const char* name;
     std::optional<std::vector<uint8_t>> file;
@@ -567,7 +568,7 @@ class ReferenceRenderer {
       }
       for (int reg = 0xA0; reg <= 0xB8; ++reg) chip->write(reg, registers[static_cast<std::size_t>(reg)]);
     }
-    void update(int16_t* stereo, int samples) { chip->update(stereo, samples); }
+    void update(int16_t* stereo, int samples) override { chip->update(stereo, samples); }
     std::array<uint8_t, 256> registers{};
     std::unique_ptr<CNemuopl> chip;
   };
