@@ -1,9 +1,11 @@
 // The viewer program: its logic on the emulated PC.
 #include "frontend/runner.h"
+#include "frontend/standard_streams.h"
 #include "viewer/playback.h"
 #include "viewer/program.h"
 
 int main(int argc, char** argv) {
+  frontend::openClosedStandardStreams();
   const frontend::ProgramInfo program{
       "viewer",
       "Browses a directory of ANSI art, shows each file's SAUCE title and author, and\n"
