@@ -3,6 +3,7 @@
 // --jobs threads with outputs named as a serial run would name them, and a
 // progress line on a terminal.
 #include "frontend/export.h"
+#include "frontend/stop_signal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,6 +253,9 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
     }
   }
   const std::size_t jobs = options.exportJobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+  // SIGINT, SIGTERM and SIGHUP stop the export between two files: the images
+  // written stay, the one being written is removed, the exit code is 128 + N.
+  installStopSignalHandlers();
 
   // The files go through a queue to the workers, every file on a machine of
   // its own, so that the images are those of a run one file at a time. The
@@ -305,7 +309,9 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
       queue.pop_front();
       lock.unlock();
       Outcome outcome;
-      if (!job.notice.empty()) {
+      if (stopRequested()) {
+        // Stopping: the files still queued are left undrawn.
+      } else if (!job.notice.empty()) {
         outcome.hints.push_back(std::move(job.notice));
       } else if (!job.error.empty()) {
         outcome = {std::move(job.error), ExportFailure::Input, {}};
@@ -351,6 +357,7 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   std::size_t emitted = 0;  // counted by the walk's thread alone
   const auto emit = [&](ExportJob job) {
     ++emitted;
+    if (stopRequested()) return;
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return found - reported < kWindow; });
     queue.emplace_back(found++, std::move(job));
@@ -388,6 +395,7 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
   std::lock_guard lock(mutex);
   report();
   progress.clear();
+  if (const int stop = stopExitCode(); stop != 0) return stop;
   return code;
 }
 

@@ -146,6 +146,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   path_ = std::move(other.path_);
   temporary_ = std::move(other.temporary_);
   other.temporary_.clear();
+  temporarySlot_ = std::exchange(other.temporarySlot_, -1);
   buffer_ = std::move(other.buffer_);
   label_ = std::move(other.label_);
   message_ = std::move(other.message_);
@@ -157,6 +158,7 @@ void OutputFile::release() {
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
+  forgetTemporaryFile(std::exchange(temporarySlot_, -1));
 }
 
 bool OutputFile::open(std::string label, const fs::path& path, OutputName naming) {
@@ -208,6 +210,7 @@ bool OutputFile::open(std::string label, const fs::path& path, OutputName naming
         temporary_.clear();
         return fail(reasonOf(errno));
       }
+      temporarySlot_ = keepTemporaryFile(temporary_.c_str());
       ownsFd_ = true;
       rewritable_ = true;
       return true;
@@ -294,7 +297,10 @@ bool OutputFile::commit() {
   fd_ = -1;
   if (!temporary_.empty()) {
     if (!failed() && ::rename(temporary_.c_str(), path_.c_str()) != 0) fail(reasonOf(errno));
-    if (!failed()) temporary_.clear();
+    if (!failed()) {
+      temporary_.clear();
+      forgetTemporaryFile(std::exchange(temporarySlot_, -1));
+    }
   }
   release();
   return !failed();

@@ -85,6 +85,7 @@ class OutputFile {
   uint64_t startOffset_ = 0;  // where the output starts in standard output's file
   std::filesystem::path path_;
   std::filesystem::path temporary_;  // empty unless renamed into place at the end
+  int temporarySlot_ = -1;           // its place among the files a forced stop removes
   std::vector<uint8_t> buffer_;
   std::string label_;
   std::string message_;

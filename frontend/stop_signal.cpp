@@ -22,6 +22,22 @@ std::atomic<const char*> firstMessage{nullptr};
 std::atomic<void (*)()> restoreHook{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<const char*>::is_always_lock_free);
+// The temporary files of outputs being written, for the watchdog to remove.
+// A slot is claimed (1) while its path is copied in, then kept (2).
+constexpr std::size_t kTemporarySlots = 256;
+constexpr std::size_t kTemporaryPathBytes = 4096;
+struct TemporarySlot {
+  std::atomic<int> state{0};
+  char path[kTemporaryPathBytes];
+};
+TemporarySlot temporaries[kTemporarySlots];
+
+void removeTemporaryFiles() {
+  for (TemporarySlot& slot : temporaries) {
+    if (slot.state.load() == 2) ::unlink(slot.path);
+  }
+}
+
 sem_t wake;  // posted once per request; sem_post is async-signal-safe
 
 void noteRequest(int exitCode, const char* message) {
@@ -65,6 +81,7 @@ void watch() {
     if (sem_timedwait(&wake, &deadline) == 0) break;  // a second request
     if (errno == ETIMEDOUT) break;
   }
+  removeTemporaryFiles();
   if (void (*restore)() = restoreHook.load()) restore();
   if (const char* message = firstMessage.load(std::memory_order_relaxed)) {
     writeError(program_invocation_short_name);
@@ -114,5 +131,22 @@ void requestStop(int exitCode, const char* message) {
 }
 
 void setStopRestore(void (*restore)()) { restoreHook.store(restore); }
+
+int keepTemporaryFile(const char* path) {
+  const std::size_t length = std::strlen(path);
+  if (length >= kTemporaryPathBytes) return -1;
+  for (std::size_t i = 0; i < kTemporarySlots; ++i) {
+    int free = 0;
+    if (!temporaries[i].state.compare_exchange_strong(free, 1)) continue;
+    std::memcpy(temporaries[i].path, path, length + 1);
+    temporaries[i].state.store(2);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void forgetTemporaryFile(int slot) {
+  if (slot >= 0 && static_cast<std::size_t>(slot) < kTemporarySlots) temporaries[slot].state.store(0);
+}
 
 }  // namespace frontend

@@ -44,4 +44,13 @@ void requestStop(int exitCode, const char* message);
 // thread may be anywhere, so it must be async-signal-safe and idempotent.
 void setStopRestore(void (*restore)());
 
+// A temporary file that the watchdog removes should it end the process
+// before the file is renamed into place or removed, so that a forced stop
+// leaves no half-written output behind. Gives the file's slot (-1 when all
+// are taken or the path is too long: the file is then only removed by its
+// owner).
+int keepTemporaryFile(const char* path);
+// The file is in place or gone: the slot is free again (nothing for -1).
+void forgetTemporaryFile(int slot);
+
 }  // namespace frontend

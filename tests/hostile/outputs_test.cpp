@@ -337,3 +337,40 @@ TEST_F(OutputsTest, ExportedFilesOfOneNameGetImagesOfTheirOwn) {
 }
 
 }  // namespace
+
+TEST_F(OutputsTest, AStopSignalDuringAnExportLeavesWholeImagesOnly) {
+  // Enough tall files that the export is still drawing when the signal comes.
+  const fs::path many = art_ / "many";
+  fs::create_directory(many);
+  std::string tall;
+  for (int row = 0; row < 2000; ++row) tall += "\x1b[3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + "\r\n";
+  for (int i = 0; i < 200; ++i) std::ofstream(many / ("T" + std::to_string(i) + ".ANS"), std::ios::binary) << tall;
+  const struct {
+    int signal;
+    const char* jobs;
+  } cases[] = {{SIGINT, "--jobs=1"}, {SIGTERM, "--jobs=4"}, {SIGHUP, "--jobs=4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal) + " " + c.jobs);
+    const fs::path images = root_.path() / ("images-" + std::to_string(c.signal));
+    RunSettings settings;
+    settings.signal = c.signal;
+    settings.signalAfter = 0.5;
+    settings.deadline = 20;
+    const ViewerRun run =
+        runViewer(art_, {"--export=" + images.string() + "/", "--rows=all", c.jobs, "many"}, settings);
+    EXPECT_FALSE(run.blocked) << describe(run);
+    EXPECT_EQ(run.exitCode, 128 + c.signal) << describe(run);
+    std::size_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(images)) {
+      if (!entry.is_regular_file()) continue;
+      SCOPED_TRACE(entry.path().string());
+      EXPECT_EQ(entry.path().extension(), ".png");
+      // Whole: the signature at the start, the IEND chunk at the end.
+      const std::string png = readText(entry.path());
+      EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
+      EXPECT_TRUE(png.ends_with(std::string("IEND\xae\x42\x60\x82", 8)));
+      ++written;
+    }
+    EXPECT_LT(written, 200u) << "the export ended before the signal came";
+  }
+}
