@@ -1,6 +1,8 @@
 #include "frontend/export.h"
+#include "frontend/stop_signal.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -245,9 +247,21 @@ class FrameWriter final : public platform::emulated::Host {
     std::string number = std::to_string(frames_++);
     if (number.size() < 5) number.insert(0, 5 - number.size(), '0');
     const fs::path path = folder_ / (stem_ + "." + number + ".png");
+    if (stopRequested()) throw platform::emulated::MachineStop{stopExitCode(), path.string() + ": interrupted"};
     platform::emulated::composeFrame(frame, pc.textMemory(), image_);
+    // A frame that shows nothing new is not written again: its number is
+    // missing from the names, and the file of the same picture before it
+    // stands for it. The pictures compared are the last few written, so the
+    // phases of the blinking cursor and of blinking cells (four pictures at
+    // most of one drawing) count as nothing new, and a long stretch of a
+    // file that draws nothing makes no files.
+    for (const platform::emulated::FrameImage& seen : recent_) {
+      if (seen.width == image_.width && seen.height == image_.height && seen.pixels == image_.pixels) return;
+    }
+    platform::emulated::FrameImage& slot = recent_[next_++ % recent_.size()];
+    std::swap(slot, image_);
     std::string message;
-    if (!platform::emulated::encodePng(image_, png_)) {
+    if (!platform::emulated::encodePng(slot, png_)) {
       message = path.string() + ": cannot write: the image could not be encoded";
     } else if (writeOutputFile(path.string(), path, png_, message, OutputName::Generated)) {
       return;
@@ -260,6 +274,8 @@ class FrameWriter final : public platform::emulated::Host {
   std::string stem_;
   uint64_t frames_ = 0;
   platform::emulated::FrameImage image_;
+  std::array<platform::emulated::FrameImage, 4> recent_;  // the pictures of the last files written
+  std::size_t next_ = 0;                                  // the slot the next one takes
   std::vector<uint8_t> png_;
 };
 

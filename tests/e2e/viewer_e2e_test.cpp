@@ -201,3 +201,28 @@ TEST(ViewerEndToEnd, ExportFramesOfAPlayback) {
   EXPECT_EQ(names.back(), "ART.ANS." + std::string(5 - std::to_string(names.size() - 1).size(), '0') +
                               std::to_string(names.size() - 1) + ".png");
 }
+
+// A playback that draws nothing new for hundreds of frames (colour changes
+// alone) writes a frame only when the picture changes: the first, the one
+// with the cursor in its other phase, and the one that adds the last glyph.
+TEST(ViewerEndToEnd, ExportFramesWritesOnlyWhatIsNew) {
+  namespace fs = std::filesystem;
+  test_support::TempFolder folder;
+  std::string art = "A";
+  for (int i = 0; i < 4000; ++i) art += "\x1b[0m";
+  folder.write("IDLE.ANS", art + "B");
+  const fs::path frames = folder.path() / "frames/";
+  const std::string command = "cd '" + folder.path().string() + "' && '" + VIEWER_BINARY +
+                              "' --export=out.png --baud=19200 --frames='" + frames.string() +
+                              "' IDLE.ANS > out.txt 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(frames)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  // 16,002 characters at 1,920 a second: over 580 frames, of three pictures.
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names.front(), "IDLE.ANS.00000.png");
+  EXPECT_GT(std::stoi(names.back().substr(9, 5)), 580);
+}
