@@ -202,8 +202,8 @@ TEST(AnsiInterpreter, SaveAndRestoreTheCursor) {
   rig.interpreter.feedText(kEsc + "[s" + kEsc + "[H" + "abc" + kEsc + "[9;9H" + kEsc + "[u");
   EXPECT_EQ(rig.canvas.cursorColumn, 17);
   EXPECT_EQ(rig.canvas.cursorRow, 140);
-  EXPECT_EQ(rig.interpreter.savedColumn, 17);
-  EXPECT_EQ(rig.interpreter.savedRow, 140);
+  EXPECT_EQ(rig.canvas.savedPosition().column(), 17);
+  EXPECT_EQ(rig.canvas.savedPosition().row(), 140);
 }
 
 }  // namespace
