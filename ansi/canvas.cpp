@@ -98,7 +98,7 @@ std::size_t TextCanvas::putRun(std::string_view text) {
   uint8_t attribute = attribute_.currentAttribute;
   while (at < end) {
     if (column >= 1 && column <= columns_ && row >= 1 && row <= rows_) {
-      uint8_t* const rowStart = store_->rowForWriting(row);
+      uint8_t* const rowStart = rowCells(row);
       uint8_t* cell = rowStart + static_cast<std::size_t>(column - 1) * 2;
       uint8_t* const rowEnd = rowStart + static_cast<std::size_t>(columns_) * 2;
       const char* const stop = at + std::min<std::ptrdiff_t>(end - at, (rowEnd - cell) / 2);
@@ -150,7 +150,7 @@ void TextCanvas::blankCell() {
 }
 
 void TextCanvas::blankCells(uint16_t row, uint16_t firstColumn) {
-  uint8_t* cell = store_->rowForWriting(row) + static_cast<std::size_t>(firstColumn - 1) * 2;
+  uint8_t* cell = rowCells(row) + static_cast<std::size_t>(firstColumn - 1) * 2;
   for (uint16_t column = firstColumn; column <= columns_; ++column, cell += 2) {
     cell[0] = kBlank;
     cell[1] = attribute_.currentAttribute;

@@ -153,9 +153,13 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
   bool inside() const {
     return cursorColumn >= 1 && cursorColumn <= columns_ && cursorRow >= 1 && cursorRow <= rows_;
   }
-  uint8_t* cursorCell() {
-    return store_->rowForWriting(cursorRow) + static_cast<std::size_t>(cursorColumn - 1) * 2;
+  // The cells of row `row` for writing: addressed here when the store's
+  // rows lie in one block, so that a run of glyphs costs no call.
+  uint8_t* rowCells(uint16_t row) {
+    uint8_t* const direct = store_->directCells();
+    return direct != nullptr ? direct + static_cast<std::size_t>(row - 1) * rowPitch_ * 2 : store_->rowForWriting(row);
   }
+  uint8_t* cursorCell() { return rowCells(cursorRow) + static_cast<std::size_t>(cursorColumn - 1) * 2; }
   void drawGlyph(uint8_t c) {
     if (inside()) {
       uint8_t* cell = cursorCell();

@@ -36,18 +36,24 @@ class CellStore {
   // memory is cleared by the program itself).
   virtual void startOver() = 0;
 
+  // The first cell when every row lies in one block of memory, row after
+  // row, and may be written there directly without rowForWriting (a canvas
+  // addresses its cells itself then, between two glyphs); null otherwise.
+  uint8_t* directCells() const { return directCells_; }
+
   uint16_t rowPitch() const { return rowPitch_; }  // in cells
   std::size_t rowBytes() const { return std::size_t{rowPitch_} * 2; }
 
  protected:
   uint16_t rowPitch_ = 80;
+  uint8_t* directCells_ = nullptr;
 };
 
 // Cells in a block of memory that the caller owns, shown where they lie: no
 // row is ever fetched or written back, and no row is reported as changed.
 class MemoryCells final : public CellStore {
  public:
-  explicit MemoryCells(std::span<uint8_t> memory) : memory_(memory) {}
+  explicit MemoryCells(std::span<uint8_t> memory) : memory_(memory) { directCells_ = memory.data(); }
   void setRowPitch(uint16_t rowPitch) { rowPitch_ = rowPitch; }
 
   uint8_t* rowForWriting(uint16_t row) override {

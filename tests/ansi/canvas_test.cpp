@@ -160,4 +160,20 @@ TEST(TextCanvas, ClearScreenBlanksOnlyTheFirstScreenAndHomes) {
   EXPECT_EQ(rig.canvas.highestRow, 40);
 }
 
+TEST(TextCanvas, SaveAndRestoreTheCursor) {
+  ArtRig rig;
+  // Before any save the restore goes home.
+  rig.canvas.setCursor(30, 12);
+  rig.interpreter.feedText("\x1b[u");
+  EXPECT_EQ(rig.canvas.cursorColumn, 1);
+  EXPECT_EQ(rig.canvas.cursorRow, 1);
+
+  rig.canvas.setCursor(17, 140);
+  rig.interpreter.feedText("\x1b[s\x1b[Habc\x1b[9;9H\x1b[u");
+  EXPECT_EQ(rig.canvas.cursorColumn, 17);
+  EXPECT_EQ(rig.canvas.cursorRow, 140);
+  EXPECT_EQ(rig.canvas.savedPosition().column(), 17);
+  EXPECT_EQ(rig.canvas.savedPosition().row(), 140);
+}
+
 }  // namespace
