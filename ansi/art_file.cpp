@@ -46,7 +46,7 @@ void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
 bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, AnsiInterpreter& interpreter,
                                CanvasOperations& canvas, ArtFeed* feed) {
   std::array<char, kChunkLength> chunk{};
-  const uint16_t lastRow = canvas.lastRow();
+  const uint16_t lastRow = canvas.state().lastRow;
   while (!file.endOfFile() && canvas.rowsReached() < lastRow) {
     const std::size_t chunkStart = file.charactersRead();
     std::size_t length = 0;
@@ -68,7 +68,7 @@ bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, AnsiInterp
       file.skipLine();
       if (feed != nullptr && !feed->lineEnd(file.charactersRead() - lineStart)) return false;
       // Column 1 of the next row; `highestRow` and the attribute stay.
-      const CursorPosition at = canvas.cursor();
+      const CursorPosition at = canvas.state().cursor;
       canvas.setCursor(1, static_cast<uint16_t>(at.row + 1));
     }
   }

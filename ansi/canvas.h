@@ -123,13 +123,14 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
   // kept in registers between the glyphs.
   std::size_t putRun(std::string_view text) override;
 
-  CursorPosition cursor() const override { return {cursorColumn, cursorRow}; }
+  CursorPosition cursor() const { return {cursorColumn, cursorRow}; }
+  CanvasState state() const override {
+    return {cursor(), lineColumns_, rows_, attribute_.currentAttribute};
+  }
   void setCursor(uint16_t column, uint16_t row) override {
     cursorColumn = column;
     cursorRow = row;
   }
-  uint16_t lastColumn() const override { return lineColumns_; }
-  uint16_t lastRow() const override { return rows_; }
   uint16_t rowsReached() const override { return highestRow; }
 
   // Blanks from the cursor through the last column of the cursor's row.
@@ -140,7 +141,6 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
   // Rows 26 on and `highestRow` stay.
   void clearScreen() override;
 
-  uint8_t currentAttribute() const override { return attribute_.currentAttribute; }
   void setAttribute(uint8_t attribute) override { attribute_.currentAttribute = attribute; }
 
   void saveCursor() override { saved_.save(cursor()); }

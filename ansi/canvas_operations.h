@@ -21,6 +21,17 @@ struct CursorPosition {
   bool operator==(const CursorPosition&) const = default;
 };
 
+// What a decoder reads back from the canvas, in one call: where the cursor
+// is, how far the cursor commands reach (the last column of a line, where
+// glyphs wrap, and the last row) and the attribute that glyphs and blanks
+// take.
+struct CanvasState {
+  CursorPosition cursor;
+  uint16_t lastColumn = 0;
+  uint16_t lastRow = 0;
+  uint8_t attribute = 0;
+};
+
 class CanvasOperations {
  public:
   virtual ~CanvasOperations() = default;
@@ -35,13 +46,9 @@ class CanvasOperations {
   // One character as putRun draws it; ESC and tab are glyphs here.
   virtual void putChar(uint8_t c) = 0;
 
-  virtual CursorPosition cursor() const = 0;
+  virtual CanvasState state() const = 0;
   // Stores the position as it is, without clamping; draws nothing.
   virtual void setCursor(uint16_t column, uint16_t row) = 0;
-  // The last column of a line (where glyphs wrap) and the last row that the
-  // cursor commands reach on this canvas.
-  virtual uint16_t lastColumn() const = 0;
-  virtual uint16_t lastRow() const = 0;
   // The highest row the cursor has stood on after a character.
   virtual uint16_t rowsReached() const = 0;
 
@@ -51,7 +58,6 @@ class CanvasOperations {
   virtual void clearScreen() = 0;
 
   // The attribute that glyphs and blanks take, as one byte.
-  virtual uint8_t currentAttribute() const = 0;
   virtual void setAttribute(uint8_t attribute) = 0;
 
   // Keeps the cursor's position, and brings the kept one back (home before

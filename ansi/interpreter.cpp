@@ -24,8 +24,10 @@ void AnsiInterpreter::feedText(std::string_view text) {
   while (at < end) {
     switch (parserState) {
       case ParserState::Ground:
-        // Glyphs and control codes go to the canvas up to the next ESC or tab.
-        at += canvas_->putRun({at, static_cast<std::size_t>(end - at)});
+        // Glyphs and control codes go to the canvas up to the next ESC or
+        // tab; one sequence often follows another straight away, with no
+        // run between them to hand on.
+        if (*at != '\x1b' && *at != '\t') at += canvas_->putRun({at, static_cast<std::size_t>(end - at)});
         if (at == end) return;
         if (static_cast<uint8_t>(*at++) == kEscape) {
           parserState = ParserState::Escape;
@@ -109,30 +111,31 @@ void AnsiInterpreter::runCommand(uint8_t final) {
 
 // CUU - Cursor Up: stops at row 1.
 void AnsiInterpreter::CUU() {
-  const CursorPosition at = canvas_->cursor();
-  canvas_->setCursor(clampTo(at.column, 1, canvas_->lastColumn()),
-                     clampTo(at.row - countParameter(), 1, canvas_->lastRow()));
+  const CanvasState at = canvas_->state();
+  canvas_->setCursor(clampTo(at.cursor.column, 1, at.lastColumn),
+                     clampTo(at.cursor.row - countParameter(), 1, at.lastRow));
 }
 
 // CUD - Cursor Down: stops at row 25, the first screen's last, so it moves
 // a cursor below the first screen up to it.
 void AnsiInterpreter::CUD() {
-  const CursorPosition at = canvas_->cursor();
-  canvas_->setCursor(clampTo(at.column, 1, canvas_->lastColumn()), clampTo(at.row + countParameter(), 1, kScreenRows));
+  const CanvasState at = canvas_->state();
+  canvas_->setCursor(clampTo(at.cursor.column, 1, at.lastColumn),
+                     clampTo(at.cursor.row + countParameter(), 1, kScreenRows));
 }
 
 // CUF - Cursor Forward: stops at the line's last column.
 void AnsiInterpreter::CUF() {
-  const CursorPosition at = canvas_->cursor();
-  canvas_->setCursor(clampTo(at.column + countParameter(), 1, canvas_->lastColumn()),
-                     clampTo(at.row, 1, canvas_->lastRow()));
+  const CanvasState at = canvas_->state();
+  canvas_->setCursor(clampTo(at.cursor.column + countParameter(), 1, at.lastColumn),
+                     clampTo(at.cursor.row, 1, at.lastRow));
 }
 
 // CUB - Cursor Backward: stops at column 1.
 void AnsiInterpreter::CUB() {
-  const CursorPosition at = canvas_->cursor();
-  canvas_->setCursor(clampTo(at.column - countParameter(), 1, canvas_->lastColumn()),
-                     clampTo(at.row, 1, canvas_->lastRow()));
+  const CanvasState at = canvas_->state();
+  canvas_->setCursor(clampTo(at.cursor.column - countParameter(), 1, at.lastColumn),
+                     clampTo(at.cursor.row, 1, at.lastRow));
 }
 
 // CUP - Cursor Position (and HVP - Horizontal and Vertical Position, the
@@ -140,7 +143,7 @@ void AnsiInterpreter::CUB() {
 void AnsiInterpreter::CUP() {
   const int32_t row = std::max<int32_t>(nextParameter(), 1);
   const int32_t column = std::max<int32_t>(nextParameter(), 1);
-  canvas_->setCursor(clampTo(column, 1, canvas_->lastColumn()), clampTo(row, 1, kScreenRows));
+  canvas_->setCursor(clampTo(column, 1, canvas_->state().lastColumn), clampTo(row, 1, kScreenRows));
 }
 
 // ED - Erase in Display: every form clears the first screen and homes.
@@ -154,7 +157,7 @@ void AnsiInterpreter::EL() { canvas_->eraseToLineEnd(); }
 // once. The codes are read in one pass, as nextParameter() would give them,
 // and the attribute they make is set once.
 void AnsiInterpreter::SGR() {
-  platform::ColourAttribute attribute{canvas_->currentAttribute()};
+  platform::ColourAttribute attribute{canvas_->state().attribute};
   const char* at = parameters_.data() + parameterBegin_;
   const char* const end = parameters_.data() + parameterEnd_;
   if (at == end) attribute.applySgrCode(0);
@@ -183,13 +186,13 @@ void AnsiInterpreter::SCORC() { canvas_->restoreCursor(); }
 // columns stops at 128, then 132). The stop after the last column is column
 // 1 of the next row.
 void AnsiInterpreter::HT() {
-  const CursorPosition at = canvas_->cursor();
-  const uint16_t lastColumn = canvas_->lastColumn();
-  if (at.column >= lastColumn) {
-    canvas_->setCursor(1, static_cast<uint16_t>(at.row + 1));
+  const CanvasState at = canvas_->state();
+  const uint16_t column = at.cursor.column;
+  if (column >= at.lastColumn) {
+    canvas_->setCursor(1, static_cast<uint16_t>(at.cursor.row + 1));
     return;
   }
-  canvas_->setCursor(std::min(static_cast<uint16_t>(8 * (at.column / 8 + 1)), lastColumn), at.row);
+  canvas_->setCursor(std::min(static_cast<uint16_t>(8 * (column / 8 + 1)), at.lastColumn), at.cursor.row);
 }
 
 }  // namespace ansi

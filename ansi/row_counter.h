@@ -25,19 +25,17 @@ class RowCounter final : public CanvasOperations, public CanvasCursor {
   std::size_t putRun(std::string_view text) override;
   void putChar(uint8_t c) override;
 
-  CursorPosition cursor() const override { return {cursorColumn, cursorRow}; }
+  CursorPosition cursor() const { return {cursorColumn, cursorRow}; }
+  CanvasState state() const override { return {cursor(), lineColumns_, kMaxExtendedRows, attribute_.currentAttribute}; }
   void setCursor(uint16_t column, uint16_t row) override {
     cursorColumn = column;
     cursorRow = row;
   }
-  uint16_t lastColumn() const override { return lineColumns_; }
-  uint16_t lastRow() const override { return kMaxExtendedRows; }
   uint16_t rowsReached() const override { return highestRow; }
 
   void eraseToLineEnd() override {}
   void clearScreen() override { setCursor(1, 1); }
 
-  uint8_t currentAttribute() const override { return attribute_.currentAttribute; }
   void setAttribute(uint8_t attribute) override { attribute_.currentAttribute = attribute; }
 
   void saveCursor() override { saved_.save(cursor()); }

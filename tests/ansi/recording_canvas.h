@@ -50,17 +50,14 @@ class RecordingCanvas final : public ansi::CanvasOperations {
     glyphRun_ = true;
     ++position.column;
   }
-  ansi::CursorPosition cursor() const override { return position; }
+  ansi::CanvasState state() const override { return {position, columns, rows, attribute}; }
   void setCursor(uint16_t column, uint16_t row) override {
     position = {column, row};
     add("cursor " + std::to_string(column) + "," + std::to_string(row));
   }
-  uint16_t lastColumn() const override { return columns; }
-  uint16_t lastRow() const override { return rows; }
   uint16_t rowsReached() const override { return 0; }
   void eraseToLineEnd() override { add("erase line"); }
   void clearScreen() override { add("erase screen"); }
-  uint8_t currentAttribute() const override { return attribute; }
   void setAttribute(uint8_t value) override {
     attribute = value;
     add("attribute " + hex(value));
