@@ -8,7 +8,6 @@ namespace ansi {
 
 namespace {
 
-constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kLetterM = 'm';
 

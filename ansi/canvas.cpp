@@ -9,8 +9,6 @@ namespace {
 
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kBlank = 0x20;
 
 constexpr uint16_t kBellHz = 2000;
@@ -126,7 +124,7 @@ std::size_t TextCanvas::putRun(std::string_view text) {
     // the canvas: one character the way putChar handles it.
     cursorColumn = column;
     cursorRow = row;
-    if (c >= kBell && c <= kCarriageReturn) {
+    if (isControlCode(c)) {
       controlChar(c);
       attribute = attribute_.currentAttribute;
     } else {

@@ -112,10 +112,10 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
   // One character: control codes 07h, 08h, 0Ah-0Dh act, every other code is
   // a glyph; then `highestRow` follows the cursor.
   void putChar(uint8_t c) override {
-    if (c > 0x0D || c < 0x07) {
-      drawGlyph(c);
-    } else {
+    if (isControlCode(c)) {
       controlChar(c);
+    } else {
+      drawGlyph(c);
     }
     noteRow();
   }
@@ -143,11 +143,8 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
 
   void setAttribute(uint8_t attribute) override { attribute_.currentAttribute = attribute; }
 
-  void saveCursor() override { saved_.save(cursor()); }
-  void restoreCursor() override {
-    const CursorPosition at = saved_.restored(lineColumns_, rows_);
-    setCursor(at.column, at.row);
-  }
+  void saveCursor() override { savePosition(); }
+  void restoreCursor() override { restorePosition(rows_); }
 
  private:
   bool inside() const {

@@ -2,17 +2,6 @@
 
 namespace ansi {
 
-namespace {
-
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kVerticalTab = 0x0B;
-constexpr uint8_t kFormFeed = 0x0C;
-constexpr uint8_t kCarriageReturn = 0x0D;
-
-}  // namespace
-
 CanvasCursor::ControlEffect CanvasCursor::control(uint8_t c, platform::ColourAttribute& attribute) {
   switch (c) {
     case kBell: return ControlEffect::Bell;

@@ -19,6 +19,15 @@ inline constexpr uint16_t kCanvasColumns = 80;
 inline constexpr uint16_t kCanvasRows = 255;
 inline constexpr uint16_t kScreenRows = 25;
 
+// The control codes a canvas acts on; every other code is a glyph.
+inline constexpr uint8_t kBell = 0x07;
+inline constexpr uint8_t kBackspace = 0x08;
+inline constexpr uint8_t kLineFeed = 0x0A;
+inline constexpr uint8_t kVerticalTab = 0x0B;
+inline constexpr uint8_t kFormFeed = 0x0C;
+inline constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr bool isControlCode(uint8_t c) { return c >= kBell && c <= kCarriageReturn; }
+
 // The position kept by a save of the cursor. The column is kept whole (a
 // wide canvas has columns past 255); the row by its low 8 bits, as DOS
 // programs kept it, and whole for a canvas taller than 255 rows.
@@ -78,6 +87,14 @@ class CanvasCursor {
       cursorColumn = 1;
       ++cursorRow;
     }
+  }
+  void savePosition() { saved_.save({cursorColumn, cursorRow}); }
+  // The saved position back, as a canvas whose cursor commands reach
+  // `lastRow` restores it.
+  void restorePosition(uint16_t lastRow) {
+    const CursorPosition at = saved_.restored(lineColumns_, lastRow);
+    cursorColumn = at.column;
+    cursorRow = at.row;
   }
   void noteRow() { highestRow = countedRow(highestRow, cursorRow); }
   // `highest` once the cursor stands on `row` after a character: rows past

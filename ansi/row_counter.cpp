@@ -14,7 +14,7 @@ RowCounter::RowCounter(const TextCanvas& from) : CanvasCursor(from), attribute_(
 }
 
 void RowCounter::putChar(uint8_t c) {
-  if (c > 0x0D || c < 0x07 || control(c, attribute_) == ControlEffect::Glyph) advance();
+  if (!isControlCode(c) || control(c, attribute_) == ControlEffect::Glyph) advance();
   noteRow();
 }
 

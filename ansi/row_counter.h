@@ -38,11 +38,8 @@ class RowCounter final : public CanvasOperations, public CanvasCursor {
 
   void setAttribute(uint8_t attribute) override { attribute_.currentAttribute = attribute; }
 
-  void saveCursor() override { saved_.save(cursor()); }
-  void restoreCursor() override {
-    const CursorPosition at = saved_.restored(lineColumns_, kMaxExtendedRows);
-    setCursor(at.column, at.row);
-  }
+  void saveCursor() override { savePosition(); }
+  void restoreCursor() override { restorePosition(kMaxExtendedRows); }
 
  private:
   platform::ColourAttribute attribute_;
