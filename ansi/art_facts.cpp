@@ -7,8 +7,6 @@ namespace ansi {
 
 namespace {
 
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kCtrlZ = 0x1A;
 constexpr std::size_t kExamineChunk = 16384;
 // A comment block: "COMNT" and up to 255 lines of 64 characters, right

@@ -2,11 +2,12 @@
 
 #include <array>
 
+#include "ansi/row_counter.h"
+
 namespace ansi {
 
 namespace {
 
-constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kLetterM = 'm';
 
@@ -26,33 +27,26 @@ void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
   canvas_.resetHighestRow();
   canvas_.setCursor(1, 1);
 
-  const bool stopped = !drawChunks(file, canvas_.rowLimit(), feed);
+  const bool stopped = !drawChunks(file, interpreter_, canvas_, feed);
   rowsInFile = canvas_.highestRow;
   rowsBeyondCount = false;
   if (countRowsBeyond && !stopped && !file.endOfFile() && canvas_.highestRow >= kMaxExtendedRows) {
     rowsBeyondCount = true;
   } else if (countRowsBeyond && !stopped && !file.endOfFile()) {
-    const uint16_t column = canvas_.cursorColumn;
-    const uint16_t row = canvas_.cursorRow;
-    const uint16_t highestRow = canvas_.highestRow;
-    const uint8_t currentAttribute = attribute.currentAttribute;
-    const AnsiInterpreter::SavedPosition saved = interpreter_.savedPosition();
-    canvas_.beginCounting();
-    drawChunks(file, canvas_.rowLimit(), nullptr);
-    rowsInFile = canvas_.highestRow;
+    RowCounter counter(canvas_);
+    AnsiInterpreter counting(interpreter_, counter);
+    drawChunks(file, counting, counter, nullptr);
+    rowsInFile = counter.highestRow;
     rowsBeyondCount = !file.endOfFile();
-    canvas_.endCounting();
-    canvas_.setCursor(column, row);
-    canvas_.highestRow = highestRow;
-    attribute.currentAttribute = currentAttribute;
-    interpreter_.restoreSavedPosition(saved);
   }
   file.close();
 }
 
-bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, uint32_t rowLimit, ArtFeed* feed) {
+bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, AnsiInterpreter& interpreter,
+                               CanvasOperations& canvas, ArtFeed* feed) {
   std::array<char, kChunkLength> chunk{};
-  while (!file.endOfFile() && canvas_.highestRow < rowLimit) {
+  const uint16_t lastRow = canvas.state().lastRow;
+  while (!file.endOfFile() && canvas.rowsReached() < lastRow) {
     const std::size_t chunkStart = file.charactersRead();
     std::size_t length = 0;
     for (;;) {
@@ -64,15 +58,17 @@ bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, uint32_t r
     }
     const std::string_view text(chunk.data(), length);
     if (feed == nullptr) {
-      interpreter_.feedText(text);
-    } else if (!feed->feed(interpreter_, text, file.charactersRead() - chunkStart)) {
+      interpreter.feedText(text);
+    } else if (!feed->feed(interpreter, text, file.charactersRead() - chunkStart)) {
       return false;
     }
     if (file.endOfLine() && !file.endOfFile()) {
       const std::size_t lineStart = file.charactersRead();
       file.skipLine();
       if (feed != nullptr && !feed->lineEnd(file.charactersRead() - lineStart)) return false;
-      canvas_.startNextRow();
+      // Column 1 of the next row; `highestRow` and the attribute stay.
+      const CursorPosition at = canvas.state().cursor;
+      canvas.setCursor(1, static_cast<uint16_t>(at.row + 1));
     }
   }
   return true;

@@ -11,9 +11,9 @@
 // sooner) has been reached.
 //
 // Asked to (`countRowsBeyond`), the reader goes on through a file that the
-// canvas cut, with the canvas counting and storing nothing, only to learn
-// how many rows the whole file has; the canvas, the cursor, the attribute
-// and the saved position are then put back as the cut left them.
+// canvas cut, over a pass that only counts rows (row_counter.h), to learn
+// how many rows the whole file has; the canvas, its cursor, the attribute
+// and the saved position stay as the cut left them.
 //
 // Every file starts with the interpreter in its ground state, so a sequence
 // left open at the end of one file cannot swallow the start of the next; the
@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "ansi/canvas.h"
+#include "ansi/canvas_operations.h"
 #include "ansi/interpreter.h"
 #include "platform/dos.h"
 
@@ -74,7 +75,8 @@ class ArtFileReader {
  private:
   // Draws chunks until the end of the file or the row limit; false when the
   // feed stopped the reading.
-  bool drawChunks(platform::DosServices::TextFile& file, uint32_t rowLimit, ArtFeed* feed);
+  bool drawChunks(platform::DosServices::TextFile& file, AnsiInterpreter& interpreter, CanvasOperations& canvas,
+                  ArtFeed* feed);
 
   platform::DosServices& dos_;
   TextCanvas& canvas_;

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <utility>
 
 namespace ansi {
 
 namespace {
 
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kVerticalTab = 0x0B;
-constexpr uint8_t kFormFeed = 0x0C;
-constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kBlank = 0x20;
 
 constexpr uint16_t kBellHz = 2000;
@@ -22,7 +17,7 @@ constexpr uint16_t kBellMs = 75;
 }  // namespace
 
 TextCanvas::TextCanvas(platform::Pc& pc, platform::Console& console)
-    : pc_(pc), console_(console), attribute_(console.attribute), cells_(pc.textMemory().data()) {
+    : console_(console), attribute_(console.attribute), textMemory_(pc.textMemory()), extendedMemory_(pc) {
   // Every canvas in text memory lies inside the adapter's 128 KiB (as many
   // rows as fit at its pitch), so the canvas never needs a bounds check
   // beyond its own.
@@ -34,6 +29,7 @@ void TextCanvas::setColumns(uint16_t columns) {
   lineColumns_ = std::max(columns, kCanvasColumns);
   columns_ = std::min(lineColumns_, kMaxCanvasColumns);
   rowPitch_ = rowPitchFor(columns_);
+  textMemory_.setRowPitch(rowPitch_);
   applyRowLimit();
 }
 
@@ -42,158 +38,50 @@ void TextCanvas::setRowLimit(uint16_t rows) {
   applyRowLimit();
 }
 
-TextCanvas::~TextCanvas() {
-  // Extended memory outlives a DOS program that does not give it back.
-  if (xmsHandle_ != 0) pc_.xmsFree(xmsHandle_);
-}
-
 void TextCanvas::applyRowLimit() {
   const uint16_t fit = rowsThatFit(rowPitch_);
-  limit_ = std::clamp<uint16_t>(askedRows_, kScreenRows, kMaxExtendedRows);
+  const std::size_t rowBytes = std::size_t{rowPitch_} * 2;
+  rows_ = std::clamp<uint16_t>(askedRows_, kScreenRows, kMaxExtendedRows);
   // Up to 819 rows asked for, the canvas has what fits in text memory at
   // its pitch (fewer rows of wide art), as it always had; extended memory
   // is for the heights beyond.
-  if (limit_ > fit && askedRows_ <= kMaxCanvasRows) limit_ = fit;
+  if (rows_ > fit && askedRows_ <= kMaxCanvasRows) rows_ = fit;
   // Without the extended memory for all the rows (65,535 rows of wide art
   // are more than the machine has), as many as it gives, halving the ask.
-  while (limit_ > fit && !reserveExtendedMemory(static_cast<uint32_t>(limit_ * rowBytes()))) {
-    limit_ = std::max<uint16_t>(fit, limit_ / 2);
+  while (rows_ > fit && !extendedMemory_.reserve(static_cast<uint32_t>(rows_ * rowBytes))) {
+    rows_ = std::max<uint16_t>(fit, rows_ / 2);
   }
-  const bool extended = limit_ > fit;
-  if (extended != extended_ || (extended && cache_.size() != kCacheRows * rowBytes())) {
+  const bool extended = rows_ > fit;
+  if (extended != extended_ || (extended && !extendedMemory_.configuredFor(rowPitch_))) {
     extended_ = extended;
-    cache_.assign(extended ? kCacheRows * rowBytes() : 0, 0);
+    extendedMemory_.configure(extended ? rowPitch_ : 0);
+    store_ = extended ? static_cast<CellStore*>(&extendedMemory_) : &textMemory_;
     resetHighestRow();
   }
-  storeRows_ = countRows_ = limit_;
+  countRows_ = rows_;
 }
 
 void TextCanvas::resetHighestRow() {
   highestRow = 0;
-  if (!extended_) return;
-  cachedRows_.fill(0);
-  dirty_.fill(false);
-  blockRows_ = 0;
-  changed_ = {1, kMaxExtendedRows};
+  store_->startOver();
 }
-
-bool TextCanvas::reserveExtendedMemory(uint32_t bytes) {
-  if (xmsHandle_ != 0 && xmsBytes_ >= bytes) return true;
-  if (xmsHandle_ != 0) pc_.xmsFree(xmsHandle_);
-  xmsHandle_ = 0;
-  xmsBytes_ = 0;
-  const uint32_t kilobytes = (bytes + 1023) / 1024;
-  uint16_t handle = 0;
-  if (pc_.xmsAllocate(kilobytes, handle) != platform::xms_error::kNone) return false;
-  xmsHandle_ = handle;
-  xmsBytes_ = kilobytes * 1024;
-  return true;
-}
-
-uint8_t* TextCanvas::cachedRow(uint16_t row) {
-  const std::size_t slot = (row - 1u) % kCacheRows;
-  uint8_t* const cells = cache_.data() + slot * rowBytes();
-  if (cachedRows_[slot] != row) {
-    if (dirty_[slot]) writeBack(slot);
-    const std::span<uint8_t> to(cells, rowBytes());
-    if (row <= blockRows_) {
-      pc_.xmsMoveFromBlock(xmsHandle_, static_cast<uint32_t>((row - 1u) * rowBytes()), to);
-    } else {
-      std::fill(to.begin(), to.end(), uint8_t{0});
-    }
-    cachedRows_[slot] = row;
-  }
-  dirty_[slot] = true;
-  changed_.first = std::min<uint32_t>(changed_.first, row);
-  changed_.last = std::max<uint32_t>(changed_.last, row);
-  return cells;
-}
-
-void TextCanvas::writeBack(std::size_t slot) {
-  // The block's contents are undefined until written: rows skipped between
-  // the last one written and this one get zero cells first.
-  static constexpr std::array<uint8_t, kCacheRows * kRowBytes> kZeroes{};
-  const uint32_t row = cachedRows_[slot];
-  const uint32_t end = (row - 1) * static_cast<uint32_t>(rowBytes());
-  for (uint32_t at = blockRows_ * static_cast<uint32_t>(rowBytes()); at < end;) {
-    const uint32_t bytes = std::min<uint32_t>(end - at, kZeroes.size());
-    pc_.xmsMoveToBlock(std::span<const uint8_t>(kZeroes.data(), bytes), xmsHandle_, at);
-    at += bytes;
-  }
-  pc_.xmsMoveToBlock(std::span<const uint8_t>(cache_.data() + slot * rowBytes(), rowBytes()), xmsHandle_, end);
-  blockRows_ = std::max(blockRows_, row);
-  dirty_[slot] = false;
-}
-
-void TextCanvas::flush() {
-  for (std::size_t slot = 0; slot < kCacheRows; ++slot) {
-    if (dirty_[slot]) writeBack(slot);
-  }
-}
-
-void TextCanvas::copyCells(uint32_t first, std::span<uint8_t> to) {
-  if (!extended_) return;
-  flush();
-  const uint32_t written = blockRows_ * rowPitch_;
-  const std::size_t cells = to.size() / 2;
-  const std::size_t fromBlock = first < written ? std::min<std::size_t>(cells, written - first) : 0;
-  if (fromBlock != 0) pc_.xmsMoveFromBlock(xmsHandle_, first * 2, to.first(fromBlock * 2));
-  std::fill(to.begin() + static_cast<std::ptrdiff_t>(fromBlock * 2), to.end(), uint8_t{0});
-}
-
-TextCanvas::RowSpan TextCanvas::takeChangedRows() { return std::exchange(changed_, RowSpan{}); }
-
-void TextCanvas::beginCounting() {
-  storeRows_ = 0;
-  countRows_ = UINT16_MAX;
-}
-
-void TextCanvas::endCounting() { storeRows_ = countRows_ = limit_; }
 
 void TextCanvas::controlChar(uint8_t c) {
-  switch (c) {
-    case kBell:
-      if (counting()) break;
+  switch (control(c, attribute_)) {
+    case ControlEffect::None: break;
+    case ControlEffect::Bell:
       console_.sound(kBellHz);
       console_.waitMilliseconds(kBellMs);
       console_.noSound();
       break;
-    case kBackspace:
-      if (cursorColumn > 1) {
-        --cursorColumn;
-      } else if (cursorRow > 1) {
-        cursorColumn = lineColumns_;
-        --cursorRow;
-      } else {
-        break;
-      }
-      blankCell();
-      break;
-    case kLineFeed:
-      attribute_.setBackground(0);
-      ++cursorRow;
-      if (lineFeedReturns) cursorColumn = 1;
-      break;
-    case kVerticalTab: setCursor(1, 1); break;
-    case kFormFeed:
-      attribute_.setBackground(0);
-      setCursor(1, 1);
-      break;
-    case kCarriageReturn:
-      attribute_.setBackground(0);
-      cursorColumn = 1;
-      break;
-    default:
-      // The tab never comes here from the interpreter; on its own it is a
-      // glyph like every other code.
-      drawGlyph(c);
-      break;
+    case ControlEffect::BlankCell: blankCell(); break;
+    case ControlEffect::Glyph: drawGlyph(c); break;
   }
 }
 
-const char* TextCanvas::putRun(const char* at, const char* end) {
-  constexpr uint8_t kEscape = 0x1B;
-  constexpr uint8_t kTab = 0x09;
+std::size_t TextCanvas::putRun(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
   // Every code above ESC is a glyph, and almost every character of art is
   // one. The glyphs that fall on one row of the canvas are stored in a tight
   // loop; the cursor and the highest row stay in locals (byte stores into the
@@ -207,7 +95,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
   uint16_t highest = highestRow;
   uint8_t attribute = attribute_.currentAttribute;
   while (at < end) {
-    if (column >= 1 && column <= columns_ && row >= 1 && row <= storeRows_) {
+    if (column >= 1 && column <= columns_ && row >= 1 && row <= rows_) {
       uint8_t* const rowStart = rowCells(row);
       uint8_t* cell = rowStart + static_cast<std::size_t>(column - 1) * 2;
       uint8_t* const rowEnd = rowStart + static_cast<std::size_t>(columns_) * 2;
@@ -236,7 +124,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
     // the canvas: one character the way putChar handles it.
     cursorColumn = column;
     cursorRow = row;
-    if (c >= kBell && c <= kCarriageReturn) {
+    if (isControlCode(c)) {
       controlChar(c);
       attribute = attribute_.currentAttribute;
     } else {
@@ -249,7 +137,7 @@ const char* TextCanvas::putRun(const char* at, const char* end) {
   cursorColumn = column;
   cursorRow = row;
   highestRow = highest;
-  return at;
+  return static_cast<std::size_t>(at - text.data());
 }
 
 void TextCanvas::blankCell() {
@@ -268,14 +156,12 @@ void TextCanvas::blankCells(uint16_t row, uint16_t firstColumn) {
 }
 
 void TextCanvas::eraseToLineEnd() {
-  if (cursorRow < 1 || cursorRow > storeRows_) return;
+  if (cursorRow < 1 || cursorRow > rows_) return;
   blankCells(cursorRow, cursorColumn < 1 ? 1 : cursorColumn);
 }
 
 void TextCanvas::clearScreen() {
-  if (counting()) {
-    // Nothing is cleared while the rows are only counted.
-  } else if (columns_ == kCanvasColumns && !extended_) {
+  if (columns_ == kCanvasColumns && !extended_) {
     console_.clearWindow();
   } else {
     // The BIOS window is 80 cells a row of text memory; the rows of a wide

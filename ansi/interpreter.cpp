@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "ansi/canvas_cursor.h"
+#include "platform/attribute.h"
+
 namespace ansi {
 
 namespace {
 
+constexpr uint8_t kEscape = 0x1B;
 constexpr int32_t kMaxParameterValue = 32767;
 
 uint16_t clampTo(int32_t value, int32_t low, int32_t high) {
@@ -14,24 +18,23 @@ uint16_t clampTo(int32_t value, int32_t low, int32_t high) {
 
 }  // namespace
 
-AnsiInterpreter::AnsiInterpreter(TextCanvas& canvas) : canvas_(canvas), attribute_(canvas.attribute()) {}
-
 void AnsiInterpreter::feedText(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
   while (at < end) {
     switch (parserState) {
-      case ParserState::Ground: {
-        // Glyphs and control codes go to the canvas up to the next ESC or tab.
-        at = canvas_.putRun(at, end);
+      case ParserState::Ground:
+        // Glyphs and control codes go to the canvas up to the next ESC or
+        // tab; one sequence often follows another straight away, with no
+        // run between them to hand on.
+        if (*at != '\x1b' && *at != '\t') at += canvas_->putRun({at, static_cast<std::size_t>(end - at)});
         if (at == end) return;
         if (static_cast<uint8_t>(*at++) == kEscape) {
           parserState = ParserState::Escape;
         } else {
-          tab();
+          HT();
         }
         break;
-      }
       case ParserState::Escape:
         if (*at++ == '[') {
           parameterBegin_ = 0;
@@ -41,24 +44,28 @@ void AnsiInterpreter::feedText(std::string_view text) {
           parserState = ParserState::Ground;  // ESC and this character are dropped
         }
         break;
-      case ParserState::ControlSequence: {
-        // Digits and ";" are kept (up to the buffer's size), "?" dropped; any
-        // other character ends the sequence as its final.
-        for (; at < end; ++at) {
-          const auto c = static_cast<uint8_t>(*at);
-          if ((c >= '0' && c <= '9') || c == ';') {
-            if (parameterEnd_ < kMaxParameterText) parameters_[parameterEnd_++] = static_cast<char>(c);
-          } else if (c != '?') {
-            break;
-          }
-        }
+      case ParserState::ControlSequence:
+        at = collectParameters(at, end);
         if (at == end) return;
         runCommand(static_cast<uint8_t>(*at++));  // an unknown final is dropped there
         resetParser();
         break;
-      }
     }
   }
+}
+
+const char* AnsiInterpreter::collectParameters(const char* at, const char* end) {
+  // Digits and ";" are kept (up to the buffer's size), "?" dropped; any
+  // other character ends the sequence as its final.
+  for (; at < end; ++at) {
+    const auto c = static_cast<uint8_t>(*at);
+    if ((c >= '0' && c <= '9') || c == ';') {
+      if (parameterEnd_ < kMaxParameterText) parameters_[parameterEnd_++] = static_cast<char>(c);
+    } else if (c != '?') {
+      break;
+    }
+  }
+  return at;
 }
 
 int16_t AnsiInterpreter::nextParameter() {
@@ -82,82 +89,110 @@ int16_t AnsiInterpreter::countParameter() {
   return n == 0 ? int16_t{1} : n;
 }
 
-void AnsiInterpreter::tab() {
-  const uint16_t lastColumn = canvas_.lineColumns();
-  if (canvas_.cursorColumn >= lastColumn) {
-    // The stop after the last column is column 1 of the next row.
-    canvas_.cursorColumn = 1;
-    ++canvas_.cursorRow;
-    return;
+void AnsiInterpreter::runCommand(uint8_t final) {
+  switch (final) {
+    case 'A': CUU(); break;
+    case 'B': CUD(); break;
+    case 'C': CUF(); break;
+    case 'D': CUB(); break;
+    case 'H':
+    case 'f': CUP(); break;
+    case 'J': ED(); break;
+    case 'K': EL(); break;
+    case 'm': SGR(); break;
+    case 's': SCOSC(); break;
+    case 'u': SCORC(); break;
+    default: break;  // not a command: the character is dropped
   }
-  // The stops are every eighth column and the last (column 80 is both; a
-  // wide canvas of 132 columns stops at 128, then 132).
-  canvas_.cursorColumn = std::min(static_cast<uint16_t>(8 * (canvas_.cursorColumn / 8 + 1)), lastColumn);
 }
 
-void AnsiInterpreter::applyColours() {
-  // What nextParameter() gives, read in one pass: the numbers between the
-  // ";"s, each saturating at 32,767, an empty one counting 0, and no further
-  // parameter after a trailing ";". An empty text applies code 0 once.
+// The cursor commands work in 32 bits, clamped to the canvas: with
+// parameters of at most 32,767 no sum can wrap.
+
+// CUU - Cursor Up: stops at row 1.
+void AnsiInterpreter::CUU() {
+  const CanvasState at = canvas_->state();
+  canvas_->setCursor(clampTo(at.cursor.column, 1, at.lastColumn),
+                     clampTo(at.cursor.row - countParameter(), 1, at.lastRow));
+}
+
+// CUD - Cursor Down: stops at row 25, the first screen's last, so it moves
+// a cursor below the first screen up to it.
+void AnsiInterpreter::CUD() {
+  const CanvasState at = canvas_->state();
+  canvas_->setCursor(clampTo(at.cursor.column, 1, at.lastColumn),
+                     clampTo(at.cursor.row + countParameter(), 1, kScreenRows));
+}
+
+// CUF - Cursor Forward: stops at the line's last column.
+void AnsiInterpreter::CUF() {
+  const CanvasState at = canvas_->state();
+  canvas_->setCursor(clampTo(at.cursor.column + countParameter(), 1, at.lastColumn),
+                     clampTo(at.cursor.row, 1, at.lastRow));
+}
+
+// CUB - Cursor Backward: stops at column 1.
+void AnsiInterpreter::CUB() {
+  const CanvasState at = canvas_->state();
+  canvas_->setCursor(clampTo(at.cursor.column - countParameter(), 1, at.lastColumn),
+                     clampTo(at.cursor.row, 1, at.lastRow));
+}
+
+// CUP - Cursor Position (and HVP - Horizontal and Vertical Position, the
+// same): row, then column; 0 or missing counts as 1; on the first screen.
+void AnsiInterpreter::CUP() {
+  const int32_t row = std::max<int32_t>(nextParameter(), 1);
+  const int32_t column = std::max<int32_t>(nextParameter(), 1);
+  canvas_->setCursor(clampTo(column, 1, canvas_->state().lastColumn), clampTo(row, 1, kScreenRows));
+}
+
+// ED - Erase in Display: every form clears the first screen and homes.
+void AnsiInterpreter::ED() { canvas_->clearScreen(); }
+
+// EL - Erase in Line: every form erases to the end of the line.
+void AnsiInterpreter::EL() { canvas_->eraseToLineEnd(); }
+
+// SGR - Select Graphic Rendition: each parameter in turn, an empty one as
+// code 0 and no further one after a trailing ";"; no parameters apply code 0
+// once. The codes are read in one pass, as nextParameter() would give them,
+// and the attribute they make is set once.
+void AnsiInterpreter::SGR() {
+  platform::ColourAttribute attribute{canvas_->state().attribute};
   const char* at = parameters_.data() + parameterBegin_;
   const char* const end = parameters_.data() + parameterEnd_;
-  if (at == end) {
-    attribute_.applySgrCode(0);
-    return;
-  }
-  for (;;) {
+  if (at == end) attribute.applySgrCode(0);
+  while (at != end) {
     int32_t value = 0;
     while (at < end && *at != ';') {
       value = std::min(value * 10 + (*at - '0'), kMaxParameterValue);
       ++at;
     }
-    attribute_.applySgrCode(static_cast<int16_t>(value));
+    attribute.applySgrCode(static_cast<int16_t>(value));
     if (at == end || ++at == end) break;
   }
   parameterBegin_ = 0;
   parameterEnd_ = 0;
+  canvas_->setAttribute(attribute.currentAttribute);
 }
 
-void AnsiInterpreter::runCommand(uint8_t final) {
-  // Cursor arithmetic in 32 bits, clamped to the canvas: with parameters of
-  // at most 32,767 no sum can wrap.
-  const int32_t column = canvas_.cursorColumn;
-  const int32_t row = canvas_.cursorRow;
-  const int32_t lastColumn = canvas_.lineColumns();
-  const int32_t lastRow = canvas_.rowLimit();
-  switch (final) {
-    case 'A': canvas_.setCursor(clampTo(column, 1, lastColumn), clampTo(row - countParameter(), 1, lastRow)); break;
-    case 'B': canvas_.setCursor(clampTo(column, 1, lastColumn), clampTo(row + countParameter(), 1, kScreenRows)); break;
-    case 'C': canvas_.setCursor(clampTo(column + countParameter(), 1, lastColumn), clampTo(row, 1, lastRow)); break;
-    case 'D': canvas_.setCursor(clampTo(column - countParameter(), 1, lastColumn), clampTo(row, 1, lastRow)); break;
-    case 'H':
-    case 'f': {
-      const int32_t newRow = std::max<int32_t>(nextParameter(), 1);
-      const int32_t newColumn = std::max<int32_t>(nextParameter(), 1);
-      canvas_.setCursor(clampTo(newColumn, 1, lastColumn), clampTo(newRow, 1, kScreenRows));
-      break;
-    }
-    case 'J': canvas_.clearScreen(); break;
-    case 'K': canvas_.eraseToLineEnd(); break;
-    case 'm': applyColours(); break;
-    case 's':
-      // The column whole: a wide canvas has columns past 255.
-      savedColumn = canvas_.cursorColumn;
-      savedRow = static_cast<uint8_t>(canvas_.cursorRow);
-      savedRowOnTallCanvas_ = canvas_.cursorRow;
-      break;
-    case 'u':
-      // Before any save the position is (0, 0), outside the canvas: go home.
-      // A canvas taller than 255 rows keeps the whole row; the plain one its
-      // low 8 bits. A column saved in a wider file stops at this canvas's last.
-      if (canvas_.rowLimit() > kCanvasRows && savedColumn != 0) {
-        canvas_.setCursor(clampTo(savedColumn, 1, lastColumn), clampTo(savedRowOnTallCanvas_, 1, lastRow));
-        break;
-      }
-      canvas_.setCursor(savedColumn == 0 ? 1 : clampTo(savedColumn, 1, lastColumn), savedRow == 0 ? 1 : savedRow);
-      break;
-    default: break;  // not a command: the character is dropped
+// SCOSC - Save Current Cursor Position.
+void AnsiInterpreter::SCOSC() { canvas_->saveCursor(); }
+
+// SCORC - Restore Saved Cursor Position.
+void AnsiInterpreter::SCORC() { canvas_->restoreCursor(); }
+
+// HT - Character Tabulation: to the next stop of the row; the stops are
+// every eighth column and the last (column 80 is both; a wide canvas of 132
+// columns stops at 128, then 132). The stop after the last column is column
+// 1 of the next row.
+void AnsiInterpreter::HT() {
+  const CanvasState at = canvas_->state();
+  const uint16_t column = at.cursor.column;
+  if (column >= at.lastColumn) {
+    canvas_->setCursor(1, static_cast<uint16_t>(at.cursor.row + 1));
+    return;
   }
+  canvas_->setCursor(std::min(static_cast<uint16_t>(8 * (column / 8 + 1)), at.lastColumn), at.cursor.row);
 }
 
 }  // namespace ansi

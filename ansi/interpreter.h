@@ -1,26 +1,27 @@
 // The ANSI escape interpreter: a stream of 8-bit characters in, canvas
-// operations out.
+// operations out (canvas_operations.h).
 //
 // It knows ESC, control sequences ESC [ parameters final, with the finals
 // A B C D H f J K m s u, and the tab; every other character is drawn by the
 // canvas. It keeps its state between calls, so a sequence may be split
-// anywhere between two chunks of a file. The saved cursor position lives as
-// long as the interpreter, across files.
+// anywhere between two chunks of a file. The saved cursor position is the
+// canvas's, and lives as long as it, across files.
 //
 // Cursor commands clamp to the canvas and to the first screen the way the
 // DOS programs of the time did: up and back stop at 1, down and positioning
 // stop at row 25, forward and positioning stop at column 80 (the last column
-// of a wide canvas). Parameters are
-// read as signed 16-bit numbers that saturate at 32,767, so a huge parameter
-// can never wrap around into a small one.
+// of a wide canvas). Parameters are read as signed 16-bit numbers that
+// saturate at 32,767, so a huge parameter can never wrap around into a small
+// one. The parameter text keeps at most 255 digits and ";"s; "?" is dropped.
+//
+// Each command is a handler named by its mnemonic.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "ansi/canvas.h"
-#include "platform/attribute.h"
+#include "ansi/canvas_operations.h"
 
 namespace ansi {
 
@@ -30,7 +31,12 @@ class AnsiInterpreter {
  public:
   static constexpr std::size_t kMaxParameterText = 255;
 
-  explicit AnsiInterpreter(TextCanvas& canvas);
+  explicit AnsiInterpreter(CanvasOperations& canvas) : canvas_(&canvas) {}
+  // The state of `other` (a sequence it has open, its parameters) going on
+  // over another canvas.
+  AnsiInterpreter(const AnsiInterpreter& other, CanvasOperations& canvas) : AnsiInterpreter(other) {
+    canvas_ = &canvas;
+  }
 
   // One step of the state machine: a text of one character, so that a
   // character fed alone and one inside a text take the same path.
@@ -55,39 +61,33 @@ class AnsiInterpreter {
     return {parameters_.data() + parameterBegin_, parameterEnd_ - parameterBegin_};
   }
 
-  // The position ESC[s stored, for a caller that must put it back.
-  struct SavedPosition {
-    uint16_t column = 0;
-    uint8_t row = 0;
-    uint16_t tallRow = 0;
-  };
-  SavedPosition savedPosition() const { return {savedColumn, savedRow, savedRowOnTallCanvas_}; }
-  void restoreSavedPosition(const SavedPosition& saved) {
-    savedColumn = saved.column;
-    savedRow = saved.row;
-    savedRowOnTallCanvas_ = saved.tallRow;
-  }
-
   ParserState parserState = ParserState::Ground;
-  // The position stored by ESC[s; column 0, row 0 until the first save.
-  uint16_t savedColumn = 0;
-  uint8_t savedRow = 0;
 
  private:
-  static constexpr uint8_t kEscape = 0x1B;
-  static constexpr uint8_t kTab = 0x09;
+  AnsiInterpreter(const AnsiInterpreter&) = default;
 
+  // Collects the parameter characters; returns where the final is, or `end`.
+  const char* collectParameters(const char* at, const char* end);
   void runCommand(uint8_t final);
-  void applyColours();  // the final "m"
-  void tab();
   int16_t countParameter();  // A-D: 0 or missing counts as 1
 
-  TextCanvas& canvas_;
-  platform::ColourAttribute& attribute_;
+  // The handlers, by mnemonic.
+  void CUU();
+  void CUD();
+  void CUF();
+  void CUB();
+  void CUP();
+  void ED();
+  void EL();
+  void SGR();
+  void SCOSC();
+  void SCORC();
+  void HT();
+
+  CanvasOperations* canvas_;
   std::array<char, kMaxParameterText> parameters_{};
   std::size_t parameterBegin_ = 0;
   std::size_t parameterEnd_ = 0;
-  uint16_t savedRowOnTallCanvas_ = 0;  // the whole row of the last ESC[s
 };
 
 }  // namespace ansi

@@ -80,19 +80,14 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const std::a
   drawCanvasImage(textMemory, rows, frame, image, columns);
 }
 
-void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platform::emulated::ScannedFrame& frame,
-                     ArtImage& image, int columns) {
+namespace {
+
+// The image of `rows` canvas rows, `columns` cells each, under `frame`'s
+// registers; `scanRow(row, cells)` gives the cells of row `row` (from 0).
+template <typename ScanRow>
+void drawRows(int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns,
+              const ScanRow& scanRow) {
   columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
-  const std::size_t rowBytes = std::max<std::size_t>(std::size_t{frame.rowOffset} * 4, 2);
-  // Cells longer than the text memory are a canvas's rows one after another
-  // (from extended memory), with no wrap at 64 Ki cells.
-  const bool linear = textMemory.size() > platform::kTextMemoryBytes;
-  rows = std::clamp(
-      rows, 1,
-      static_cast<int>(linear ? ansi::kMaxExtendedRows : ansi::rowsThatFit(static_cast<uint16_t>(rowBytes / 2))));
-  if (textMemory.size() < static_cast<std::size_t>(rows) * rowBytes) {
-    rows = static_cast<int>(textMemory.size() / rowBytes);
-  }
   const int cellWidth = frame.nineDotCharacters ? 9 : 8;
   image.width = columns * cellWidth;
   image.height = rows * kScanLines;
@@ -138,15 +133,9 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
   const std::span<Cell> cells = std::span(cellRow).first(width);
   const std::span<platform::emulated::ScanCell> scanned = std::span(scannedRow).first(width);
   uint8_t* out = image.scanlines.data();
-  const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
 
   for (int row = 0; row < rows; ++row) {
-    const uint32_t address = frame.startAddress + static_cast<uint32_t>(row) * rowPitch;
-    if (linear) {
-      platform::emulated::scanTextRow(frame, textMemory.subspan(std::size_t{address} * 2), 0, scanned);
-    } else {
-      platform::emulated::scanTextRow(frame, textMemory, address, scanned);
-    }
+    scanRow(row, scanned);
     for (std::size_t column = 0; column < cells.size(); ++column) {
       const platform::emulated::ScanCell& cell = scanned[column];
       const uint8_t foreground = cell.hidden ? cell.background : cell.foreground;
@@ -183,6 +172,33 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
       }
     }
   }
+}
+
+}  // namespace
+
+void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platform::emulated::ScannedFrame& frame,
+                     ArtImage& image, int columns) {
+  const uint32_t rowPitch = std::max<uint32_t>(uint32_t{frame.rowOffset} * 2, 1);
+  rows = std::clamp(rows, 1, static_cast<int>(ansi::rowsThatFit(static_cast<uint16_t>(rowPitch))));
+  if (textMemory.size() < static_cast<std::size_t>(rows) * rowPitch * 2) {
+    rows = static_cast<int>(textMemory.size() / (rowPitch * 2));
+  }
+  drawRows(rows, frame, image, columns, [&](int row, std::span<platform::emulated::ScanCell> scanned) {
+    const uint32_t address = frame.startAddress + static_cast<uint32_t>(row) * rowPitch;
+    platform::emulated::scanTextRow(frame, textMemory, address, scanned);
+  });
+}
+
+void drawCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image,
+                     int columns) {
+  // Row by row from the store, wherever it keeps them, with no wrap at 64 Ki
+  // cells.
+  std::vector<uint8_t> row(cells.rowBytes());
+  rows = std::clamp<int>(rows, 1, ansi::kMaxExtendedRows);
+  drawRows(rows, frame, image, columns, [&](int r, std::span<platform::emulated::ScanCell> scanned) {
+    cells.copyCells(static_cast<uint32_t>(r) * cells.rowPitch(), row);
+    platform::emulated::scanTextRow(frame, row, 0, scanned);
+  });
 }
 
 namespace {
@@ -357,14 +373,9 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   frame.rowOffset = static_cast<uint8_t>(canvas.rowPitch() / 2);
   if (settings.cellWidth == 8 || settings.cellWidth == 9) frame.nineDotCharacters = settings.cellWidth == 9;
   const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
-  if (canvas.extended()) {
-    // Every row from the canvas itself, not from the ring the scroller shows.
-    std::vector<uint8_t> cells(static_cast<std::size_t>(rows) * canvas.rowPitch() * 2);
-    canvas.copyCells(0, cells);
-    drawCanvasImage(cells, rows, frame, image, canvas.columns());
-    return true;
-  }
-  drawCanvasImage(memory, rows, frame, image, canvas.columns());
+  // Every row from the canvas's own store: the text memory, or the extended
+  // memory rather than the ring the scroller shows.
+  drawCanvasImage(canvas.store(), rows, frame, image, canvas.columns());
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "ansi/cell_store.h"
 #include "ansi/settings.h"
 #include "frontend/options.h"
 #include "frontend/output_file.h"
@@ -92,6 +93,11 @@ struct ArtImage {
 // 9-dot cells; the blink phase), without the cursor, the border or panning.
 void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platform::emulated::ScannedFrame& frame,
                      ArtImage& image, int columns = 80);
+// The image of rows 1 to `rows` of a canvas's cells as `cells` keeps them
+// (rows cells.rowPitch() apart, however many), under `frame`'s registers but
+// its start address and row offset.
+void drawCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image,
+                     int columns = 80);
 // The same under mode 3's registers, with the colours of `dac` (6-bit
 // entries) and `cellWidth` 9 or 8, in the blink-on phase, and the row
 // offset of a canvas `columns` wide.

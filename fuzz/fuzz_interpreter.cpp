@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
              bytewise.console.attribute.currentAttribute);
   FUZZ_CHECK(interpreter.parserState == bytewise.interpreter.parserState &&
                  interpreter.parameterText() == bytewise.interpreter.parameterText() &&
-                 interpreter.savedColumn == bytewise.interpreter.savedColumn &&
-                 interpreter.savedRow == bytewise.interpreter.savedRow,
+                 canvas.savedPosition().column() == other.savedPosition().column() &&
+                 canvas.savedPosition().row() == other.savedPosition().row(),
              "the parser state differs when fed one character at a time");
   return 0;
 }

@@ -12,8 +12,6 @@ using platform::kInputStatusPort;
 using platform::kStatusVerticalRetrace;
 
 constexpr int32_t kScanlinesPerRow = 16;
-// The text memory's 64 Ki cells, which the ring spans.
-constexpr uint32_t kRingCells = platform::kTextMemoryBytes / 2;
 // Mode 3's row offset (80 cells, in words) and pixel panning (none in 9-dot
 // mode), which the browser's screen needs back after a wide canvas.
 constexpr uint8_t kMode3RowOffset = 40;
@@ -69,11 +67,11 @@ int8_t bounced(int8_t velocity) { return static_cast<int8_t>(-(velocity / 2)); }
 }  // namespace
 
 SmoothScroller::SmoothScroller(platform::Pc& pc, platform::Console& console, ansi::TextCanvas& canvas)
-    : pc_(pc), console_(console), canvas_(canvas) {}
+    : pc_(pc), console_(console), canvas_(canvas), ring_(pc.textMemory()) {}
 
 void SmoothScroller::setDisplayOrigin(uint32_t origin, uint16_t horizontal) {
   const uint32_t topRow = origin / kScanlinesPerRow;  // from 0
-  if (canvas_.extended()) bringIntoRing(topRow + 1);
+  if (canvas_.extended()) ring_.bringIn(canvas_.store(), topRow + 1, canvas_.rowLimit());
   // The start address register is 16 bits, as is the address counter: a
   // canvas in text memory ends below 64 Ki cells, one in extended memory is
   // shown through the ring.
@@ -91,50 +89,6 @@ void SmoothScroller::setDisplayOrigin(uint32_t origin, uint16_t horizontal) {
     attributeWrite(pc_, platform::kAttributeHorizontalPanning, panningValue(horizontal % cellWidth_, cellWidth_));
   }
   while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
-  }
-}
-
-void SmoothScroller::bringIntoRing(uint32_t topRow) {
-  // Rows drawn into since they were copied are copied again.
-  const ansi::TextCanvas::RowSpan changed = canvas_.takeChangedRows();
-  if (changed.first <= changed.last) {
-    copyIntoRing(std::max(changed.first, ringFirst_), std::min(changed.last, ringLast_));
-  }
-  // The ring holds this many whole rows without overlap.
-  const uint32_t ringRows = kRingCells / canvas_.rowPitch();
-  const uint32_t first = topRow > kRingMargin ? topRow - kRingMargin : 1;
-  const uint32_t last = std::min<uint32_t>(topRow + ansi::kScreenRows + kRingMargin, canvas_.rowLimit());
-  if (ringFirst_ > ringLast_ || last + 1 < ringFirst_ || first > ringLast_ + 1) {
-    copyIntoRing(first, last);
-    ringFirst_ = first;
-    ringLast_ = last;
-    return;
-  }
-  // Only the rows that came into range; those at the far end that they
-  // overwrite leave it.
-  if (first < ringFirst_) {
-    copyIntoRing(first, ringFirst_ - 1);
-    ringFirst_ = first;
-    ringLast_ = std::min(ringLast_, first + ringRows - 1);
-  }
-  if (last > ringLast_) {
-    copyIntoRing(ringLast_ + 1, last);
-    ringLast_ = last;
-    ringFirst_ = std::max(ringFirst_, last + 1 > ringRows ? last + 1 - ringRows : 1);
-  }
-}
-
-void SmoothScroller::copyIntoRing(uint32_t first, uint32_t last) {
-  const std::span<uint8_t> text = pc_.textMemory();
-  // Canvas cells [from, end) to ring cells from mod 65,536: one move up to
-  // the wrap and one after it.
-  uint32_t from = (first - 1) * canvas_.rowPitch();
-  const uint32_t end = last * canvas_.rowPitch();
-  while (from < end) {
-    const uint32_t cell = from % kRingCells;
-    const uint32_t cells = std::min(end - from, kRingCells - cell);
-    canvas_.copyCells(from, text.subspan(std::size_t{cell} * 2, std::size_t{cells} * 2));
-    from += cells;
   }
 }
 

@@ -7,15 +7,10 @@
 // one call is one displayed frame and paces every loop here.
 //
 // A canvas in text memory is shown where it lies; nothing is copied. A
-// canvas in extended memory is shown through the text memory as a ring:
-// canvas row r, column c at cell ((r - 1) * P + c - 1) mod 65,536 (P the row
-// pitch, 80 cells for 80 columns), which is where the CRT controller, whose
-// address counter wraps at 65,536 cells, finds it from the start address
-// (row * P + column) mod 65,536. Before each frame the rows from kRingMargin
-// above the new origin to kRingMargin below the screen's last row are made
-// present there, copying from extended memory only the rows that have come
-// into that range (at the fastest velocity, 127 scanlines a frame, at most
-// 9) and those drawn into since they were copied (while a file plays).
+// canvas in extended memory is shown through the text memory as a ring
+// (text_memory_ring.h): before each frame the rows from kRingMargin above
+// the new origin to kRingMargin below the screen's last row are made present
+// there.
 //
 // A canvas taller than the screen first runs an automatic pass down to its
 // end and back; then the keys steer a velocity that friction slows and both
@@ -34,6 +29,7 @@
 #include <cstdint>
 
 #include "ansi/canvas.h"
+#include "viewer/text_memory_ring.h"
 #include "platform/console.h"
 #include "platform/pc.h"
 
@@ -52,7 +48,7 @@ class SmoothScroller {
   void setDisplayOrigin(uint32_t origin, uint16_t horizontal);
 
   // Rows kept present around the screen in the ring, above and below.
-  static constexpr uint32_t kRingMargin = 8;
+  static constexpr uint32_t kRingMargin = TextMemoryRing::kMargin;
 
   // Before a wide canvas is drawn: the offset register to its row pitch, so
   // the drawing shows its rows as it happens. Writes nothing for 80 columns.
@@ -90,18 +86,11 @@ class SmoothScroller {
   // The sideways effects of this frame's key.
   static void steerPan(const ScrollState& state, PanState& pan);
   void waitForEsc();
-  // The ring: makes the rows around the screen whose top row is `topRow`
-  // (from 1) present in text memory at their ring cells.
-  void bringIntoRing(uint32_t topRow);
-  void copyIntoRing(uint32_t first, uint32_t last);
 
   platform::Pc& pc_;
   platform::Console& console_;
   ansi::TextCanvas& canvas_;
-  // Rows ringFirst_ to ringLast_ are present in the ring (none when first >
-  // last).
-  uint32_t ringFirst_ = 1;
-  uint32_t ringLast_ = 0;
+  TextMemoryRing ring_;
   int cellWidth_ = 9;  // read at the start of every view of a wide canvas
 };
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "ansi/interpreter.h"
+#include "ansi/row_counter.h"
 #include "tests/support/art_rig.h"
 
 namespace {
@@ -158,6 +161,59 @@ TEST(TextCanvas, ClearScreenBlanksOnlyTheFirstScreenAndHomes) {
   EXPECT_EQ(rig.canvas.cursorColumn, 1);
   EXPECT_EQ(rig.canvas.cursorRow, 1);
   EXPECT_EQ(rig.canvas.highestRow, 40);
+}
+
+TEST(TextCanvas, SaveAndRestoreTheCursor) {
+  ArtRig rig;
+  // Before any save the restore goes home.
+  rig.canvas.setCursor(30, 12);
+  rig.interpreter.feedText("\x1b[u");
+  EXPECT_EQ(rig.canvas.cursorColumn, 1);
+  EXPECT_EQ(rig.canvas.cursorRow, 1);
+
+  rig.canvas.setCursor(17, 140);
+  rig.interpreter.feedText("\x1b[s\x1b[Habc\x1b[9;9H\x1b[u");
+  EXPECT_EQ(rig.canvas.cursorColumn, 17);
+  EXPECT_EQ(rig.canvas.cursorRow, 140);
+  EXPECT_EQ(rig.canvas.savedPosition().column(), 17);
+  EXPECT_EQ(rig.canvas.savedPosition().row(), 140);
+}
+
+// The pass that only counts rows follows the canvas's cursor rules exactly,
+// from the state the canvas had, and leaves the canvas as it was.
+TEST(RowCounter, MovesAndCountsAsTheCanvasDoes) {
+  struct Case {
+    std::string name;
+    std::string input;
+  };
+  const std::vector<Case> cases = {
+      {"glyphs wrap at column 80", std::string(170, 'x')},
+      {"control codes", "ab\b\b\b\ncd\r\x0B\x0C" "ef\n\n\x07"},
+      {"cursor commands and tabs", "\x1b[10;70H\t\t\t\x1b[3A\x1b[5B\x1b[99C\x1b[4D"},
+      {"save and restore", "\x1b[7;9H\x1b[s\x1b[Hzz\x1b[u!"},
+      {"erase and colours", "\x1b[1;33;44mA\x1b[K\x1b[2JB\x1b[7m\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArtRig rig;
+    rig.clearVideoMemory();
+    rig.canvas.attribute().currentAttribute = 0x1E;
+    rig.canvas.setCursor(5, 3);
+    rig.canvas.highestRow = 3;
+    ansi::RowCounter counter(rig.canvas);
+    ansi::AnsiInterpreter counting(rig.interpreter, counter);
+    counting.feedText(c.input);
+    EXPECT_TRUE(std::all_of(rig.pc.textMemory().begin(), rig.pc.textMemory().end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(rig.canvas.cursorColumn, 5);
+    EXPECT_EQ(rig.canvas.highestRow, 3);
+    EXPECT_EQ(rig.canvas.attribute().currentAttribute, 0x1E);
+
+    rig.interpreter.feedText(c.input);
+    EXPECT_EQ(counter.cursorColumn, rig.canvas.cursorColumn);
+    EXPECT_EQ(counter.cursorRow, rig.canvas.cursorRow);
+    EXPECT_EQ(counter.highestRow, rig.canvas.highestRow);
+    EXPECT_EQ(counter.state().attribute, rig.canvas.attribute().currentAttribute);
+  }
 }
 
 }  // namespace

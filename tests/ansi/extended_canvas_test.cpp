@@ -7,6 +7,7 @@
 
 #include "ansi/art_facts.h"
 #include "ansi/canvas.h"
+#include "ansi/cell_store.h"
 #include "frontend/export.h"
 #include "platform/emulated/vga/vga_tables.h"
 #include "tests/support/art_rig.h"
@@ -157,7 +158,8 @@ TEST(ExtendedCanvas, TheExportShowsEveryRowAsDrawn) {
   platform::emulated::ScannedFrame frame;
   frame.palette = platform::emulated::defaultTextDac();
   frontend::ArtImage expected;
-  frontend::drawCanvasImage(cells, 3000, frame, expected);
+  ansi::MemoryCells store(cells);
+  frontend::drawCanvasImage(store, 3000, frame, expected);
   ASSERT_EQ(expected.height, image.height);
   EXPECT_TRUE(expected.scanlines == image.scanlines);
 }
