@@ -57,10 +57,6 @@
 
 namespace platform::emulated {
 
-
-
-
-
 struct EmulatedPcConfig {
   uint32_t portCostNs = 1000;  // about one ISA bus cycle
   DosConfig dos;               // drives, start directory, archives
