@@ -30,7 +30,7 @@
 #include "ansi/settings.h"
 #include "frontend/options.h"
 #include "frontend/output_file.h"
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/vga/frame.h"
 #include "platform/pc.h"
 
 namespace frontend {

@@ -5,6 +5,7 @@
 
 #include "frontend/stop_signal.h"
 #include "frontend/picture/png.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace frontend {
 namespace {

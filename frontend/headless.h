@@ -21,7 +21,7 @@
 #include "frontend/output_file.h"
 #include "frontend/recording.h"
 #include "frontend/picture/composer.h"
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/frame_host.h"
 #include "platform/exit_codes.h"
 
 namespace frontend {

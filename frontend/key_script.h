@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/pc/keys.h"
 
 namespace frontend {
 

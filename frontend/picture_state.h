@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/vga/frame.h"
 #include "platform/emulated/vga/scan_out.h"
 
 namespace frontend {

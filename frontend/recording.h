@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontend/output_file.h"
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/vga/frame.h"
 
 namespace frontend {
 

@@ -18,6 +18,7 @@
 #include "frontend/sdl_keys.h"
 #include "frontend/sdl_library.h"
 #include "frontend/stop_signal.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace frontend {
 namespace {

@@ -48,7 +48,8 @@
 #include "frontend/sdl_audio.h"
 #include "frontend/sharp_scaler.h"
 #include "frontend/picture/composer.h"
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/frame_host.h"
+#include "platform/pc.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "frontend/recording.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace frontend {
 namespace {

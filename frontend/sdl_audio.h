@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/frame_host.h"
 
 namespace frontend {
 

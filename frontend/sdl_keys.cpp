@@ -1,4 +1,5 @@
 #include "frontend/sdl_keys.h"
+#include "platform/emulated/pc/keys.h"
 
 #include <array>
 #include <cctype>

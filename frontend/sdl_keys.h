@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/pc/keyboard.h"
 
 namespace frontend {
 

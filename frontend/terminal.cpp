@@ -17,6 +17,7 @@
 #include "frontend/headless.h"
 #include "frontend/stop_signal.h"
 #include "frontend/terminal_glyphs.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace frontend {
 namespace {

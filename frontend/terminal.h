@@ -47,7 +47,7 @@
 #include "frontend/terminal_input.h"
 #include "frontend/terminal_screen.h"
 #include "frontend/title.h"
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/frame_host.h"
 #include "platform/pc.h"
 
 namespace frontend {

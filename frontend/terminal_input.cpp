@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "frontend/terminal_glyphs.h"
+#include "platform/emulated/pc/keys.h"
 
 namespace frontend {
 namespace {

@@ -21,7 +21,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/pc/keyboard.h"
 
 namespace frontend {
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frontend/terminal_glyphs.h"
+#include "platform/pc.h"
 
 namespace frontend {
 namespace {

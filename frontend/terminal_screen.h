@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/vga/frame.h"
 #include "platform/emulated/vga/scan_out.h"
 
 namespace frontend {

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/vga/frame.h"
 #include "platform/emulated/vga/scan_out.h"
 
 namespace platform::emulated {

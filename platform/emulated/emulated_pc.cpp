@@ -1,5 +1,6 @@
 // The emulated PC's entry points: the Pc services and the front end's side,
-// each bringing the machine (machine.h) up to its time first.
+// each bringing the machine (machine.h) up to its time first, then going to
+// the port table (port_table.cpp), a device or DOS, then paying its cost.
 #include "platform/emulated/emulated_pc.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ EmulatedPc::~EmulatedPc() = default;
   Impl& m = *impl_;
   m.catchUp();
   const bool statusRead = port == kInputStatusPort;
-  if (!statusRead) m.lastWasStatusRead = false;
+  if (!statusRead) m.statusPolls.otherAccess();
   const uint8_t value = statusRead ? m.readStatusPort(__builtin_return_address(0)) : m.readPort(port);
   m.now += m.portCostNs;
   return value;
@@ -37,7 +38,7 @@ EmulatedPc::~EmulatedPc() = default;
 void EmulatedPc::outb(uint16_t port, uint8_t value) {
   Impl& m = *impl_;
   m.catchUp();
-  m.lastWasStatusRead = false;
+  m.statusPolls.otherAccess();
   m.writePort(port, value);
   m.now += m.portCostNs;
 }
@@ -45,7 +46,7 @@ void EmulatedPc::outb(uint16_t port, uint8_t value) {
 void EmulatedPc::outw(uint16_t port, uint16_t value) {
   Impl& m = *impl_;
   m.catchUp();
-  m.lastWasStatusRead = false;
+  m.statusPolls.otherAccess();
   m.writePort(port, static_cast<uint8_t>(value & 0xFF));
   m.writePort(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
   m.now += m.portCostNs;
@@ -200,7 +201,7 @@ uint16_t EmulatedPc::dosClose(uint16_t handle) {
 
 std::string EmulatedPc::dosCommandTail() {
   impl_->serviceCall(kDosCallNs);
-  return impl_->commandTail;
+  return impl_->psp.commandTail;
 }
 
 void EmulatedPc::exitProgram(uint8_t code) {
@@ -254,7 +255,7 @@ uint64_t EmulatedPc::showingChanges() const { return impl_->showingChanges; }
 
 void EmulatedPc::setHost(Host* host) { impl_->host = host; }
 
-void EmulatedPc::setCommandTail(std::string tail) { impl_->commandTail = std::move(tail); }
+void EmulatedPc::setCommandTail(std::string tail) { impl_->psp.commandTail = std::move(tail); }
 
 DosFileSystem& EmulatedPc::fileSystem() { return impl_->dos; }
 

@@ -1,8 +1,8 @@
 // The emulated PC: the parts of a VGA PC in 80x25 colour text mode that the
 // programs touch, behind the Pc interface, deterministic in machine time.
 //
-// EmulatedPc is the scheduler, the machine clock and the port-to-device
-// table (machine.h); each device is its own object with its register facts
+// EmulatedPc is the scheduler (scheduler.cpp), the machine clock and the
+// port-to-device table (port_table.cpp); each device is its own object with its register facts
 // in its header: the CRT controller (crtc.h), the attribute controller
 // (attribute_controller.h), the sequencer and the miscellaneous output
 // register (sequencer.h), the DAC (video_dac.h), PIT channels 0 and 2 with
@@ -56,10 +56,6 @@
 #include "platform/pc.h"
 
 namespace platform::emulated {
-
-
-
-
 
 struct EmulatedPcConfig {
   uint32_t portCostNs = 1000;  // about one ISA bus cycle

@@ -8,6 +8,7 @@
 #include "frontend/picture/composer.h"
 #include "frontend/picture/png.h"
 #include "platform/emulated/vga/vga_tables.h"
+#include "platform/pc.h"
 
 namespace platform::emulated {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "frontend/picture/composer.h"
 #include "platform/emulated/vga/vga_tables.h"
+#include "platform/pc.h"
 
 namespace platform::emulated {
 namespace {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "frontend/picture/png.h"
+#include "platform/emulated/emulated_pc.h"
 #include "tests/support/temp_folder.h"
 
 namespace frontend {

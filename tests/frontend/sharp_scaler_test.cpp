@@ -1,4 +1,5 @@
 #include "frontend/sharp_scaler.h"
+#include "platform/pc.h"
 
 #include <gtest/gtest.h>
 

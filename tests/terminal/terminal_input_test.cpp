@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/terminal_input.h"
+#include "platform/emulated/pc/keys.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "frontend/terminal_glyphs.h"
 #include "frontend/terminal_screen.h"
+#include "platform/pc.h"
 #include "platform/emulated/vga/vga_tables.h"
 
 namespace {

@@ -189,14 +189,8 @@ DrainEnd drainMember(Reader& reader, Drain& drain, uint64_t limit, const Bounds&
   }
 }
 
-}  // namespace
-
-std::optional<Listing> readListing(const Source& source, const Bounds& bounds, Refusal* refusal) {
-  if (refusal != nullptr) *refusal = Refusal::NoArchive;
-  Reader reader(source, bounds, refusal);
-  if (!reader.isOpen()) return std::nullopt;
-  Listing listing;
-  std::vector<Member>& members = listing.members;
+// What the listing has counted so far on its way through the headers.
+struct ListingProgress {
   std::size_t nameBytes = 0;
   uint64_t decoded = 0;  // bytes decompressed so far, where passing over decodes
   uint64_t front = 0;    // bytes in front of the next member's own
@@ -204,6 +198,95 @@ std::optional<Listing> readListing(const Source& source, const Bounds& bounds, R
   uint64_t cached = 0;
   bool decodes = false;
   bool blind = false;  // a member's bytes were left to libarchive: stop reading
+};
+
+// A header as the listing takes it: a member when it is a directory or a
+// regular file with a name that normalizes (hasPath), a file member when it
+// is not a directory.
+struct ListedEntry {
+  Member m;
+  bool hasPath = false;
+  bool member = false;
+};
+
+ListedEntry describeEntry(struct archive_entry* entry, std::size_t header, const ListingProgress& progress) {
+  const mode_t type = archive_entry_filetype(entry);
+  const bool directory = type == AE_IFDIR;
+  const bool regular = type == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+  const char* name = archive_entry_pathname(entry);
+  if (name == nullptr) name = archive_entry_pathname_utf8(entry);
+  std::optional<std::vector<std::string>> path;
+  if ((directory || regular) && name != nullptr) path = normalizeMemberPath(name);
+  ListedEntry e;
+  if (path) {
+    e.m.path = std::move(*path);
+    e.m.directory = directory;
+    if (!directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+      e.m.size = static_cast<uint64_t>(archive_entry_size(entry));
+    }
+    e.m.modified = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
+    e.m.encrypted = archive_entry_is_encrypted(entry) != 0;
+    e.m.header = header;
+    e.m.before = progress.decodes ? progress.front : 0;
+  }
+  e.hasPath = path.has_value();
+  e.member = e.hasPath && !directory;
+  return e;
+}
+
+// Whether the entry's bytes are read here: where passing over them decodes
+// them anyway (every entry's, so that nothing is decoded out of sight), and
+// while the probe budget lasts where they can be passed over by seeking.
+bool readsEntryBytes(Reader& reader, const ListingProgress& progress, const ListedEntry& e, const Bounds& bounds) {
+  const Member& m = e.m;
+  if (progress.decodes) {
+    // A compressed stream's next header lies behind every byte of this
+    // entry, so all of them are read here; a solid archive's members are
+    // read while the bound allows.
+    return archive_filter_count(reader.get()) > 1 ||
+           (!progress.blind && !m.encrypted && progress.decoded + m.size <= bounds.decodedBytes);
+  }
+  return e.member && !m.encrypted && m.size <= bounds.memberBytes && progress.probed + m.size <= bounds.probeBytes;
+}
+
+// Reads the entry's bytes within the budget that is left; a file member
+// read to its end is measured, with its tail, and kept whole while the
+// cache allows.
+DrainEnd readEntryBytes(Reader& reader, ListingProgress& progress, ListedEntry& e, const Bounds& bounds) {
+  Member& m = e.m;
+  Drain drain;
+  drain.keepWhole = e.member && m.size <= bounds.memberBytes && progress.cached + m.size <= bounds.cachedBytes;
+  const uint64_t budget = progress.decodes ? bounds.decodedBytes - std::min(progress.decoded, bounds.decodedBytes)
+                                           : std::min(bounds.memberBytes, bounds.probeBytes - progress.probed);
+  const DrainEnd end = drainMember(reader, drain, budget, bounds);
+  (progress.decodes ? progress.decoded : progress.probed) += drain.count;
+  progress.front += drain.count;
+  if (end == DrainEnd::End && e.member) {
+    m.measured = true;
+    m.size = drain.count;
+    m.tail = drain.tail();
+    if (drain.keepWhole && drain.count <= bounds.memberBytes && progress.cached + drain.count <= bounds.cachedBytes) {
+      progress.cached += drain.count;
+      m.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(drain.whole));
+    }
+  }
+  return end;
+}
+
+void addEntry(Listing& listing, ListingProgress& progress, ListedEntry& e) {
+  if (!e.hasPath) return;
+  for (const std::string& c : e.m.path) progress.nameBytes += c.size() + 1;
+  listing.members.push_back(std::move(e.m));
+}
+
+}  // namespace
+
+std::optional<Listing> readListing(const Source& source, const Bounds& bounds, Refusal* refusal) {
+  if (refusal != nullptr) *refusal = Refusal::NoArchive;
+  Reader reader(source, bounds, refusal);
+  if (!reader.isOpen()) return std::nullopt;
+  Listing listing;
+  ListingProgress progress;
   for (std::size_t header = 0;; ++header) {
     if (bounds.stopped()) {
       if (header == 0) {
@@ -223,90 +306,36 @@ std::optional<Listing> readListing(const Source& source, const Bounds& bounds, R
       listing.cut = Cut::Damaged;
       break;
     }
-    if (header == 0) decodes = reader.skipsByDecoding();
-    if (members.size() >= bounds.members) {
+    if (header == 0) progress.decodes = reader.skipsByDecoding();
+    if (listing.members.size() >= bounds.members) {
       listing.cut = Cut::Members;
       break;
     }
-    if (nameBytes >= bounds.nameBytes) {
+    if (progress.nameBytes >= bounds.nameBytes) {
       listing.cut = Cut::NameBytes;
       break;
     }
-    const mode_t type = archive_entry_filetype(entry);
-    const bool directory = type == AE_IFDIR;
-    const bool regular = type == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
-    const char* name = archive_entry_pathname(entry);
-    if (name == nullptr) name = archive_entry_pathname_utf8(entry);
-    std::optional<std::vector<std::string>> path;
-    if ((directory || regular) && name != nullptr) path = normalizeMemberPath(name);
-    Member m;
-    if (path) {
-      m.path = std::move(*path);
-      m.directory = directory;
-      if (!directory && archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
-        m.size = static_cast<uint64_t>(archive_entry_size(entry));
-      }
-      m.modified = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
-      m.encrypted = archive_entry_is_encrypted(entry) != 0;
-      m.header = header;
-      m.before = decodes ? front : 0;
-    }
-    const bool member = path.has_value() && !directory;
-
-    // The member's bytes: read here where passing over them decodes them
-    // anyway (every entry's, so that nothing is decoded out of sight), and
-    // while the probe budget lasts where they can be passed over by seeking.
-    bool read = false;
-    if (decodes) {
-      // A compressed stream's next header lies behind every byte of this
-      // entry, so all of them are read here; a solid archive's members are
-      // read while the bound allows.
-      read =
-          archive_filter_count(reader.get()) > 1 || (!blind && !m.encrypted && decoded + m.size <= bounds.decodedBytes);
-    } else {
-      read = member && !m.encrypted && m.size <= bounds.memberBytes && probed + m.size <= bounds.probeBytes;
-    }
-    if (read) {
-      Drain drain;
-      drain.keepWhole = member && m.size <= bounds.memberBytes && cached + m.size <= bounds.cachedBytes;
-      const uint64_t budget = decodes ? bounds.decodedBytes - std::min(decoded, bounds.decodedBytes)
-                                      : std::min(bounds.memberBytes, bounds.probeBytes - probed);
-      const DrainEnd end = drainMember(reader, drain, budget, bounds);
-      (decodes ? decoded : probed) += drain.count;
-      front += drain.count;
-      if (end == DrainEnd::End && member) {
-        m.measured = true;
-        m.size = drain.count;
-        m.tail = drain.tail();
-        if (drain.keepWhole && drain.count <= bounds.memberBytes && cached + drain.count <= bounds.cachedBytes) {
-          cached += drain.count;
-          m.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(drain.whole));
-        }
-      }
-      if (path) {
-        for (const std::string& c : m.path) nameBytes += c.size() + 1;
-        members.push_back(std::move(m));
-      }
+    ListedEntry e = describeEntry(entry, header, progress);
+    if (readsEntryBytes(reader, progress, e, bounds)) {
+      const DrainEnd end = readEntryBytes(reader, progress, e, bounds);
+      addEntry(listing, progress, e);
       if (end == DrainEnd::Stopped) {
         listing.cut = Cut::Stopped;
         break;
       }
-      if (decodes && end != DrainEnd::End) {
+      if (progress.decodes && end != DrainEnd::End) {
         listing.cut = end == DrainEnd::Damaged ? Cut::Damaged : Cut::DecodedBytes;
         break;
       }
       continue;
     }
-    if (decodes) {
+    if (progress.decodes) {
       // Left to libarchive, which decodes it only when a later member's
       // bytes are asked for: none are, from here on.
-      blind = true;
-      front += m.size;
+      progress.blind = true;
+      progress.front += e.m.size;
     }
-    if (path) {
-      for (const std::string& c : m.path) nameBytes += c.size() + 1;
-      members.push_back(std::move(m));
-    }
+    addEntry(listing, progress, e);
   }
   return listing;
 }

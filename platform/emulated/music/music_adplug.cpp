@@ -1,5 +1,5 @@
 // The AdPlug-based music kit: AdPlug's HSC player on AdPlug's Nuked OPL3
-// core (in the module of adplug_engine.h, opened at the first load), with a
+// core (the engine of hsc_engine.h, opened at the first load), with a
 // register shadow so that a change of output rate keeps the chip's state, a
 // tick clock counted in rendered samples, and a fade applied to the samples.
 #include <algorithm>
@@ -14,136 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "music_paths.h"
-#include "platform/emulated/music/adplug_engine.h"
-#include "platform/emulated/loader/lazy_library.h"
+#include "platform/emulated/music/hsc_engine.h"
 #include "platform/emulated/music/music_kit.h"
 
 namespace platform::emulated {
 namespace {
-
-// ---------------------------------------------------------------------------
-// Module check
-// ---------------------------------------------------------------------------
-
-constexpr uint8_t kOrderEnd = 0xFF;       // end of the song: play again from entry 0
-constexpr uint8_t kOrderJumpFlag = 0x80;  // 80h + n: go on at order entry n
-constexpr uint8_t kNoteKeyOff = 0x7F;
-constexpr uint8_t kNoteInstrument = 0x80;  // the effect byte names the instrument
-constexpr uint8_t kHighestNote = 96;       // eight octaves: the OPL's block 0-7
-constexpr uint8_t kEffectPositionJump = 0xD0;
-
-// Where the order list stops: the index of its end mark or jump, with the
-// problem when it has none or a bad entry.
-struct OrderScan {
-  std::size_t end = 0;
-  std::optional<std::string> problem;
-};
-
-OrderScan scanOrders(std::span<const uint8_t> orders, std::size_t patterns) {
-  for (std::size_t i = 0; i < orders.size(); ++i) {
-    const uint8_t entry = orders[i];
-    if (entry == kOrderEnd || (entry & kOrderJumpFlag) != 0) {
-      if (i == 0) return {0, "the order list is empty"};
-      if (entry != kOrderEnd) {
-        const std::size_t target = entry & ~kOrderJumpFlag;
-        if (target >= i) return {i, "order entry " + std::to_string(i) + " jumps forward"};
-      }
-      return {i, std::nullopt};
-    }
-    if (entry >= patterns) {
-      return {i, "order entry " + std::to_string(i) + " names pattern " + std::to_string(entry) + " of " +
-                     std::to_string(patterns)};
-    }
-  }
-  return {orders.size(), "the order list has no end mark"};
-}
-
-// ---------------------------------------------------------------------------
-// The engine module
-// ---------------------------------------------------------------------------
-
-// Where libtma_adplug.so is: beside the running program (the build tree),
-// then under the installed library folder of the program's prefix, then
-// the configured one.
-std::string engineLibraryPath() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  std::vector<std::filesystem::path> candidates;
-  if (!error) {
-    const std::filesystem::path bin = program.parent_path();
-    candidates.push_back(bin / music_paths::kEngineLibraryName);
-    candidates.push_back(bin.parent_path() / music_paths::kEngineLibraryUnderPrefix);
-  }
-  candidates.push_back(music_paths::kEngineLibraryInstalled);
-  for (const std::filesystem::path& candidate : candidates) {
-    if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
-  }
-  return music_paths::kEngineLibraryInstalled;
-}
-
-LazyLibrary& engineLibrary() {
-  static const std::string path = engineLibraryPath();
-  static LazyLibrary library(path.c_str());
-  return library;
-}
-
-}  // namespace
-}  // namespace platform::emulated
-
-// The engine's functions, each opened on its first call.
-TMA_FORWARD(platform::emulated::engineLibrary(), TmaHscEngine*, tmaHscEngineCreate, (), (), nullptr)
-TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineDestroy, (TmaHscEngine * engine), (engine))
-TMA_FORWARD(platform::emulated::engineLibrary(), int, tmaHscEngineLoad,
-            (TmaHscEngine * engine, const uint8_t* module, std::size_t bytes), (engine, module, bytes), 0)
-TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineUnload, (TmaHscEngine * engine), (engine))
-TMA_FORWARD(platform::emulated::engineLibrary(), float, tmaHscEngineRefresh, (TmaHscEngine * engine), (engine), 0.0f)
-TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineRewind, (TmaHscEngine * engine), (engine))
-TMA_FORWARD(platform::emulated::engineLibrary(), int, tmaHscEngineUpdate, (TmaHscEngine * engine), (engine), 0)
-TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineResetOpl, (TmaHscEngine * engine), (engine))
-TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineUseRate, (TmaHscEngine * engine, uint32_t sampleRate),
-                 (engine, sampleRate))
-TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineDiscardChip, (TmaHscEngine * engine), (engine))
-TMA_FORWARD_VOID(platform::emulated::engineLibrary(), tmaHscEngineGenerate,
-                 (TmaHscEngine * engine, int16_t* stereo, int samples), (engine, stereo, samples))
-
-namespace platform::emulated {
-namespace {
-
-// One engine: an OPL with its register shadow and at most one player.
-class HscEngine {
- public:
-  // Nothing when the engine module cannot be opened.
-  static std::optional<HscEngine> create() {
-    TmaHscEngine* engine = tmaHscEngineCreate();
-    if (engine == nullptr) return std::nullopt;
-    return HscEngine(engine);
-  }
-  HscEngine(HscEngine&& other) noexcept : engine_(std::exchange(other.engine_, nullptr)) {}
-  HscEngine& operator=(HscEngine&& other) noexcept {
-    std::swap(engine_, other.engine_);
-    return *this;
-  }
-  ~HscEngine() {
-    if (engine_ != nullptr) tmaHscEngineDestroy(engine_);
-  }
-
-  // A checked module into a new player; false when AdPlug refuses it.
-  bool load(std::span<const uint8_t> block) { return tmaHscEngineLoad(engine_, block.data(), block.size()) != 0; }
-  void unload() { tmaHscEngineUnload(engine_); }
-  float refresh() { return tmaHscEngineRefresh(engine_); }
-  void rewind() { tmaHscEngineRewind(engine_); }
-  bool update() { return tmaHscEngineUpdate(engine_) != 0; }
-  void resetOpl() { tmaHscEngineResetOpl(engine_); }
-  void useRate(uint32_t sampleRate) { tmaHscEngineUseRate(engine_, sampleRate); }
-  void discardChip() { tmaHscEngineDiscardChip(engine_); }
-  // Stereo: two shorts per sample.
-  void generate(int16_t* stereo, int samples) { tmaHscEngineGenerate(engine_, stereo, samples); }
-
- private:
-  explicit HscEngine(TmaHscEngine* engine) : engine_(engine) {}
-  TmaHscEngine* engine_;
-};
 
 // Rates the emulator is asked for; others render nothing.
 constexpr uint32_t kMinSampleRate = 4000;
@@ -460,81 +335,6 @@ class AdplugMusicKit final : public SampledMusicKit {
 };
 
 }  // namespace
-
-std::optional<std::string> hscModuleProblem(std::span<const uint8_t> module) {
-  if (module.size() < kHscHeaderBytes + kHscPatternBytes) {
-    return "the module is " + std::to_string(module.size()) + " bytes, too short";
-  }
-  if (module.size() > kMaxHscModuleBytes) {
-    return "the module is " + std::to_string(module.size()) + " bytes, more than " + std::to_string(kMaxHscModuleBytes);
-  }
-  if ((module.size() - kHscHeaderBytes) % kHscPatternBytes != 0) {
-    return "the module's size is not a whole number of patterns";
-  }
-  const std::size_t patterns = (module.size() - kHscHeaderBytes) / kHscPatternBytes;
-  const auto orders = module.subspan(kHscInstrumentCount * kHscInstrumentBytes, kHscOrderBytes);
-  const OrderScan scan = scanOrders(orders, patterns);
-  if (scan.problem) return scan.problem;
-
-  for (std::size_t p = 0; p < patterns; ++p) {
-    const auto pattern = module.subspan(kHscHeaderBytes + p * kHscPatternBytes, kHscPatternBytes);
-    for (std::size_t cell = 0; cell < kHscRows * kHscChannels; ++cell) {
-      const uint8_t note = pattern[2 * cell];
-      const uint8_t effect = pattern[2 * cell + 1];
-      const auto where = [&] {
-        return "pattern " + std::to_string(p) + " row " + std::to_string(cell / kHscChannels) + " channel " +
-               std::to_string(cell % kHscChannels);
-      };
-      if ((note & kNoteInstrument) != 0) {
-        if (note != kNoteInstrument || effect >= kHscInstrumentCount) {
-          return where() + ": bad instrument change";
-        }
-        continue;
-      }
-      if (note > kHighestNote && note != kNoteKeyOff) return where() + ": bad note";
-      // The player goes on after the entry that a position jump names.
-      if ((effect & 0xF0) == kEffectPositionJump && (effect & 0x0Fu) + 1 >= scan.end) {
-        return where() + ": position jump past the order list";
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<double> hscSongSeconds(std::span<const uint8_t> module, double limitSeconds) {
-  if (hscModuleProblem(module)) return std::nullopt;
-  // An engine that never makes a chip: a silent OPL.
-  std::optional<HscEngine> engine = HscEngine::create();
-  if (!engine || !engine->load(module)) return std::nullopt;
-  engine->rewind();
-  const double refresh = engine->refresh();
-  const auto limit = static_cast<uint64_t>(limitSeconds * refresh);
-  for (uint64_t ticks = 0; ticks < limit; ++ticks) {
-    if (!engine->update()) return static_cast<double>(ticks) / refresh;
-  }
-  return std::nullopt;
-}
-
-std::filesystem::path defaultHscModulePath() {
-  // Beside the running program first, so an installed tree can move: the
-  // data folder under its prefix, then the module the build copies next to
-  // the programs; then the configured data folder and the build tree.
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  const std::filesystem::path buildTreeModule(music_paths::kBuildTreeModule);
-  const std::filesystem::path moduleName = buildTreeModule.filename();
-  std::vector<std::filesystem::path> candidates;
-  if (!error) {
-    const std::filesystem::path bin = program.parent_path();
-    candidates.push_back(bin.parent_path() / "share" / "textmode-art" / moduleName);
-    candidates.push_back(bin / moduleName);
-  }
-  candidates.push_back(std::filesystem::path(music_paths::kInstalledDataDir) / moduleName);
-  for (const std::filesystem::path& candidate : candidates) {
-    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
-  }
-  return buildTreeModule;
-}
 
 std::unique_ptr<SampledMusicKit> makeAdplugMusicKit(DosFileReader reader, FallbackModule fallback, MusicNotice notice) {
   return std::make_unique<AdplugMusicKit>(std::move(reader), std::move(fallback), std::move(notice));

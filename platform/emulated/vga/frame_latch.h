@@ -3,6 +3,16 @@
 // 8 border lines above the text at the end of the period before, the 400
 // text lines, the 7 border lines below), so that per-line writes of entry 0
 // in horizontal blanking make raster bars as on a VGA.
+//
+// Quirks, as on a VGA: a write of entry 0 during line L shows from line L + 1
+// (the line under way has taken its colour); a write at the exact start of
+// a line is already too late for it. The frame goes to the host at the
+// start of line 400, so its bottom border shows entry 0 as far as it is
+// known then: a write during the border lines themselves is not seen there.
+//
+// Not emulated: a palette change part way along a line (a line has one
+// colour 0 from its start), changes of DAC entries other than 0 during the
+// frame (the frame takes the whole table at its first line).
 #pragma once
 
 #include <cstdint>
