@@ -122,7 +122,8 @@ void BM_HeadlessViewerRun(benchmark::State& state) {
     config.dos.startDirectory = folder.path();
     config.commandTail = " TALL.ANS";
     EmulatedPc pc(config);
-    frames += framesOfHeadlessRun(pc, options, [&pc] { viewer::runViewer(pc); });
+    platform::QuietHost host;
+    frames += framesOfHeadlessRun(pc, options, [&pc, &host] { viewer::runViewer(pc, host); });
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }

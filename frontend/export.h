@@ -30,6 +30,7 @@
 #include "frontend/options.h"
 #include "frontend/output_file.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -100,7 +101,8 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const std::a
 
 // Draws the art file named (in DOS's form) on the PC as the program plays
 // it; the frames it shows meanwhile are what --frames records.
-using ArtPlayer = std::function<void(platform::Pc&, const std::string& dosName, const ansi::Settings&)>;
+using ArtPlayer =
+    std::function<void(platform::Pc&, platform::Host&, const std::string& dosName, const ansi::Settings&)>;
 
 struct ExportSettings {
   std::map<char, std::filesystem::path> drives;  // absolute host folders, C: included

@@ -19,6 +19,7 @@
 #include "frontend/command_tail.h"
 #include "frontend/export.h"
 #include "frontend/headless.h"
+#include "frontend/host_channel.h"
 #include "frontend/options.h"
 #include "frontend/sdl.h"
 #include "frontend/stop_signal.h"
@@ -99,7 +100,7 @@ void warnAboutUnusedOptions(const ProgramInfo& program, const Options& options, 
 }
 
 EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& options, std::map<char, fs::path> drives,
-                               fs::path startDirectory) {
+                               fs::path startDirectory, platform::emulated::MusicNotice musicNotice) {
   EmulatedPcConfig config;
   if (options.portCostNs) config.portCostNs = *options.portCostNs;
   config.dos.drives = std::move(drives);
@@ -108,9 +109,8 @@ EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& option
 #ifdef TMA_HAVE_MUSIC_KIT
   const platform::emulated::FallbackModule fallbackModule{
       std::string(program.musicFile), options.musicModule.value_or(platform::emulated::defaultHscModulePath())};
-  config.musicKitFactory = [fallbackModule](platform::emulated::DosFileReader reader,
-                                            std::function<void(std::string_view)> hint) {
-    return platform::emulated::makeAdplugMusicKit(std::move(reader), fallbackModule, std::move(hint));
+  config.musicKitFactory = [fallbackModule, musicNotice](platform::emulated::DosFileReader reader) {
+    return platform::emulated::makeAdplugMusicKit(std::move(reader), fallbackModule, musicNotice);
   };
 #endif
   return config;
@@ -141,10 +141,10 @@ std::optional<std::string> musicOptionProblem(const fs::path& path) {
 
 // Runs the entry; the exit code from the way it ended. `beforeMessage` runs
 // before a message is written (the terminal front end gives the screen back).
-int runEntry(const ProgramInfo& program, const Options& options, EmulatedPc& pc,
+int runEntry(const ProgramInfo& program, const Options& options, EmulatedPc& pc, HostChannel& channel,
              const std::function<void()>& beforeMessage = {}) {
   try {
-    program.entry(pc, options.art);
+    program.entry(pc, channel, options.art);
     return 0;
   } catch (const platform::ProgramExit& exit) {
     return exit.code;
@@ -167,9 +167,9 @@ int withStopRequest(int code) {
 // standard output once the front end has given the terminal back, since the
 // emulated screen closes with the program; on standard error when an output
 // goes to standard output, which then carries that output's bytes only.
-int printHostNotices(const EmulatedPc& pc, int code, bool standardOutputTaken = false) {
+int printHostNotices(const HostChannel& channel, int code, bool standardOutputTaken = false) {
   std::ostream& out = standardOutputTaken ? std::cerr : std::cout;
-  for (const std::string& line : pc.hostNotices()) out << line << '\n';
+  for (const std::string& line : channel.notices()) out << line << '\n';
   out.flush();
   return code;
 }
@@ -298,7 +298,9 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     // the handlers go in before anything slow (the display, the music).
     installStopSignalHandlers();
 
-    EmulatedPc pc(machineConfig(program, options, *drives, startDirectory));
+    HostChannel channel;
+    EmulatedPc pc(machineConfig(program, options, *drives, startDirectory,
+                                [&channel](std::string_view line) { channel.hostLine(line); }));
     const auto tail = buildCommandTail(options.programArguments, cwd, [&pc](const fs::path& hostPath) {
       return pc.fileSystem().dosPathForHost(hostPath);
     });
@@ -351,7 +353,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     std::optional<SdlHost> window;
     if (kind == FrontendKind::Automatic || kind == FrontendKind::Sdl) {
       std::string noWindow;
-      window.emplace(options, std::string(program.name));
+      window.emplace(options, std::string(program.name), channel);
       if (!window->open(pc, noWindow)) {
         window.reset();
         std::string message = "cannot open a window (" + noWindow + ")";
@@ -376,7 +378,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     // 437; no control byte of theirs reaches the terminal.
     bool holdHints = kind == FrontendKind::Terminal;
     std::vector<std::string> heldHints;
-    pc.setHintSink([&](std::string_view line) {
+    channel.setHintSink([&](std::string_view line) {
       std::string text = hintText(line);
       if (holdHints) {
         heldHints.push_back(std::move(text));
@@ -391,21 +393,21 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
     };
 
     if (kind == FrontendKind::Terminal) {
-      TerminalHost host{std::string(program.name)};
+      TerminalHost host{std::string(program.name), channel};
       std::string error;
       if (!host.open(pc, error)) {
         say(program, error);
         return platform::kExitFailure;
       }
       pc.setHost(&host);
-      const int code = withStopRequest(runEntry(program, options, pc, [&] {
+      const int code = withStopRequest(runEntry(program, options, pc, channel, [&] {
         host.close();
         releaseHints();
       }));
       pc.setHost(nullptr);
       host.close();
       releaseHints();
-      return printHostNotices(pc, code);
+      return printHostNotices(channel, code);
     }
 
     if (kind == FrontendKind::Headless) {
@@ -421,17 +423,17 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
         return platform::kExitOutputFailed;
       }
       pc.setHost(&host);
-      const int code = withStopRequest(runEntry(program, options, pc));
+      const int code = withStopRequest(runEntry(program, options, pc, channel));
       pc.setHost(nullptr);
       const bool written = host.finish();
-      return printHostNotices(pc, withOutputs(code, written), onStandardOutput > 0);
+      return printHostNotices(channel, withOutputs(code, written), onStandardOutput > 0);
     }
 
     pc.setHost(&*window);
-    const int code = withStopRequest(runEntry(program, options, pc));
+    const int code = withStopRequest(runEntry(program, options, pc, channel));
     pc.setHost(nullptr);
     window->close();
-    return printHostNotices(pc, code);
+    return printHostNotices(channel, code);
   } catch (const std::exception& failure) {
     // Nothing the program does should come here; say what happened rather
     // than end without a word.

@@ -31,7 +31,7 @@
 // Ctrl+Alt+M to mute and back) stay with the host, and the title shows the
 // new volume for two seconds.
 //
-// The title names what the program shows (Pc::hostShowing).
+// The title names what the program shows (HostChannel::shown).
 #pragma once
 
 #include <chrono>
@@ -42,12 +42,13 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/host_channel.h"
 #include "frontend/options.h"
 #include "frontend/pacer.h"
+#include "frontend/picture/composer.h"
 #include "frontend/picture_state.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/sharp_scaler.h"
-#include "frontend/picture/composer.h"
 #include "platform/emulated/emulated_pc.h"
 
 struct SDL_Window;
@@ -60,7 +61,7 @@ namespace frontend {
 
 class SdlHost final : public platform::emulated::Host {
  public:
-  SdlHost(const Options& options, std::string programName);
+  SdlHost(const Options& options, std::string programName, const HostChannel& channel);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -101,6 +102,7 @@ class SdlHost final : public platform::emulated::Host {
 
   const Options& options_;
   std::string programName_;
+  const HostChannel& channel_;
   std::string title_;  // for what is shown
   uint64_t showingChanges_ = 0;
   bool titleStale_ = false;

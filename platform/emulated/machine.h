@@ -82,10 +82,7 @@ struct EmulatedPc::Impl {
     commandTail = config.commandTail;
     if (config.musicKitFactory) {
       DosFileReader reader = [this](std::string_view name, std::size_t limit) { return readDosFile(name, limit); };
-      auto hint = [this](std::string_view line) {
-        if (owner != nullptr) owner->hostHint(line);
-      };
-      musicKit = config.musicKitFactory(std::move(reader), hint);
+      musicKit = config.musicKitFactory(std::move(reader));
     }
     if (!musicKit) musicKit = std::make_unique<machine::SilentMusicKit>();
     crtc.reset();
@@ -103,11 +100,6 @@ struct EmulatedPc::Impl {
   DosFileSystem dos;
   std::unique_ptr<SampledMusicKit> musicKit;
   std::string commandTail;
-  std::vector<std::string> hostNotices;
-  std::vector<std::string> hostHints;
-  std::function<void(std::string_view)> hintSink;
-  HostShowing showing;
-  uint64_t showingChanges = 0;
   Host* host = nullptr;
   bool inHost = false;
   EmulatedPc* owner = nullptr;
