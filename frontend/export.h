@@ -164,6 +164,7 @@ std::vector<std::filesystem::path> exportPathsInFolder(const std::vector<std::st
 // message on stderr for each failure. The exit code: 0; 1 when a file
 // cannot be read; 2 when the arguments do not fit the target; 4 when an
 // image (or the folder) cannot be written, whatever else failed.
-int runExport(std::string_view programName, const Options& options, ExportSettings settings);
+int runExport(std::string_view programName, const ExportOptions& options, const std::vector<std::string>& files,
+              ExportSettings settings);
 
 }  // namespace frontend

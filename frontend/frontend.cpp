@@ -37,8 +37,8 @@ class MachineFrontEnd : public FrontEnd {
 
 class SdlFrontEnd final : public MachineFrontEnd<SdlHost> {
  public:
-  SdlFrontEnd(const Options& options, const MachineRun& run)
-      : MachineFrontEnd(run, options, run.programName, run.channel) {}
+  SdlFrontEnd(const WindowOptions& options, ansi::Aspect aspect, const MachineRun& run)
+      : MachineFrontEnd(run, options, aspect, run.programName, run.channel) {}
   std::optional<Failure> open() override {
     if (open_) return std::nullopt;
     std::string error;
@@ -72,7 +72,8 @@ class TerminalFrontEnd final : public MachineFrontEnd<TerminalHost> {
 
 class HeadlessFrontEnd final : public MachineFrontEnd<HeadlessHost> {
  public:
-  HeadlessFrontEnd(const Options& options, const MachineRun& run, std::function<void(const std::string&)> report)
+  HeadlessFrontEnd(const HeadlessOptions& options, const MachineRun& run,
+                   std::function<void(const std::string&)> report)
       : MachineFrontEnd(run, options, std::move(report)), options_(options) {}
   std::optional<Failure> open() override {
     if (outputsOnStandardOutput(options_) > 1) {
@@ -87,20 +88,22 @@ class HeadlessFrontEnd final : public MachineFrontEnd<HeadlessHost> {
   bool takesStandardOutput() const override { return outputsOnStandardOutput(options_) > 0; }
 
  private:
-  const Options& options_;
+  const HeadlessOptions& options_;
 };
 
 class ExportFrontEnd final : public FrontEnd {
  public:
-  ExportFrontEnd(std::string_view programName, const Options& options, ExportSettings settings)
-      : programName_(programName), options_(options), settings_(std::move(settings)) {}
+  ExportFrontEnd(std::string_view programName, const ExportOptions& options, const std::vector<std::string>& files,
+                 ExportSettings settings)
+      : programName_(programName), options_(options), files_(files), settings_(std::move(settings)) {}
   std::optional<Failure> open() override { return std::nullopt; }
-  int run() override { return runExport(programName_, options_, std::move(settings_)); }
+  int run() override { return runExport(programName_, options_, files_, std::move(settings_)); }
   bool finish() override { return true; }
 
  private:
   std::string_view programName_;
-  const Options& options_;
+  const ExportOptions& options_;
+  const std::vector<std::string>& files_;
   ExportSettings settings_;
 };
 
@@ -112,12 +115,12 @@ std::variant<ChosenFrontEnd, FrontEnd::Failure> chooseFrontEnd(const Options& op
     case FrontendKind::Terminal: return ChosenFrontEnd{std::make_unique<TerminalFrontEnd>(run), options.frontend};
     case FrontendKind::Headless: {
       auto report = [name](const std::string& line) { std::cerr << name << ": " << line << '\n'; };
-      return ChosenFrontEnd{std::make_unique<HeadlessFrontEnd>(options, run, report), options.frontend};
+      return ChosenFrontEnd{std::make_unique<HeadlessFrontEnd>(options.headless, run, report), options.frontend};
     }
     case FrontendKind::Automatic:
     case FrontendKind::Sdl: break;
   }
-  auto window = std::make_unique<SdlFrontEnd>(options, run);
+  auto window = std::make_unique<SdlFrontEnd>(options.window, options.art.aspect, run);
   const auto noWindow = window->open();
   if (!noWindow) return ChosenFrontEnd{std::move(window), FrontendKind::Sdl};
   window.reset();
@@ -132,9 +135,9 @@ std::variant<ChosenFrontEnd, FrontEnd::Failure> chooseFrontEnd(const Options& op
   return ChosenFrontEnd{std::make_unique<TerminalFrontEnd>(run), FrontendKind::Terminal};
 }
 
-std::unique_ptr<FrontEnd> exportFrontEnd(std::string_view programName, const Options& options,
-                                         ExportSettings settings) {
-  return std::make_unique<ExportFrontEnd>(programName, options, std::move(settings));
+std::unique_ptr<FrontEnd> exportFrontEnd(std::string_view programName, const ExportOptions& options,
+                                         const std::vector<std::string>& files, ExportSettings settings) {
+  return std::make_unique<ExportFrontEnd>(programName, options, files, std::move(settings));
 }
 
 }  // namespace frontend

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "frontend/export.h"
 #include "frontend/host_channel.h"
@@ -68,6 +69,7 @@ struct ChosenFrontEnd {
 std::variant<ChosenFrontEnd, FrontEnd::Failure> chooseFrontEnd(const Options& options, const MachineRun& run);
 
 // The --export front end over the program's arguments (runExport).
-std::unique_ptr<FrontEnd> exportFrontEnd(std::string_view programName, const Options& options, ExportSettings settings);
+std::unique_ptr<FrontEnd> exportFrontEnd(std::string_view programName, const ExportOptions& options,
+                                         const std::vector<std::string>& files, ExportSettings settings);
 
 }  // namespace frontend

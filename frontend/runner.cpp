@@ -64,7 +64,7 @@ bool isInside(const fs::path& path, const fs::path& folder) {
 std::optional<std::map<char, fs::path>> resolveDrives(const ProgramInfo& program, const Options& options,
                                                       const fs::path& cwd) {
   std::map<char, fs::path> drives;
-  for (const auto& [letter, folder] : options.drives) {
+  for (const auto& [letter, folder] : options.machine.drives) {
     const fs::path absolute = (folder.is_absolute() ? folder : cwd / folder).lexically_normal();
     std::error_code error;
     if (!fs::is_directory(absolute, error)) {
@@ -80,14 +80,14 @@ std::optional<std::map<char, fs::path>> resolveDrives(const ProgramInfo& program
 // The options that only one front end acts on, named when another runs.
 void warnAboutUnusedOptions(const ProgramInfo& program, const Options& options, FrontendKind kind) {
   if (kind != FrontendKind::Headless) {
-    if (!options.keyScript.empty() || !options.shots.empty() || !options.dumps.empty() || options.frameLog ||
-        options.wav || options.maxFrames != kDefaultMaxFrames) {
+    if (!options.headless.keyScript.empty() || !options.headless.shots.empty() || !options.headless.dumps.empty() ||
+        options.headless.frameLog || options.headless.wav || options.headless.maxFrames != kDefaultMaxFrames) {
       say(program,
           "--keys, --shot, --dump, --frame-log, --wav and --max-frames apply to "
           "--frontend=headless only");
     }
   }
-  if (kind != FrontendKind::Sdl && (options.scale != 1 || options.fullscreen)) {
+  if (kind != FrontendKind::Sdl && (options.window.scale != 1 || options.window.fullscreen)) {
     say(program, "--scale and --fullscreen apply to --frontend=sdl only");
   }
 }
@@ -95,12 +95,12 @@ void warnAboutUnusedOptions(const ProgramInfo& program, const Options& options, 
 EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& options, std::map<char, fs::path> drives,
                                fs::path startDirectory, platform::emulated::MusicNotice musicNotice) {
   EmulatedPcConfig config;
-  if (options.portCostNs) config.portCostNs = *options.portCostNs;
+  if (options.machine.portCostNs) config.portCostNs = *options.machine.portCostNs;
   config.dos.drives = std::move(drives);
   config.dos.startDirectory = std::move(startDirectory);
-  config.dos.archivesAsDirectories = options.archives;
+  config.dos.archivesAsDirectories = options.machine.archives;
   const platform::emulated::FallbackModule fallbackModule{
-      std::string(program.musicFile), options.musicModule.value_or(platform::emulated::defaultHscModulePath())};
+      std::string(program.musicFile), options.machine.musicModule.value_or(platform::emulated::defaultHscModulePath())};
   config.musicKitFactory = [fallbackModule, musicNotice](platform::emulated::DosFileReader reader) {
     return platform::emulated::makeAdplugMusicKit(std::move(reader), fallbackModule, musicNotice);
   };
@@ -326,13 +326,13 @@ int runOnMachine(const ProgramInfo& program, const Options& options, const Optio
   if (!tail) return kBadOptionExitCode;
   const auto hintText = hintWording(program, options, *tail);
   // --music= asks for no music: nothing to check.
-  if (options.musicModule && !options.musicModule->empty() && !program.musicFile.empty()) {
-    if (const auto problem = musicOptionProblem(*options.musicModule)) {
-      say(program, "--music=" + options.musicModule->string() + ": " + *problem + "; it is not played");
+  if (options.machine.musicModule && !options.machine.musicModule->empty() && !program.musicFile.empty()) {
+    if (const auto problem = musicOptionProblem(*options.machine.musicModule)) {
+      say(program, "--music=" + options.machine.musicModule->string() + ": " + *problem + "; it is not played");
     }
   }
   pc.setCommandTail(tail->tail);
-  pc.setVolume(options.volume);
+  pc.setVolume(options.machine.volume);
 
   HintOutput hints(program);
   const MachineEntry entry = [&](const std::function<void()>& beforeMessage) {
@@ -405,18 +405,23 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       say(program, "the current directory lies on no DOS drive; starting in C:\\");
     }
 
-    if (options.exportTarget) {
+    if (options.exporting.target) {
       if (!program.drawsArtFiles) {
         say(program, "--export applies to the viewer only");
         return kBadOptionExitCode;
       }
-      ExportSettings exportSettings{*drives, cwd, options.archives};
+      ExportSettings exportSettings{*drives, cwd, options.machine.archives};
+      exportSettings.art = options.art;
       exportSettings.playArt = program.playArt;
       const HostChannel nothingShown;
       HintOutput noHints(program);
-      return runOn(program, *exportFrontEnd(program.name, options, std::move(exportSettings)), nothingShown, noHints);
+      return runOn(
+          program,
+          *exportFrontEnd(program.name, options.exporting, options.programArguments, std::move(exportSettings)),
+          nothingShown, noHints);
     }
-    if (given.fontWidth || given.exportSize || given.firstScreen || given.framesFolder || given.exportJobs) {
+    if (given.exporting.fontWidth || given.exporting.size || given.exporting.firstScreen ||
+        given.exporting.framesFolder || given.exporting.jobs) {
       say(program, "--font-width, --size, --first-screen, --frames and --jobs apply to --export only");
     }
     return runOnMachine(program, options, given, std::move(*drives), startDirectory, cwd);

@@ -29,8 +29,8 @@ using platform::emulated::ScannedFrame;
 
 // The window's shape (picture_shape.h): --aspect, else what the program says
 // it shows (a file's SAUCE aspect flag), else 4:3.
-platform::HostShowing::Shape chosenShape(const Options& options, const HostChannel& channel) {
-  switch (options.art.aspect) {
+platform::HostShowing::Shape chosenShape(ansi::Aspect aspect, const HostChannel& channel) {
+  switch (aspect) {
     case ansi::Aspect::Legacy: return platform::HostShowing::Shape::Legacy;
     case ansi::Aspect::Square: return platform::HostShowing::Shape::Square;
     case ansi::Aspect::FromSauce: break;
@@ -111,8 +111,10 @@ bool isFullscreenToggle(const SDL_Keysym& key) {
 
 }  // namespace
 
-SdlHost::SdlHost(const Options& options, std::string programName, const HostChannel& channel)
+SdlHost::SdlHost(const WindowOptions& options, ansi::Aspect aspect, std::string programName,
+                 const HostChannel& channel)
     : options_(options),
+      aspect_(aspect),
       programName_(std::move(programName)),
       channel_(channel),
       title_(programName_),
@@ -140,7 +142,7 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   // Sized for mode 3's picture, before the first frame is there.
   const platform::emulated::BorderSize border =
       border_ ? platform::emulated::borderSize(9) : platform::emulated::BorderSize{};
-  shape_ = chosenShape(options_, channel_);
+  shape_ = chosenShape(aspect_, channel_);
   const PictureShape shape = pictureShape(FrameImage::kWidth + border.left + border.right,
                                           FrameImage::kHeight + border.top + border.bottom, FrameImage::kWidth, shape_);
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shape.width * scale,
@@ -239,7 +241,7 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     catchUpUntil_.reset();
   }
   inputThisFrame_ = false;
-  if (const auto shape = chosenShape(options_, channel_); shape != shape_) {
+  if (const auto shape = chosenShape(aspect_, channel_); shape != shape_) {
     shape_ = shape;
     needsPresent_ = anythingShown_;
     scaledIsStale_ = true;

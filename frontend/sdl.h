@@ -61,7 +61,7 @@ namespace frontend {
 
 class SdlHost final : public platform::emulated::Host {
  public:
-  SdlHost(const Options& options, std::string programName, const HostChannel& channel);
+  SdlHost(const WindowOptions& options, ansi::Aspect aspect, std::string programName, const HostChannel& channel);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -100,7 +100,8 @@ class SdlHost final : public platform::emulated::Host {
   void uploadFrame();
   bool makeFrameTexture(int width, int height);
 
-  const Options& options_;
+  const WindowOptions& options_;
+  const ansi::Aspect aspect_;  // --aspect
   std::string programName_;
   const HostChannel& channel_;
   std::string title_;  // for what is shown
