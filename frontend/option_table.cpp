@@ -18,6 +18,14 @@ std::optional<Integer> parseUnsigned(std::string_view digits) {
   return value;
 }
 
+// A whole number from `low` to `high`.
+template <typename Integer>
+std::optional<Integer> ranged(std::string_view digits, Integer low, Integer high) {
+  const auto value = parseUnsigned<Integer>(digits);
+  if (!value || *value < low || *value > high) return std::nullopt;
+  return value;
+}
+
 // --rows: the canvas's height in rows, or "all".
 std::optional<uint32_t> parseRowLimit(std::string_view value) {
   if (value == "all") return ansi::kAllRows;
@@ -49,8 +57,8 @@ std::optional<std::string> applyFrontend(Options& options, std::string_view, std
 }
 
 std::optional<std::string> applyScale(Options& options, std::string_view, std::string_view value) {
-  const auto scale = parseUnsigned<unsigned>(value);
-  if (!scale || *scale < 1 || *scale > 16) return "expected 1 to 16";
+  const auto scale = ranged<unsigned>(value, 1, 16);
+  if (!scale) return "expected 1 to 16";
   options.window.scale = *scale;
   return std::nullopt;
 }
@@ -101,8 +109,8 @@ std::optional<std::string> applyNoArchives(Options& options, std::string_view, s
 std::optional<std::string> applyWidth(Options& options, std::string_view, std::string_view value) {
   // 510 columns are a row pitch of 255 words, the most the CRT
   // controller's offset register holds.
-  const auto columns = parseUnsigned<uint16_t>(value);
-  if (!columns || *columns < 80 || *columns > 510) return "expected 80 to 510 columns";
+  const auto columns = ranged<uint16_t>(value, 80, 510);
+  if (!columns) return "expected 80 to 510 columns";
   options.art.width = *columns;
   return std::nullopt;
 }
@@ -122,8 +130,8 @@ std::optional<std::string> applyFontWidth(Options& options, std::string_view, st
 
 std::optional<std::string> applySize(Options& options, std::string_view, std::string_view value) {
   // Thumbnails are 128 to 1024 pixels; 4096 is room enough for a poster.
-  const auto size = parseUnsigned<unsigned>(value);
-  if (!size || *size < 1 || *size > 4096) return "expected 1 to 4096 pixels";
+  const auto size = ranged<unsigned>(value, 1, 4096);
+  if (!size) return "expected 1 to 4096 pixels";
   options.exporting.size = *size;
   return std::nullopt;
 }
@@ -138,8 +146,8 @@ std::optional<std::string> applyBaud(Options& options, std::string_view, std::st
     options.art.baud.mode = value == "off" ? ansi::Baud::Mode::Off : ansi::Baud::Mode::Auto;
     return std::nullopt;
   }
-  const auto rate = parseUnsigned<uint32_t>(value);
-  if (!rate || *rate < 300 || *rate > 115200) return "expected off, auto or 300 to 115200 bits a second";
+  const auto rate = ranged<uint32_t>(value, 300, 115200);
+  if (!rate) return "expected off, auto or 300 to 115200 bits a second";
   options.art.baud = {ansi::Baud::Mode::Rate, *rate};
   return std::nullopt;
 }
@@ -179,8 +187,8 @@ std::optional<std::string> applyAspect(Options& options, std::string_view, std::
 }
 
 std::optional<std::string> applyJobs(Options& options, std::string_view, std::string_view value) {
-  const auto jobs = parseUnsigned<unsigned>(value);
-  if (!jobs || *jobs < 1 || *jobs > 1024) return "expected 1 to 1024";
+  const auto jobs = ranged<unsigned>(value, 1, 1024);
+  if (!jobs) return "expected 1 to 1024";
   options.exporting.jobs = *jobs;
   return std::nullopt;
 }
