@@ -111,26 +111,26 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   return drawn;
 }
 
-std::vector<std::string> artFileHints(std::string_view name, const Settings& settings, const DrawnArt& drawn) {
-  std::vector<std::string> hints;
+std::vector<platform::HostHint> artFileHints(std::string_view name, const Settings& settings, const DrawnArt& drawn) {
+  std::vector<platform::HostHint> hints;
   const std::string file(name);
-  if (drawn.width.declaredBeyond) hints.push_back(widthCutHint(name, drawn.width));
+  if (drawn.width.declaredBeyond) {
+    hints.emplace_back(platform::hint::WidthCut{file, *drawn.width.declaredBeyond, drawn.width.columns});
+  }
   if (drawn.rowsInFile > drawn.rowsShown || drawn.rowsBeyondCount) {
-    // A file longer than any canvas is counted up to the canvas's most.
-    std::string hint = file + ": " + (drawn.rowsBeyondCount ? "more than " : "") + std::to_string(drawn.rowsInFile) +
-                       " rows, showing " + std::to_string(drawn.rowsShown);
+    using Limit = platform::hint::RowsCut::Limit;
+    Limit limit = Limit::None;
     if (drawn.rowsShown < settings.rowLimit && settings.rowLimit == kAllRows) {
-      hint += " (not enough extended memory for more)";
+      limit = Limit::ExtendedMemory;
     } else if (drawn.rowsBeyondCount) {
-      hint += settings.rowLimit < kAllRows ? " (--rows=all shows 65535)" : " (the most a canvas holds)";
+      limit = settings.rowLimit < kAllRows ? Limit::RowsSetting : Limit::CanvasMost;
     } else if (settings.rowLimit < kAllRows) {
-      hint += " (--rows=all shows all)";
+      limit = Limit::RowsSetting;
     }
-    hints.push_back(hint);
+    hints.emplace_back(platform::hint::RowsCut{file, drawn.rowsInFile, drawn.rowsBeyondCount, drawn.rowsShown, limit});
   }
   if (settings.lineEnds == LineEnds::Dos && drawn.facts.lineFeedsOnly()) {
-    hints.push_back(file + ": its lines end in LF alone (saved on Unix); --line-ends=auto " +
-                    "starts each at column 1");
+    hints.emplace_back(platform::hint::BareLineFeeds{file});
   }
   return hints;
 }

@@ -25,6 +25,7 @@
 #include "ansi/sauce_record.h"
 #include "ansi/settings.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace ansi {
@@ -82,10 +83,10 @@ using BeforeDrawing = std::function<ArtFeed*(const DrawnArt&)>;
 DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_view name, const Settings& settings,
                          const BeforeDrawing& beforeDrawing = {});
 
-// One line per cause, for standard error: the file is wider than the widest
-// canvas; the file is taller than the canvas (naming what limited it: the
-// --rows setting, or the text memory at a wide canvas's pitch); the file's
-// lines end in bare LFs while LF keeps its column.
-std::vector<std::string> artFileHints(std::string_view name, const Settings& settings, const DrawnArt& drawn);
+// Why the picture is not the whole file, for the host: the file is wider
+// than the widest canvas; the file is taller than the canvas (with what
+// limited it: the rows setting, extended memory, the tallest canvas); the
+// file's lines end in bare LFs while LF keeps its column.
+std::vector<platform::HostHint> artFileHints(std::string_view name, const Settings& settings, const DrawnArt& drawn);
 
 }  // namespace ansi

@@ -21,9 +21,4 @@ std::optional<uint16_t> declaredWidth(const std::optional<SauceRecord>& sauce) {
   return sauce->tInfo1;
 }
 
-std::string widthCutHint(std::string_view name, const CanvasWidth& width) {
-  return std::string(name) + ": SAUCE declares " + std::to_string(width.declaredBeyond.value_or(0)) +
-         " columns; the canvas holds " + std::to_string(width.columns) + ", the rest of each row is cut";
-}
-
 }  // namespace ansi

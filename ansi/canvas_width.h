@@ -32,9 +32,4 @@ CanvasWidth canvasWidthFor(std::optional<uint16_t> declared, const Settings& set
 // types ANSi and ASCII; nullopt without a record or for another type.
 std::optional<uint16_t> declaredWidth(const std::optional<SauceRecord>& sauce);
 
-// The line for standard error when the file's rows are cut at the canvas's
-// width: "NAME: SAUCE declares N columns; the canvas holds 510, the rest of
-// each row is cut".
-std::string widthCutHint(std::string_view name, const CanvasWidth& width);
-
 }  // namespace ansi

@@ -19,6 +19,7 @@
 
 #include "ansi/sauce_record.h"
 #include "ansi/settings.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace ansi {

@@ -44,7 +44,7 @@ std::string tallArt() {
 // Runs `program` on `pc` under a headless front end until the frame limit or
 // the program's end; the frames it showed.
 template <typename Program>
-uint64_t framesOfHeadlessRun(EmulatedPc& pc, const frontend::Options& options, Program program) {
+uint64_t framesOfHeadlessRun(EmulatedPc& pc, const frontend::HeadlessOptions& options, Program program) {
   frontend::HeadlessHost host(options);
   std::string error;
   host.open(error);
@@ -62,7 +62,7 @@ uint64_t framesOfHeadlessRun(EmulatedPc& pc, const frontend::Options& options, P
 // `frameLimit` frames; frames/s over all iterations.
 void runScrollerFrames(benchmark::State& state, const test_support::TempFolder& folder, uint64_t frameLimit,
                        uint16_t rowLimit) {
-  frontend::Options options;
+  frontend::HeadlessOptions options;
   options.maxFrames = frameLimit;
   uint64_t frames = 0;
   for (auto _ : state) {
@@ -113,7 +113,7 @@ void BM_HeadlessViewerRun(benchmark::State& state) {
   constexpr uint64_t kFrames = 1000;
   test_support::TempFolder folder;
   std::ofstream(folder.path() / "TALL.ANS", std::ios::binary) << tallArt();
-  frontend::Options options;
+  frontend::HeadlessOptions options;
   options.maxFrames = kFrames;
   uint64_t frames = 0;
   for (auto _ : state) {
@@ -122,7 +122,8 @@ void BM_HeadlessViewerRun(benchmark::State& state) {
     config.dos.startDirectory = folder.path();
     config.commandTail = " TALL.ANS";
     EmulatedPc pc(config);
-    frames += framesOfHeadlessRun(pc, options, [&pc] { viewer::runViewer(pc); });
+    platform::QuietHost host;
+    frames += framesOfHeadlessRun(pc, options, [&pc, &host] { viewer::runViewer(pc, host); });
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
@@ -132,7 +133,7 @@ BENCHMARK(BM_HeadlessViewerRun)->Unit(benchmark::kMillisecond);
 // and a status poll on every scan line) for 1000 frames.
 void BM_HeadlessLogoshowFrames(benchmark::State& state) {
   constexpr uint64_t kFrames = 1000;
-  frontend::Options options;
+  frontend::HeadlessOptions options;
   options.maxFrames = kFrames;
   uint64_t frames = 0;
   for (auto _ : state) {

@@ -5,7 +5,6 @@
 
 #include "browser/backdrop.h"
 #include "browser/sauce.h"
-#include "platform/dos_error_text.h"
 
 namespace browser {
 
@@ -80,9 +79,9 @@ std::string composeLine(const CatalogueEntry& entry) {
   return line;
 }
 
-Browser::Browser(platform::Pc& pc, platform::Console& console, platform::DosServices& dos, Catalogue& catalogue,
-                 const StartValues& start)
-    : pc_(pc), console_(console), dos_(dos), catalogue_(catalogue), start_(start) {}
+Browser::Browser(platform::Pc& pc, platform::Host& host, platform::Console& console, platform::DosServices& dos,
+                 Catalogue& catalogue, const StartValues& start)
+    : pc_(pc), host_(host), console_(console), dos_(dos), catalogue_(catalogue), start_(start) {}
 
 void Browser::runBrowser() {
   bool leave = false;
@@ -145,19 +144,12 @@ void Browser::tellShowing() {
   platform::HostShowing showing;
   showing.screen = platform::HostShowing::Screen::Browser;
   showing.place = dos_.currentDirectory();
-  pc_.hostShowing(showing);
+  host_.showing(showing);
 }
 
 // Why the list went back to the start directory instead of into the entry.
-// A folder that was listed a moment ago and now gives "no such folder" is
-// most often an archive that cannot be read (the DOS layer lists archives
-// as folders and refuses to enter one it cannot open).
 void Browser::hintCannotEnter(const std::string& name, bool drive, uint16_t error) {
-  std::string reason = platform::dosErrorText(error);
-  if (!drive && error == platform::dos_error::kPathNotFound) {
-    reason = "cannot be opened (an archive that cannot be read, or a folder that is gone)";
-  }
-  pc_.hostHint(name + (drive ? " " : ": ") + reason + "; browsing " + start_.startDirectory);
+  host_.hint(platform::hint::CannotEnter{name, drive, error, start_.startDirectory});
 }
 
 void Browser::drawWindow() {

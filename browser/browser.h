@@ -9,6 +9,7 @@
 #include "browser/catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace browser {
@@ -50,8 +51,8 @@ std::string composeLine(const CatalogueEntry& entry);
 
 class Browser {
  public:
-  Browser(platform::Pc& pc, platform::Console& console, platform::DosServices& dos, Catalogue& catalogue,
-          const StartValues& start);
+  Browser(platform::Pc& pc, platform::Host& host, platform::Console& console, platform::DosServices& dos,
+          Catalogue& catalogue, const StartValues& start);
 
   // Shows the backdrop and the list until the user picks a file (its name in
   // `selectedName`) or leaves with Esc (`selectedName` "*"). The position
@@ -70,6 +71,7 @@ class Browser {
   void hintCannotEnter(const std::string& name, bool drive, uint16_t error);
 
   platform::Pc& pc_;
+  platform::Host& host_;
   platform::Console& console_;
   platform::DosServices& dos_;
   Catalogue& catalogue_;

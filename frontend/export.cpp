@@ -14,6 +14,7 @@
 #include "ansi/canvas.h"
 #include "ansi/renderer.h"
 #include "frontend/command_tail.h"
+#include "frontend/host_channel.h"
 #include "frontend/image_scaler.h"
 #include "platform/dos.h"
 #include "platform/dos_error_text.h"
@@ -306,8 +307,9 @@ bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const st
   if (!dosName) return false;
   FrameWriter writer(folder, stem);
   pc.setHost(&writer);
+  platform::QuietHost host;  // the frames are the whole output
   try {
-    settings.playArt(pc, *dosName, settings.art);
+    settings.playArt(pc, host, *dosName, settings.art);
   } catch (const platform::emulated::MachineStop& stop) {
     pc.setHost(nullptr);
     if (outcome != nullptr) *outcome = ExportFailure::Output;
@@ -360,7 +362,7 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
       drawn.rowsInFile = drawn.rowsShown;
       drawn.rowsBeyondCount = false;
     }
-    *hints = ansi::artFileHints(file.string(), settings.art, drawn);
+    *hints = hintTexts(ansi::artFileHints(file.string(), settings.art, drawn));
   }
 
   // The whole canvas from its first row, under the registers the drawing

@@ -31,6 +31,7 @@
 #include "frontend/options.h"
 #include "frontend/output_file.h"
 #include "platform/emulated/vga/frame.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -106,7 +107,8 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const std::a
 
 // Draws the art file named (in DOS's form) on the PC as the program plays
 // it; the frames it shows meanwhile are what --frames records.
-using ArtPlayer = std::function<void(platform::Pc&, const std::string& dosName, const ansi::Settings&)>;
+using ArtPlayer =
+    std::function<void(platform::Pc&, platform::Host&, const std::string& dosName, const ansi::Settings&)>;
 
 struct ExportSettings {
   std::map<char, std::filesystem::path> drives;  // absolute host folders, C: included
@@ -168,6 +170,7 @@ std::vector<std::filesystem::path> exportPathsInFolder(const std::vector<std::st
 // message on stderr for each failure. The exit code: 0; 1 when a file
 // cannot be read; 2 when the arguments do not fit the target; 4 when an
 // image (or the folder) cannot be written, whatever else failed.
-int runExport(std::string_view programName, const Options& options, ExportSettings settings);
+int runExport(std::string_view programName, const ExportOptions& options, const std::vector<std::string>& files,
+              ExportSettings settings);
 
 }  // namespace frontend

@@ -209,11 +209,11 @@ std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files,
   return paths;
 }
 
-int runExport(std::string_view programName, const Options& options, ExportSettings settings) {
+int runExport(std::string_view programName, const ExportOptions& options, const std::vector<std::string>& files,
+              ExportSettings settings) {
   const auto say = [programName](const std::string& message) { std::cerr << programName << ": " << message << '\n'; };
-  if (!options.exportTarget || options.exportTarget->empty()) return platform::kExitBadUsage;
-  const std::string& target = *options.exportTarget;
-  const std::vector<std::string>& files = options.programArguments;
+  if (!options.target || options.target->empty()) return platform::kExitBadUsage;
+  const std::string& target = *options.target;
   if (files.empty()) {
     say("--export needs the art files to draw");
     return platform::kExitBadUsage;
@@ -237,9 +237,8 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
     settings.outputNaming = OutputName::Generated;
   }
   settings.cellWidth = static_cast<int>(options.fontWidth.value_or(0));
-  settings.art = options.art;
   settings.firstScreen = options.firstScreen;
-  settings.longSide = static_cast<int>(options.exportSize.value_or(0));
+  settings.longSide = static_cast<int>(options.size.value_or(0));
   settings.framesFolder = options.framesFolder;
   // The frames of each file go under the name its image has (in a folder).
   const bool frames = settings.framesFolder && settings.playArt;
@@ -252,7 +251,7 @@ int runExport(std::string_view programName, const Options& options, ExportSettin
       return platform::kExitOutputFailed;
     }
   }
-  const std::size_t jobs = options.exportJobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t jobs = options.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
   // SIGINT, SIGTERM and SIGHUP stop the export between two files: the images
   // written stay, the one being written is removed, the exit code is 128 + N.
   installStopSignalHandlers();

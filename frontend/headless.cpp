@@ -34,7 +34,7 @@ std::string frameCount(uint64_t frames) { return std::to_string(frames) + (frame
 
 }  // namespace
 
-int outputsOnStandardOutput(const Options& options) {
+int outputsOnStandardOutput(const HeadlessOptions& options) {
   int count = 0;
   for (const FrameFile& shot : options.shots) count += namesStandardOutput(shot.file);
   for (const FrameFile& dump : options.dumps) count += namesStandardOutput(dump.file);
@@ -43,7 +43,7 @@ int outputsOnStandardOutput(const Options& options) {
   return count;
 }
 
-HeadlessHost::HeadlessHost(const Options& options, std::function<void(const std::string&)> report)
+HeadlessHost::HeadlessHost(const HeadlessOptions& options, std::function<void(const std::string&)> report)
     : options_(options),
       report_(report ? std::move(report) : [](const std::string& line) { std::cerr << line << '\n'; }),
       keys_(options.keys),

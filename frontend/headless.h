@@ -32,13 +32,13 @@ inline constexpr int kInterruptedExitCode = platform::exitCodeForSignal(SIGINT);
 
 // How many of the headless outputs go to standard output ("-"); more than
 // one would mix their bytes.
-int outputsOnStandardOutput(const Options& options);
+int outputsOnStandardOutput(const HeadlessOptions& options);
 
 class HeadlessHost final : public platform::emulated::Host {
  public:
   // `report` gets each line about an output that could not be written (by
   // default, standard error).
-  explicit HeadlessHost(const Options& options, std::function<void(const std::string&)> report = {});
+  explicit HeadlessHost(const HeadlessOptions& options, std::function<void(const std::string&)> report = {});
   ~HeadlessHost() override;
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
@@ -62,7 +62,7 @@ class HeadlessHost final : public platform::emulated::Host {
                        uint64_t index);
   void renderAudio(platform::emulated::EmulatedPc& pc);
 
-  const Options& options_;
+  const HeadlessOptions& options_;
   std::function<void(const std::string&)> report_;
   std::vector<ScriptedKey> keys_;
   std::size_t nextKey_ = 0;

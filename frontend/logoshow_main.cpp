@@ -5,13 +5,14 @@
 
 int main(int argc, char** argv) {
   frontend::openClosedStandardStreams();
-  const frontend::ProgramInfo program{"logoshow",
-                                      "Shows a logo in VGA text mode with moving raster bars behind it until a key is\n"
-                                      "pressed.",
-                                      "",
-                                      [](platform::Pc& pc, const ansi::Settings&) { logoshow::runLogoshow(pc); },
-                                      false,
-                                      {},
-                                      frontend::kLogoshowOptions};
+  const frontend::ProgramInfo program{
+      "logoshow",
+      "Shows a logo in VGA text mode with moving raster bars behind it until a key is\n"
+      "pressed.",
+      "",
+      [](platform::Pc& pc, platform::Host&, const ansi::Settings&) { logoshow::runLogoshow(pc); },
+      false,
+      {},
+      frontend::kLogoshowOptions};
   return frontend::runProgram(program, argc, argv);
 }

@@ -31,35 +31,56 @@ struct FrameFile {
 
 inline constexpr uint64_t kDefaultMaxFrames = 200000;
 
-struct Options {
-  FrontendKind frontend = FrontendKind::Automatic;
+// The options by what they configure; each front end is given its own group.
+
+// The emulated PC: its drives, its timing, its sound.
+struct MachineOptions {
+  std::map<char, std::filesystem::path> drives;  // 'C'..'Z' as given
+  bool archives = true;
+  std::optional<uint32_t> portCostNs;
+  // --music: the host copy of the music module played when the current
+  // directory has none; empty for none at all.
+  std::optional<std::filesystem::path> musicModule;
+  unsigned volume = 100;  // --volume: percent of the samples' amplitude
+};
+
+// The sdl window.
+struct WindowOptions {
+  unsigned scale = 1;
+  bool fullscreen = false;
+  std::optional<bool> border;                      // --border, --no-border; unset, the window shows it
+  std::optional<std::filesystem::path> pacingLog;  // one line per presented frame
+};
+
+// The headless run's script and outputs.
+struct HeadlessOptions {
   std::string keyScript;          // as given, for messages
   std::vector<ScriptedKey> keys;  // parsed from keyScript
   std::vector<FrameFile> shots;   // PNG screenshots
   std::vector<FrameFile> dumps;   // raw text memory
   std::optional<std::filesystem::path> frameLog;
   std::optional<std::filesystem::path> wav;
-  std::optional<std::filesystem::path> pacingLog;  // sdl: one line per presented frame
   uint64_t maxFrames = kDefaultMaxFrames;
-  std::map<char, std::filesystem::path> drives;  // 'C'..'Z' as given
-  bool archives = true;
-  unsigned scale = 1;
-  bool fullscreen = false;
-  // The overscan border around the text: --border, --no-border; unset, the
-  // sdl window shows it and headless screenshots do not.
-  std::optional<bool> border;
-  std::optional<uint32_t> portCostNs;
-  // --music: the host copy of the music module played when the current
-  // directory has none; empty for none at all.
-  std::optional<std::filesystem::path> musicModule;
-  unsigned volume = 100;                    // --volume: percent of the samples' amplitude
-  std::optional<std::string> exportTarget;  // --export: image file, or folder ending in "/"
-  std::optional<unsigned> fontWidth;        // --font-width: dots a cell in exported images
-  std::optional<unsigned> exportSize;       // --size: the exported image's longer side, scaled
-  bool firstScreen = false;                 // --first-screen: export rows 1-25 only
-  // --frames=DIR/: with --export, one PNG a frame shown while a file plays.
+  std::optional<bool> border;  // --border, --no-border; unset, screenshots show the text area alone
+};
+
+// --export and what shapes its images.
+struct ExportOptions {
+  std::optional<std::string> target;  // --export: image file, or folder ending in "/"
+  std::optional<unsigned> fontWidth;  // --font-width: dots a cell in exported images
+  std::optional<unsigned> size;       // --size: the exported image's longer side, scaled
+  bool firstScreen = false;           // --first-screen: export rows 1-25 only
+  // --frames=DIR/: one PNG a frame shown while a file plays.
   std::optional<std::filesystem::path> framesFolder;
-  std::optional<unsigned> exportJobs;  // --jobs: files exported at once (default: the processors)
+  std::optional<unsigned> jobs;  // --jobs: files exported at once (default: the processors)
+};
+
+struct Options {
+  FrontendKind frontend = FrontendKind::Automatic;
+  MachineOptions machine;
+  WindowOptions window;
+  HeadlessOptions headless;
+  ExportOptions exporting;
   // What the viewer's logic does beyond the plain rules (--rows, --line-ends,
   // --sauce-flags, --aspect, --width, --baud), from the config file and the
   // command line.

@@ -6,7 +6,7 @@
 // one pixel a dot (720x400, 640x400 for 8-dot cells).
 #pragma once
 
-#include "platform/pc.h"
+#include "platform/host.h"
 
 namespace frontend {
 

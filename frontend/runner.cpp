@@ -1,6 +1,5 @@
 #include "frontend/runner.h"
 
-#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,18 +17,13 @@
 
 #include "frontend/command_tail.h"
 #include "frontend/export.h"
-#include "frontend/headless.h"
+#include "frontend/frontend.h"
+#include "frontend/host_channel.h"
 #include "frontend/options.h"
-#include "frontend/sdl.h"
 #include "frontend/stop_signal.h"
-#include "frontend/terminal.h"
 #include "frontend/title.h"
 #include "platform/emulated/emulated_pc.h"
-
-#if __has_include("platform/emulated/music/music_kit.h")
 #include "platform/emulated/music/music_kit.h"
-#define TMA_HAVE_MUSIC_KIT 1
-#endif
 
 #ifndef TMA_VERSION
 #define TMA_VERSION "unknown"
@@ -70,7 +64,7 @@ bool isInside(const fs::path& path, const fs::path& folder) {
 std::optional<std::map<char, fs::path>> resolveDrives(const ProgramInfo& program, const Options& options,
                                                       const fs::path& cwd) {
   std::map<char, fs::path> drives;
-  for (const auto& [letter, folder] : options.drives) {
+  for (const auto& [letter, folder] : options.machine.drives) {
     const fs::path absolute = (folder.is_absolute() ? folder : cwd / folder).lexically_normal();
     std::error_code error;
     if (!fs::is_directory(absolute, error)) {
@@ -86,37 +80,33 @@ std::optional<std::map<char, fs::path>> resolveDrives(const ProgramInfo& program
 // The options that only one front end acts on, named when another runs.
 void warnAboutUnusedOptions(const ProgramInfo& program, const Options& options, FrontendKind kind) {
   if (kind != FrontendKind::Headless) {
-    if (!options.keyScript.empty() || !options.shots.empty() || !options.dumps.empty() || options.frameLog ||
-        options.wav || options.maxFrames != kDefaultMaxFrames) {
+    if (!options.headless.keyScript.empty() || !options.headless.shots.empty() || !options.headless.dumps.empty() ||
+        options.headless.frameLog || options.headless.wav || options.headless.maxFrames != kDefaultMaxFrames) {
       say(program,
           "--keys, --shot, --dump, --frame-log, --wav and --max-frames apply to "
           "--frontend=headless only");
     }
   }
-  if (kind != FrontendKind::Sdl && (options.scale != 1 || options.fullscreen)) {
+  if (kind != FrontendKind::Sdl && (options.window.scale != 1 || options.window.fullscreen)) {
     say(program, "--scale and --fullscreen apply to --frontend=sdl only");
   }
 }
 
 EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& options, std::map<char, fs::path> drives,
-                               fs::path startDirectory) {
+                               fs::path startDirectory, platform::emulated::MusicNotice musicNotice) {
   EmulatedPcConfig config;
-  if (options.portCostNs) config.portCostNs = *options.portCostNs;
+  if (options.machine.portCostNs) config.portCostNs = *options.machine.portCostNs;
   config.dos.drives = std::move(drives);
   config.dos.startDirectory = std::move(startDirectory);
-  config.dos.archivesAsDirectories = options.archives;
-#ifdef TMA_HAVE_MUSIC_KIT
+  config.dos.archivesAsDirectories = options.machine.archives;
   const platform::emulated::FallbackModule fallbackModule{
-      std::string(program.musicFile), options.musicModule.value_or(platform::emulated::defaultHscModulePath())};
-  config.musicKitFactory = [fallbackModule](platform::emulated::DosFileReader reader,
-                                            std::function<void(std::string_view)> hint) {
-    return platform::emulated::makeAdplugMusicKit(std::move(reader), fallbackModule, std::move(hint));
+      std::string(program.musicFile), options.machine.musicModule.value_or(platform::emulated::defaultHscModulePath())};
+  config.musicKitFactory = [fallbackModule, musicNotice](platform::emulated::DosFileReader reader) {
+    return platform::emulated::makeAdplugMusicKit(std::move(reader), fallbackModule, musicNotice);
   };
-#endif
   return config;
 }
 
-#ifdef TMA_HAVE_MUSIC_KIT
 // Why the module that --music names cannot be played, or nothing when the
 // kit will take it: the file is there, can be read, and passes the kit's
 // own check.
@@ -137,14 +127,13 @@ std::optional<std::string> musicOptionProblem(const fs::path& path) {
   }
   return std::nullopt;
 }
-#endif
 
 // Runs the entry; the exit code from the way it ended. `beforeMessage` runs
 // before a message is written (the terminal front end gives the screen back).
-int runEntry(const ProgramInfo& program, const Options& options, EmulatedPc& pc,
+int runEntry(const ProgramInfo& program, const Options& options, EmulatedPc& pc, HostChannel& channel,
              const std::function<void()>& beforeMessage = {}) {
   try {
-    program.entry(pc, options.art);
+    program.entry(pc, channel, options.art);
     return 0;
   } catch (const platform::ProgramExit& exit) {
     return exit.code;
@@ -167,9 +156,9 @@ int withStopRequest(int code) {
 // standard output once the front end has given the terminal back, since the
 // emulated screen closes with the program; on standard error when an output
 // goes to standard output, which then carries that output's bytes only.
-int printHostNotices(const EmulatedPc& pc, int code, bool standardOutputTaken = false) {
+int printHostNotices(const HostChannel& channel, int code, bool standardOutputTaken = false) {
   std::ostream& out = standardOutputTaken ? std::cerr : std::cout;
-  for (const std::string& line : pc.hostNotices()) out << line << '\n';
+  for (const std::string& line : channel.notices()) out << line << '\n';
   out.flush();
   return code;
 }
@@ -213,32 +202,167 @@ void sayLines(const ProgramInfo& program, std::string_view lines) {
   }
 }
 
+// The program's hints on standard error as they come, except while the
+// terminal front end has the screen: then they wait until it has given the
+// terminal back.
+class HintOutput {
+ public:
+  explicit HintOutput(const ProgramInfo& program) : program_(program) {}
+  void hold() { holding_ = true; }
+  void say(std::string text) {
+    if (holding_) {
+      held_.push_back(std::move(text));
+    } else {
+      frontend::say(program_, text);
+    }
+  }
+  void release() {
+    holding_ = false;
+    for (const std::string& line : held_) frontend::say(program_, line);
+    held_.clear();
+  }
+
+ private:
+  const ProgramInfo& program_;
+  bool holding_ = false;
+  std::vector<std::string> held_;
+};
+
+// What every front end's run is: open it, run, give the terminal back (and
+// the hints held meanwhile), finish; the notices come last.
+int runOn(const ProgramInfo& program, FrontEnd& frontEnd, const HostChannel& channel, HintOutput& hints) {
+  if (const auto failure = frontEnd.open()) {
+    sayLines(program, failure->message);
+    return failure->exitCode;
+  }
+  const int code = frontEnd.run();
+  frontEnd.releaseTerminal();
+  hints.release();
+  const bool written = frontEnd.finish();
+  return printHostNotices(channel, withOutputs(code, written), frontEnd.takesStandardOutput());
+}
+
+// The config file, unless the command line says --no-config; a missing one
+// is no error, an unreadable one is (false, with the message said).
+bool readConfig(const ProgramInfo& program, std::span<const std::string_view> arguments,
+                std::optional<fs::path>& configPath, std::optional<std::string>& configText) {
+  if (!skipsConfig(arguments)) configPath = configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (!configPath) return true;
+  std::error_code statusError;
+  const fs::file_status status = fs::status(*configPath, statusError);
+  if (!fs::exists(status)) return true;
+  // Only a plain file is opened: a FIFO there would never end.
+  std::ifstream in;
+  if (fs::is_regular_file(status)) in.open(*configPath, std::ios::binary);
+  std::ostringstream text;
+  if (in.is_open()) text << in.rdbuf();
+  if (!in.is_open() || in.bad()) {
+    say(program, "config: cannot read " + configPath->string());
+    return false;
+  }
+  configText = text.str();
+  return true;
+}
+
+// The command tail for the program's arguments, with what the user should
+// know of it said; nothing (said) when it cannot be made.
+std::optional<CommandTail> commandTailFor(const ProgramInfo& program, const Options& options, const fs::path& cwd,
+                                          EmulatedPc& pc) {
+  auto tail = buildCommandTail(options.programArguments, cwd,
+                               [&pc](const fs::path& hostPath) { return pc.fileSystem().dosPathForHost(hostPath); });
+  if (const auto* error = std::get_if<CommandTailError>(&tail)) {
+    say(program, error->message);
+    return std::nullopt;
+  }
+  CommandTail& made = std::get<CommandTail>(tail);
+  if (made.truncated) {
+    say(program, "the arguments are longer than the " + std::to_string(kMaxCommandTail) +
+                     " characters of a DOS command line; the program gets them cut after \"" +
+                     made.tail.substr(kMaxCommandTail - kTailEndShown) + "\"");
+  }
+  // The viewer reads the first word of its command tail; what follows is
+  // named, since the program never sees it.
+  const std::vector<std::string> words = tailWords(made.tail);
+  if (program.drawsArtFiles && words.size() > 1) {
+    std::string ignored = words[1];
+    for (std::size_t i = 2; i < words.size(); ++i) ignored += " " + words[i];
+    say(program, ignored + ": ignored; the viewer takes one file, folder or mask");
+  }
+  return std::move(made);
+}
+
+// A hint as the user reads it: in UTF-8, a file named on the command line
+// named as the user gave it. A FIFO, device or socket named to be shown is
+// no entry at all to DOS, and the program's hint says "no such file or
+// directory"; the host knows that it is there, and says what it is instead.
+std::function<std::string(std::string_view)> hintWording(const ProgramInfo& program, const Options& options,
+                                                         const CommandTail& tail) {
+  const std::vector<std::string> words = tailWords(tail.tail);
+  std::string unlistedArgument;
+  if (program.drawsArtFiles && !words.empty() && isSpecialFile(options.programArguments.front())) {
+    unlistedArgument = words.front() + ": no such file or directory";
+  }
+  std::string given = words.empty() ? std::string() : words.front();
+  return [tail, unlistedArgument, given](std::string_view line) {
+    const std::string text = utf8FromCp437(line);
+    if (!unlistedArgument.empty() && text.starts_with(unlistedArgument)) {
+      return given + ": not a regular file" + text.substr(unlistedArgument.size());
+    }
+    return hintAsGiven(line, tail);
+  };
+}
+
+// The run on the emulated PC: the machine, the command tail, the front end.
+int runOnMachine(const ProgramInfo& program, const Options& options, const Options& given,
+                 std::map<char, fs::path> drives, const fs::path& startDirectory, const fs::path& cwd) {
+  // From here on a stop signal is taken up by the machine's next frame, so
+  // the handlers go in before anything slow (the display, the music).
+  installStopSignalHandlers();
+
+  HostChannel channel;
+  EmulatedPc pc(machineConfig(program, options, std::move(drives), startDirectory,
+                              [&channel](std::string_view line) { channel.hostLine(line); }));
+  const std::optional<CommandTail> tail = commandTailFor(program, options, cwd, pc);
+  if (!tail) return kBadOptionExitCode;
+  const auto hintText = hintWording(program, options, *tail);
+  // --music= asks for no music: nothing to check.
+  if (options.machine.musicModule && !options.machine.musicModule->empty() && !program.musicFile.empty()) {
+    if (const auto problem = musicOptionProblem(*options.machine.musicModule)) {
+      say(program, "--music=" + options.machine.musicModule->string() + ": " + *problem + "; it is not played");
+    }
+  }
+  pc.setCommandTail(tail->tail);
+  pc.setVolume(options.machine.volume);
+
+  HintOutput hints(program);
+  const MachineEntry entry = [&](const std::function<void()>& beforeMessage) {
+    return withStopRequest(runEntry(program, options, pc, channel, [&] {
+      beforeMessage();
+      hints.release();
+    }));
+  };
+  auto chosen = chooseFrontEnd(options, MachineRun{pc, channel, std::string(program.name), entry});
+  if (const auto* failure = std::get_if<FrontEnd::Failure>(&chosen)) {
+    sayLines(program, failure->message);
+    return failure->exitCode;
+  }
+  auto& [frontEnd, kind] = std::get<ChosenFrontEnd>(chosen);
+  warnAboutUnusedOptions(program, given, kind);
+  // The hints' names are the program's, in code page 437; no control byte
+  // of theirs reaches the terminal.
+  if (kind == FrontendKind::Terminal) hints.hold();
+  channel.setHintSink([&](std::string_view line) { hints.say(hintText(line)); });
+  return runOn(program, *frontEnd, channel, hints);
+}
+
 }  // namespace
 
 int runProgram(const ProgramInfo& program, int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  // The config file, unless the command line says --no-config; a missing
-  // one is no error, an unreadable one is.
-  std::optional<std::string> configText;
   std::optional<fs::path> configPath;
-  if (!skipsConfig(arguments)) configPath = configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  if (configPath) {
-    std::error_code statusError;
-    const fs::file_status status = fs::status(*configPath, statusError);
-    if (fs::exists(status)) {
-      // Only a plain file is opened: a FIFO there would never end.
-      std::ifstream in;
-      if (fs::is_regular_file(status)) in.open(*configPath, std::ios::binary);
-      std::ostringstream text;
-      if (in.is_open()) text << in.rdbuf();
-      if (!in.is_open() || in.bad()) {
-        say(program, "config: cannot read " + configPath->string());
-        return kBadOptionExitCode;
-      }
-      configText = text.str();
-    }
-  }
+  std::optional<std::string> configText;
+  if (!readConfig(program, arguments, configPath, configText)) return kBadOptionExitCode;
   auto parsed = parseOptionsWithConfig(arguments, program.options, configText);
   if (const auto* error = std::get_if<OptionError>(&parsed)) {
     const bool fromConfig = configPath && error->message.starts_with("config:");
@@ -281,157 +405,26 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
       say(program, "the current directory lies on no DOS drive; starting in C:\\");
     }
 
-    if (options.exportTarget) {
+    if (options.exporting.target) {
       if (!program.drawsArtFiles) {
         say(program, "--export applies to the viewer only");
         return kBadOptionExitCode;
       }
-      ExportSettings exportSettings{*drives, cwd, options.archives};
+      ExportSettings exportSettings{*drives, cwd, options.machine.archives};
+      exportSettings.art = options.art;
       exportSettings.playArt = program.playArt;
-      return runExport(program.name, options, std::move(exportSettings));
+      const HostChannel nothingShown;
+      HintOutput noHints(program);
+      return runOn(
+          program,
+          *exportFrontEnd(program.name, options.exporting, options.programArguments, std::move(exportSettings)),
+          nothingShown, noHints);
     }
-    if (given.fontWidth || given.exportSize || given.firstScreen || given.framesFolder || given.exportJobs) {
+    if (given.exporting.fontWidth || given.exporting.size || given.exporting.firstScreen ||
+        given.exporting.framesFolder || given.exporting.jobs) {
       say(program, "--font-width, --size, --first-screen, --frames and --jobs apply to --export only");
     }
-
-    // From here on a stop signal is taken up by the machine's next frame, so
-    // the handlers go in before anything slow (the display, the music).
-    installStopSignalHandlers();
-
-    EmulatedPc pc(machineConfig(program, options, *drives, startDirectory));
-    const auto tail = buildCommandTail(options.programArguments, cwd, [&pc](const fs::path& hostPath) {
-      return pc.fileSystem().dosPathForHost(hostPath);
-    });
-    if (const auto* error = std::get_if<CommandTailError>(&tail)) {
-      say(program, error->message);
-      return kBadOptionExitCode;
-    }
-    if (std::get<CommandTail>(tail).truncated) {
-      say(program, "the arguments are longer than the " + std::to_string(kMaxCommandTail) +
-                       " characters of a DOS command line; the program gets them cut after \"" +
-                       std::get<CommandTail>(tail).tail.substr(kMaxCommandTail - kTailEndShown) + "\"");
-    }
-    // The viewer reads the first word of its command tail; what follows is
-    // named, since the program never sees it.
-    const std::vector<std::string> words = tailWords(std::get<CommandTail>(tail).tail);
-    if (program.drawsArtFiles && words.size() > 1) {
-      std::string ignored = words[1];
-      for (std::size_t i = 2; i < words.size(); ++i) ignored += " " + words[i];
-      say(program, ignored + ": ignored; the viewer takes one file, folder or mask");
-    }
-    // A FIFO, device or socket named to be shown is no entry at all to DOS,
-    // and the program's hint says "no such file or directory"; the host
-    // knows that it is there, and says what it is instead.
-    std::string unlistedArgument;
-    if (program.drawsArtFiles && !words.empty() && isSpecialFile(options.programArguments.front())) {
-      unlistedArgument = words.front() + ": no such file or directory";
-    }
-    // A file named on the command line is named as the user gave it.
-    const auto hintText = [&](std::string_view line) {
-      const std::string text = utf8FromCp437(line);
-      if (!unlistedArgument.empty() && text.starts_with(unlistedArgument)) {
-        return words.front() + ": not a regular file" + text.substr(unlistedArgument.size());
-      }
-      return hintAsGiven(line, std::get<CommandTail>(tail));
-    };
-#ifdef TMA_HAVE_MUSIC_KIT
-    // --music= asks for no music: nothing to check.
-    if (options.musicModule && !options.musicModule->empty() && !program.musicFile.empty()) {
-      if (const auto problem = musicOptionProblem(*options.musicModule)) {
-        say(program, "--music=" + options.musicModule->string() + ": " + *problem + "; it is not played");
-      }
-    }
-#endif
-    pc.setCommandTail(std::get<CommandTail>(tail).tail);
-    pc.setVolume(options.volume);
-
-    // The front end: sdl when a window really opens; otherwise, chosen by
-    // default, the terminal when standard input and output are terminals.
-    FrontendKind kind = options.frontend;
-    std::optional<SdlHost> window;
-    if (kind == FrontendKind::Automatic || kind == FrontendKind::Sdl) {
-      std::string noWindow;
-      window.emplace(options, std::string(program.name));
-      if (!window->open(pc, noWindow)) {
-        window.reset();
-        std::string message = "cannot open a window (" + noWindow + ")";
-        const char* notTerminal = !isatty(STDIN_FILENO)    ? "standard input"
-                                  : !isatty(STDOUT_FILENO) ? "standard output"
-                                                           : nullptr;
-        if (kind == FrontendKind::Sdl || notTerminal != nullptr) {
-          if (kind != FrontendKind::Sdl) message += " and " + std::string(notTerminal) + " is not a terminal";
-          say(program, message + "; try --frontend=terminal or --frontend=headless");
-          return platform::kExitFailure;
-        }
-        kind = FrontendKind::Terminal;
-      } else {
-        kind = FrontendKind::Sdl;
-      }
-    }
-    warnAboutUnusedOptions(program, given, kind);
-
-    // The program's hints go to standard error as they come, except while
-    // the terminal front end has the screen: then they wait until it has
-    // given the terminal back. Their names are the program's, in code page
-    // 437; no control byte of theirs reaches the terminal.
-    bool holdHints = kind == FrontendKind::Terminal;
-    std::vector<std::string> heldHints;
-    pc.setHintSink([&](std::string_view line) {
-      std::string text = hintText(line);
-      if (holdHints) {
-        heldHints.push_back(std::move(text));
-      } else {
-        say(program, text);
-      }
-    });
-    const auto releaseHints = [&] {
-      holdHints = false;
-      for (const std::string& line : heldHints) say(program, line);
-      heldHints.clear();
-    };
-
-    if (kind == FrontendKind::Terminal) {
-      TerminalHost host{std::string(program.name)};
-      std::string error;
-      if (!host.open(pc, error)) {
-        say(program, error);
-        return platform::kExitFailure;
-      }
-      pc.setHost(&host);
-      const int code = withStopRequest(runEntry(program, options, pc, [&] {
-        host.close();
-        releaseHints();
-      }));
-      pc.setHost(nullptr);
-      host.close();
-      releaseHints();
-      return printHostNotices(pc, code);
-    }
-
-    if (kind == FrontendKind::Headless) {
-      const int onStandardOutput = outputsOnStandardOutput(options);
-      if (onStandardOutput > 1) {
-        say(program, "only one of --shot, --dump, --frame-log and --wav can go to standard output");
-        return kBadOptionExitCode;
-      }
-      HeadlessHost host(options, [&program](const std::string& line) { say(program, line); });
-      std::string error;
-      if (!host.open(error)) {
-        sayLines(program, error);
-        return platform::kExitOutputFailed;
-      }
-      pc.setHost(&host);
-      const int code = withStopRequest(runEntry(program, options, pc));
-      pc.setHost(nullptr);
-      const bool written = host.finish();
-      return printHostNotices(pc, withOutputs(code, written), onStandardOutput > 0);
-    }
-
-    pc.setHost(&*window);
-    const int code = withStopRequest(runEntry(program, options, pc));
-    pc.setHost(nullptr);
-    window->close();
-    return printHostNotices(pc, code);
+    return runOnMachine(program, options, given, std::move(*drives), startDirectory, cwd);
   } catch (const std::exception& failure) {
     // Nothing the program does should come here; say what happened rather
     // than end without a word.

@@ -11,6 +11,7 @@
 #include "frontend/export.h"
 #include "frontend/options.h"
 #include "platform/exit_codes.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -19,8 +20,9 @@ struct ProgramInfo {
   std::string_view name;     // "viewer": the window title, messages, --version
   std::string_view summary;  // one line for --help
   std::string_view usage;    // the program's own arguments for --help ("[FILE | DIR\\MASK]")
-  // The program's logic, given the settings that go beyond the plain rules.
-  std::function<void(platform::Pc&, const ansi::Settings&)> entry;
+  // The program's logic, given the host beside the PC and the settings that
+  // go beyond the plain rules.
+  std::function<void(platform::Pc&, platform::Host&, const ansi::Settings&)> entry;
   bool drawsArtFiles = false;  // takes --export (the viewer)
   // The music module the program loads from the current directory, if any:
   // the installed copy (or --music=FILE) stands in for it when that is missing.

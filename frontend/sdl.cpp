@@ -30,13 +30,13 @@ using platform::emulated::ScannedFrame;
 
 // The window's shape (picture_shape.h): --aspect, else what the program says
 // it shows (a file's SAUCE aspect flag), else 4:3.
-platform::HostShowing::Shape chosenShape(const Options& options, const EmulatedPc& pc) {
-  switch (options.art.aspect) {
+platform::HostShowing::Shape chosenShape(ansi::Aspect aspect, const HostChannel& channel) {
+  switch (aspect) {
     case ansi::Aspect::Legacy: return platform::HostShowing::Shape::Legacy;
     case ansi::Aspect::Square: return platform::HostShowing::Shape::Square;
     case ansi::Aspect::FromSauce: break;
   }
-  return pc.showing().shape;
+  return channel.shown().shape;
 }
 // How long a program has to end after Ctrl-Break before it is stopped.
 constexpr auto kStopGrace = std::chrono::seconds(5);
@@ -112,9 +112,12 @@ bool isFullscreenToggle(const SDL_Keysym& key) {
 
 }  // namespace
 
-SdlHost::SdlHost(const Options& options, std::string programName)
+SdlHost::SdlHost(const WindowOptions& options, ansi::Aspect aspect, std::string programName,
+                 const HostChannel& channel)
     : options_(options),
+      aspect_(aspect),
       programName_(std::move(programName)),
+      channel_(channel),
       title_(programName_),
       border_(options.border.value_or(true)) {}
 
@@ -140,7 +143,7 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   // Sized for mode 3's picture, before the first frame is there.
   const platform::emulated::BorderSize border =
       border_ ? platform::emulated::borderSize(9) : platform::emulated::BorderSize{};
-  shape_ = chosenShape(options_, pc);
+  shape_ = chosenShape(aspect_, channel_);
   const PictureShape shape = pictureShape(FrameImage::kWidth + border.left + border.right,
                                           FrameImage::kHeight + border.top + border.bottom, FrameImage::kWidth, shape_);
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shape.width * scale,
@@ -239,7 +242,7 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     catchUpUntil_.reset();
   }
   inputThisFrame_ = false;
-  if (const auto shape = chosenShape(options_, pc); shape != shape_) {
+  if (const auto shape = chosenShape(aspect_, channel_); shape != shape_) {
     shape_ = shape;
     needsPresent_ = anythingShown_;
     scaledIsStale_ = true;
@@ -303,9 +306,9 @@ void SdlHost::sleepWhileWaitingForKey(EmulatedPc& pc, const ScannedFrame& frame)
 
 void SdlHost::updateTitle(EmulatedPc& pc) {
   bool changed = std::exchange(titleStale_, false);
-  if (pc.showingChanges() != showingChanges_) {
-    showingChanges_ = pc.showingChanges();
-    title_ = titleFor(pc.showing(), programName_);
+  if (channel_.showingChanges() != showingChanges_) {
+    showingChanges_ = channel_.showingChanges();
+    title_ = titleFor(channel_.shown(), programName_);
     changed = true;
   }
   if (volumeNoteUntil_ && Clock::now() >= *volumeNoteUntil_) {

@@ -31,7 +31,7 @@
 // Ctrl+Alt+M to mute and back) stay with the host, and the title shows the
 // new volume for two seconds.
 //
-// The title names what the program shows (Pc::hostShowing).
+// The title names what the program shows (HostChannel::shown).
 #pragma once
 
 #include <chrono>
@@ -42,8 +42,10 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/host_channel.h"
 #include "frontend/options.h"
 #include "frontend/pacer.h"
+#include "frontend/picture/composer.h"
 #include "frontend/picture_state.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/sharp_scaler.h"
@@ -61,7 +63,7 @@ namespace frontend {
 
 class SdlHost final : public platform::emulated::Host {
  public:
-  SdlHost(const Options& options, std::string programName);
+  SdlHost(const WindowOptions& options, ansi::Aspect aspect, std::string programName, const HostChannel& channel);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -100,8 +102,10 @@ class SdlHost final : public platform::emulated::Host {
   void uploadFrame();
   bool makeFrameTexture(int width, int height);
 
-  const Options& options_;
+  const WindowOptions& options_;
+  const ansi::Aspect aspect_;  // --aspect
   std::string programName_;
+  const HostChannel& channel_;
   std::string title_;  // for what is shown
   uint64_t showingChanges_ = 0;
   bool titleStale_ = false;

@@ -328,9 +328,9 @@ void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     checkSize();
   }
   output_.clear();
-  if (titleShown_ != pc.showingChanges()) {
-    titleShown_ = pc.showingChanges();
-    output_ += "\x1b]2;" + titleFor(pc.showing(), program_) + "\x1b\\";
+  if (titleShown_ != channel_.showingChanges()) {
+    titleShown_ = channel_.showingChanges();
+    output_ += "\x1b]2;" + titleFor(channel_.shown(), program_) + "\x1b\\";
   }
   if (tooSmall_) {
     if (!tooSmallShown_) {

@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/host_channel.h"
 #include "frontend/pacer.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/terminal_input.h"
@@ -60,7 +61,7 @@ class TerminalHost final : public platform::emulated::Host {
   // Keys held for the PC while its keyboard is still sending earlier ones.
   static constexpr std::size_t kHeldKeys = 15;
 
-  explicit TerminalHost(std::string program) : program_(std::move(program)) {}
+  TerminalHost(std::string program, const HostChannel& channel) : program_(std::move(program)), channel_(channel) {}
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -89,6 +90,7 @@ class TerminalHost final : public platform::emulated::Host {
   void readTerminal();
 
   std::string program_;
+  const HostChannel& channel_;
   bool open_ = false;
   SdlAudioOutput audio_;
   TerminalInputDecoder decoder_;

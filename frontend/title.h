@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 
 namespace frontend {
 

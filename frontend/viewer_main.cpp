@@ -13,12 +13,14 @@ int main(int argc, char** argv) {
       "With no argument it browses the current directory; a name of exactly one file\n"
       "shows it at once; anything else chooses the directory and mask to browse.",
       "[FILE | DIRECTORY\\MASK | HOST/PATH]",
-      [](platform::Pc& pc, const ansi::Settings& settings) { viewer::runViewer(pc, settings); },
+      [](platform::Pc& pc, platform::Host& host, const ansi::Settings& settings) {
+        viewer::runViewer(pc, host, settings);
+      },
       true,
       viewer::kMusicFile,
       frontend::kViewerOptions,
-      [](platform::Pc& pc, const std::string& dosName, const ansi::Settings& settings) {
-        viewer::playArtFile(pc, dosName, settings);
+      [](platform::Pc& pc, platform::Host& host, const std::string& dosName, const ansi::Settings& settings) {
+        viewer::playArtFile(pc, host, dosName, settings);
       }};
   return frontend::runProgram(program, argc, argv);
 }

@@ -9,6 +9,9 @@
 // it reads like the hardware documentation and tests can hold it to exact
 // register values.
 //
+// What a real PC has no part in (a notice, a title, a hint for the user)
+// goes to the host beside it (platform/host.h).
+//
 // The implementation is chosen when a program is put together: the emulated
 // PC of platform/emulated for the real programs, the same emulated PC (or a
 // recording wrapper around it) in tests.
@@ -226,19 +229,6 @@ class MusicKit {
 // The PC
 // ---------------------------------------------------------------------------
 
-// What the program tells the host it shows (Pc::hostShowing).
-struct HostShowing {
-  enum class Screen : uint8_t { Other, Browser, ArtFile };
-  enum class Shape : uint8_t { Legacy, Square };  // 4:3 as a CRT shows it, or square pixels
-  Screen screen = Screen::Other;
-  std::string place;  // the browser's DOS directory ("C:\\ART"), or the art file's DOS name
-  std::string title;  // from the file's SAUCE record, trailing blanks removed; may be empty
-  std::string author;
-  std::string group;
-  Shape shape = Shape::Legacy;
-  uint32_t baud = 0;  // the art file arriving at this many bits a second; 0 once drawn
-};
-
 class Pc {
  public:
   virtual ~Pc() = default;
@@ -322,19 +312,6 @@ class Pc {
 
   // --- The music kit. ---
   virtual MusicKit& music() = 0;
-
-  // --- The host. ---
-  // A line for the host's own output, beside the emulated screen (the closing
-  // banner also goes to standard output). Nothing by default.
-  virtual void hostNotice(std::string_view /*line*/) {}
-  // A line for the user on the host's standard error, at once (or as soon as
-  // the front end gives the terminal back): why a file shows cut, a file that
-  // could not be read, a hint at an option. Never in the picture, never
-  // changing what the program does. Nothing by default.
-  virtual void hostHint(std::string_view /*line*/) {}
-  // What the program shows now, for the host's window or terminal title and
-  // the picture's shape; a real PC has no use for it. Nothing by default.
-  virtual void hostShowing(const HostShowing& /*showing*/) {}
 };
 
 }  // namespace platform

@@ -37,9 +37,16 @@ std::optional<uint32_t> playbackRate(const ansi::Settings& settings, bool fileIs
   return std::nullopt;
 }
 
-ArtPlayback::ArtPlayback(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas,
-                         SmoothScroller& scroller, ansi::ArtFileReader& reader, const ansi::Settings& settings)
-    : pc_(pc), console_(console), canvas_(canvas), scroller_(scroller), reader_(reader), settings_(settings) {}
+ArtPlayback::ArtPlayback(platform::Pc& pc, platform::Host& host, platform::Console& console,
+                         const ansi::TextCanvas& canvas, SmoothScroller& scroller, ansi::ArtFileReader& reader,
+                         const ansi::Settings& settings)
+    : pc_(pc),
+      host_(host),
+      console_(console),
+      canvas_(canvas),
+      scroller_(scroller),
+      reader_(reader),
+      settings_(settings) {}
 
 ArtPlayback::Ending ArtPlayback::play(const std::string& name, uint32_t rate) {
   reader_.renderArtFile(name, &begin(name, rate));
@@ -127,12 +134,12 @@ void ArtPlayback::takeKey() {
   }
 }
 
-void playArtFile(platform::Pc& pc, const std::string& dosName, const ansi::Settings& settings) {
+void playArtFile(platform::Pc& pc, platform::Host& host, const std::string& dosName, const ansi::Settings& settings) {
   ansi::ArtRenderer renderer(pc);
   const std::span<uint8_t> memory = pc.textMemory();
   std::fill(memory.begin(), memory.end(), uint8_t{0});
   SmoothScroller scroller(pc, renderer.console, renderer.canvas);
-  ArtPlayback playback(pc, renderer.console, renderer.canvas, scroller, renderer.reader, settings);
+  ArtPlayback playback(pc, host, renderer.console, renderer.canvas, scroller, renderer.reader, settings);
   // Drawn as the viewer draws it: with the display the file declares, at
   // its width, at the rate the settings give it.
   std::optional<uint32_t> rate;
@@ -153,7 +160,7 @@ void ArtPlayback::tellHost() {
   showing.screen = platform::HostShowing::Screen::ArtFile;
   if (showing.place.empty()) showing.place = name_;
   showing.baud = rate_;
-  pc_.hostShowing(showing);
+  host_.showing(showing);
 }
 
 }  // namespace viewer

@@ -30,6 +30,7 @@
 #include "ansi/canvas.h"
 #include "ansi/settings.h"
 #include "platform/console.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 #include "viewer/scroller.h"
 
@@ -51,8 +52,8 @@ class ArtPlayback final : public ansi::ArtFeed {
     Stopped,  // the user pressed Esc while it played
   };
 
-  ArtPlayback(platform::Pc& pc, platform::Console& console, const ansi::TextCanvas& canvas, SmoothScroller& scroller,
-              ansi::ArtFileReader& reader, const ansi::Settings& settings);
+  ArtPlayback(platform::Pc& pc, platform::Host& host, platform::Console& console, const ansi::TextCanvas& canvas,
+              SmoothScroller& scroller, ansi::ArtFileReader& reader, const ansi::Settings& settings);
 
   // What the host is told about the file being played (its SAUCE title and
   // the rest); the playback adds the rate while it plays.
@@ -86,6 +87,7 @@ class ArtPlayback final : public ansi::ArtFeed {
   uint32_t followingOrigin() const;
 
   platform::Pc& pc_;
+  platform::Host& host_;
   platform::Console& console_;
   const ansi::TextCanvas& canvas_;
   SmoothScroller& scroller_;
@@ -103,6 +105,6 @@ class ArtPlayback final : public ansi::ArtFeed {
 // Draws one art file on `pc` as the viewer would, on a cleared canvas, at
 // the rate the settings give for it, without a view: what --export
 // --frames records. A file drawn at once is shown for one frame.
-void playArtFile(platform::Pc& pc, const std::string& dosName, const ansi::Settings& settings);
+void playArtFile(platform::Pc& pc, platform::Host& host, const std::string& dosName, const ansi::Settings& settings);
 
 }  // namespace viewer

@@ -21,13 +21,13 @@ constexpr uint16_t kFadeMs = 2000;    // the music fades out meanwhile
 
 }  // namespace
 
-void runViewer(platform::Pc& pc, const ansi::Settings& settings) {
+void runViewer(platform::Pc& pc, platform::Host& host, const ansi::Settings& settings) {
   ansi::ArtRenderer renderer(pc);
   auto& [console, dos, canvas, interpreter, reader] = renderer;
   SmoothScroller scroller(pc, console, canvas);
   StartValues start;
-  ViewerStartUp control(pc, dos, reader, scroller, start, settings);
-  ArtPlayback playback(pc, console, canvas, scroller, reader, settings);
+  ViewerStartUp control(pc, host, dos, reader, scroller, start, settings);
+  ArtPlayback playback(pc, host, console, canvas, scroller, reader, settings);
   control.setPlayback(&playback);
 
   platform::MusicKit& music = pc.music();
@@ -41,7 +41,7 @@ void runViewer(platform::Pc& pc, const ansi::Settings& settings) {
 
   browser::Catalogue catalogue(dos, start);
   catalogue.scanCatalogue();
-  browser::Browser browser(pc, console, dos, catalogue, start);
+  browser::Browser browser(pc, host, console, dos, catalogue, start);
   for (;;) {
     browser.runBrowser();
     if (browser.selectedName == "*") break;
@@ -61,7 +61,7 @@ void runViewer(platform::Pc& pc, const ansi::Settings& settings) {
   console.moveCursor(1, 1);
   console.attribute.setForeground(kBannerColour);
   console.write(kClosingBanner);
-  pc.hostNotice(kClosingBanner);
+  host.notice(kClosingBanner);
   pc.exitProgram(0);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ansi/settings.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace viewer {
@@ -15,6 +16,6 @@ inline constexpr const char* kClosingBanner = "viewer " TMA_VERSION " - ANSI art
 inline constexpr const char* kMusicFile = "zelmuk.hsc";
 
 // Runs the program on the PC; ends through pc.exitProgram (ProgramExit).
-void runViewer(platform::Pc& pc, const ansi::Settings& settings = {});
+void runViewer(platform::Pc& pc, platform::Host& host, const ansi::Settings& settings = {});
 
 }  // namespace viewer

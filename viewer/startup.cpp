@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "browser/sauce.h"
-#include "platform/dos_error_text.h"
 
 #include "ansi/art_facts.h"
 
@@ -31,9 +30,10 @@ std::size_t directoryPartLength(const std::string& path) {
 
 }  // namespace
 
-ViewerStartUp::ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader,
-                             SmoothScroller& scroller, StartValues& start, ansi::Settings settings)
-    : pc_(pc), dos_(dos), reader_(reader), scroller_(scroller), start_(start), settings_(settings) {}
+ViewerStartUp::ViewerStartUp(platform::Pc& pc, platform::Host& host, platform::DosServices& dos,
+                             ansi::ArtFileReader& reader, SmoothScroller& scroller, StartValues& start,
+                             ansi::Settings settings)
+    : pc_(pc), host_(host), dos_(dos), reader_(reader), scroller_(scroller), start_(start), settings_(settings) {}
 
 void ViewerStartUp::startUp() {
   start_.startDirectory = dos_.currentDirectory().substr(0, kMaxStartDirectory);
@@ -94,8 +94,8 @@ void ViewerStartUp::hintUnmatchedArgument(const std::string& argument, uint16_t 
   for (char& c : mask) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (errorBefore == 0 && dos_.pendingIoError != 0) {
     // The catalogue scan answers the error by listing the start directory.
-    pc_.hostHint(directory + ": " + platform::dosErrorText(dos_.pendingIoError) + "; browsing " +
-                 start_.startDirectory + " with mask " + mask);
+    host_.hint(
+        platform::hint::ArgumentDirectoryUnreadable{directory, dos_.pendingIoError, start_.startDirectory, mask});
     return;
   }
   // A mask, or a directory to browse, names no single file by intent; a
@@ -106,8 +106,7 @@ void ViewerStartUp::hintUnmatchedArgument(const std::string& argument, uint16_t 
   platform::DosServices::SearchRecord record;
   dos_.findFirst(name.substr(0, kMaxSearchPattern), platform::kAttrDirectory, record);
   if (dos_.lastSearchError == 0) return;
-  pc_.hostHint(argument + ": no such file or directory; browsing " +
-               (directory.empty() ? std::string("the current directory") : directory) + " with mask " + mask);
+  host_.hint(platform::hint::ArgumentNotFound{argument, directory, mask});
 }
 
 void ViewerStartUp::clearVideoMemory() {
@@ -137,7 +136,7 @@ void ViewerStartUp::hintIfUnopenable() {
   platform::DosServices::ByteFile file(dos_);
   file.open(selectedName, platform::kOpenRead);
   if (const uint16_t error = dos_.pendingIoError; error != 0) {
-    pc_.hostHint(selectedName + ": " + platform::dosErrorText(error));
+    host_.hint(platform::hint::FileUnreadable{selectedName, error});
   } else {
     file.close();
   }
@@ -163,15 +162,17 @@ void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
           showing.group = declared.facts.sauce->group;
         }
         showing.shape = declared.display.shape;
-        pc_.hostShowing(showing);
+        host_.showing(showing);
         if (playback_ == nullptr) return nullptr;
         rate = playbackRate(settings_, declared.facts.sauce && declared.facts.sauce->isAnsimation());
         if (!rate) return nullptr;
         playback_->setShowing(showing);
         return &playback_->begin(selectedName, *rate);
       });
-  for (const std::string& hint : ansi::artFileHints(selectedName, settings_, drawn)) {
-    if (hinted_.insert(hint).second) pc_.hostHint(hint);
+  for (const platform::HostHint& hint : ansi::artFileHints(selectedName, settings_, drawn)) {
+    if (std::find(hinted_.begin(), hinted_.end(), hint) != hinted_.end()) continue;
+    hinted_.push_back(hint);
+    host_.hint(hint);
   }
   const bool stopped = rate && playback_->finish() == ArtPlayback::Ending::Stopped;
   if (stopped && chosenInBrowser) {

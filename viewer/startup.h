@@ -6,14 +6,15 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "ansi/art_file.h"
 #include "ansi/settings.h"
 #include "browser/catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 #include "viewer/playback.h"
 #include "viewer/scroller.h"
@@ -26,8 +27,8 @@ using StartValues = browser::StartValues;
 
 class ViewerStartUp {
  public:
-  ViewerStartUp(platform::Pc& pc, platform::DosServices& dos, ansi::ArtFileReader& reader, SmoothScroller& scroller,
-                StartValues& start, ansi::Settings settings = {});
+  ViewerStartUp(platform::Pc& pc, platform::Host& host, platform::DosServices& dos, ansi::ArtFileReader& reader,
+                SmoothScroller& scroller, StartValues& start, ansi::Settings settings = {});
 
   // Once per run, after the music has started. When the command line names
   // exactly one file, shows it and ends the program (exit code 0) without
@@ -58,22 +59,22 @@ class ViewerStartUp {
 
  private:
   void chooseDirectoryAndMask(const std::string& argument);
-  // A line on the host's standard error when an argument that chose the
+  // A hint for the host when an argument that chose the
   // directory and mask names nothing, or its directory cannot be entered.
   void hintUnmatchedArgument(const std::string& argument, uint16_t errorBefore);
-  // Tells the host which file is shown, with its SAUCE title, author and
-  // group; a line on standard error when the file cannot be opened. Leaves
+  // A hint for the host when the file cannot be opened. Leaves
   // `pendingIoError` as it found it.
   void hintIfUnopenable();
 
   platform::Pc& pc_;
+  platform::Host& host_;
   platform::DosServices& dos_;
   ansi::ArtFileReader& reader_;
   SmoothScroller& scroller_;
   StartValues& start_;
   ArtPlayback* playback_ = nullptr;
   const ansi::Settings settings_;
-  std::set<std::string> hinted_;  // hints already given, each once a run
+  std::vector<platform::HostHint> hinted_;  // the hints already given, each once a run
 };
 
 }  // namespace viewer

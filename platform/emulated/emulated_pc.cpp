@@ -231,28 +231,6 @@ uint8_t EmulatedPc::xmsMoveFromBlock(uint16_t handle, uint32_t offset, std::span
 
 MusicKit& EmulatedPc::music() { return *impl_->musicKit; }
 
-void EmulatedPc::hostNotice(std::string_view line) { impl_->hostNotices.emplace_back(line); }
-
-const std::vector<std::string>& EmulatedPc::hostNotices() const { return impl_->hostNotices; }
-
-void EmulatedPc::hostHint(std::string_view line) {
-  impl_->hostHints.emplace_back(line);
-  if (impl_->hintSink) impl_->hintSink(line);
-}
-
-const std::vector<std::string>& EmulatedPc::hostHints() const { return impl_->hostHints; }
-
-void EmulatedPc::setHintSink(std::function<void(std::string_view)> sink) { impl_->hintSink = std::move(sink); }
-
-void EmulatedPc::hostShowing(const HostShowing& showing) {
-  impl_->showing = showing;
-  ++impl_->showingChanges;
-}
-
-const HostShowing& EmulatedPc::showing() const { return impl_->showing; }
-
-uint64_t EmulatedPc::showingChanges() const { return impl_->showingChanges; }
-
 void EmulatedPc::setHost(Host* host) { impl_->host = host; }
 
 void EmulatedPc::setCommandTail(std::string tail) { impl_->psp.commandTail = std::move(tail); }

@@ -72,10 +72,9 @@ struct EmulatedPcConfig {
   // place, with no other access between them, would be mis-taken; none of
   // the programs does that); off only to prove it.
   bool skipUnchangedStatusPolls = true;
-  // Makes the music kit; given a reader over the machine's DOS and a way to
-  // the host's hints (Pc::hostHint). Without one the machine has a kit whose
-  // load always fails (silence).
-  std::function<std::unique_ptr<SampledMusicKit>(DosFileReader, std::function<void(std::string_view)>)> musicKitFactory;
+  // Makes the music kit, given a reader over the machine's DOS. Without one
+  // the machine has a kit whose load always fails (silence).
+  std::function<std::unique_ptr<SampledMusicKit>(DosFileReader)> musicKitFactory;
   // Extended memory for the XMS services: 16 MiB, a 386 or 486 of the time.
   uint32_t extendedMemoryKilobytes = 16384;
 };
@@ -125,22 +124,6 @@ class EmulatedPc final : public Pc {
   uint8_t xmsMoveToBlock(std::span<const uint8_t> from, uint16_t handle, uint32_t offset) override;
   uint8_t xmsMoveFromBlock(uint16_t handle, uint32_t offset, std::span<uint8_t> to) override;
   MusicKit& music() override;
-  void hostNotice(std::string_view line) override;
-  void hostHint(std::string_view line) override;
-  void hostShowing(const HostShowing& showing) override;
-
-  // The program's lines for the host's own output, in order; the front end
-  // prints them once it has given the terminal back.
-  const std::vector<std::string>& hostNotices() const;
-  // The program's hints for standard error, in order, and where each goes
-  // as it comes (the runner prints it, or holds it while a terminal front
-  // end has the screen).
-  const std::vector<std::string>& hostHints() const;
-  void setHintSink(std::function<void(std::string_view)> sink);
-  // What the program said it shows, and how many times it has said so (a
-  // front end retitles its window when the count moves).
-  const HostShowing& showing() const;
-  uint64_t showingChanges() const;
 
   // --- The front end's side ---
   void setHost(Host* host);

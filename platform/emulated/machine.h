@@ -65,10 +65,7 @@ struct EmulatedPc::Impl {
       DosFileReader reader = [this](std::string_view name, std::size_t limit) {
         return readWholeDosFile(dos, name, limit);
       };
-      auto hint = [this](std::string_view line) {
-        if (owner != nullptr) owner->hostHint(line);
-      };
-      musicKit = config.musicKitFactory(std::move(reader), hint);
+      musicKit = config.musicKitFactory(std::move(reader));
     }
     if (!musicKit) musicKit = std::make_unique<SilentMusicKit>();
     crtc.reset();
@@ -86,11 +83,6 @@ struct EmulatedPc::Impl {
   DosFileSystem dos;
   std::unique_ptr<SampledMusicKit> musicKit;
   ProgramSegmentPrefix psp;
-  std::vector<std::string> hostNotices;
-  std::vector<std::string> hostHints;
-  std::function<void(std::string_view)> hintSink;
-  HostShowing showing;
-  uint64_t showingChanges = 0;
   Host* host = nullptr;
   bool inHost = false;
   EmulatedPc* owner = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/export.h"
+#include "frontend/host_channel.h"
 #include "tests/support/art_rig.h"
 #include "tests/support/sauce_fixture.h"
 
@@ -213,7 +214,7 @@ TEST(ArtFileHints, OneLinePerCause) {
     SCOPED_TRACE(c.name);
     ArtRig rig;
     const ansi::DrawnArt drawn = drawWith(rig, c.file, c.settings);
-    EXPECT_EQ(ansi::artFileHints("ART.ANS", c.settings, drawn), c.hints);
+    EXPECT_EQ(frontend::hintTexts(ansi::artFileHints("ART.ANS", c.settings, drawn)), c.hints);
   }
 }
 

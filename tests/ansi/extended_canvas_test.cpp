@@ -9,6 +9,7 @@
 #include "ansi/canvas.h"
 #include "ansi/cell_store.h"
 #include "frontend/export.h"
+#include "frontend/host_channel.h"
 #include "platform/emulated/vga/vga_tables.h"
 #include "tests/support/art_rig.h"
 #include "tests/support/sauce_fixture.h"
@@ -71,7 +72,7 @@ TEST(ExtendedCanvas, DrawsEveryRowAndMovesBackUpAcrossItsCache) {
   EXPECT_EQ(rowText(cells, 3002), "");  // never drawn: zero cells
   // The text memory is not the canvas here: the drawing left it as cleared.
   EXPECT_EQ(rig.character(1, 1), 0);
-  EXPECT_TRUE(ansi::artFileHints("ART.ANS", allRows(), drawn).empty());
+  EXPECT_TRUE(frontend::hintTexts(ansi::artFileHints("ART.ANS", allRows(), drawn)).empty());
 }
 
 TEST(ExtendedCanvas, ClearScreenBlanksRowsOneToTwentyFiveWhereTheyLive) {
@@ -130,7 +131,7 @@ TEST(ExtendedCanvas, TheRowLimitsBelowAllStayInTextMemory) {
     // Rows up to the last in text memory ("row 818" in row 818).
     EXPECT_EQ(rig.character(1, c.shown - 1), 'r');
     EXPECT_EQ(rig.character(5, c.shown - 1), '0' + (c.shown - 1) / 100);
-    EXPECT_EQ(ansi::artFileHints("ART.ANS", settings, drawn), c.hints);
+    EXPECT_EQ(frontend::hintTexts(ansi::artFileHints("ART.ANS", settings, drawn)), c.hints);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "ansi/art_facts.h"
 #include "ansi/canvas.h"
 #include "ansi/canvas_width.h"
+#include "frontend/host_channel.h"
 #include "tests/support/art_rig.h"
 #include "tests/support/wide_art.h"
 
@@ -129,7 +130,7 @@ TEST(WideCanvas, RowsStopWhereTextMemoryEnds) {
   const ansi::DrawnArt drawn = renderWide(rig, test_support::wideArt(510, 200, pattern));
   EXPECT_EQ(rig.canvas.rows(), 128);  // 65,535 cells / 510
   EXPECT_EQ(rig.canvas.highestRow, 128);
-  EXPECT_EQ(ansi::artFileHints("WIDE.ANS", {}, drawn),
+  EXPECT_EQ(frontend::hintTexts(ansi::artFileHints("WIDE.ANS", {}, drawn)),
             std::vector<std::string>{"WIDE.ANS: 201 rows, showing 128 (--rows=all shows all)"});
   // Nothing lies past the last row's cells.
   const auto memory = rig.pc.textMemory();
@@ -165,7 +166,7 @@ TEST(WideCanvas, RowLimitIsTheSettingOrWhatFitsAtThePitchAndTheHintNamesWhich) {
     const ansi::DrawnArt drawn = renderWide(rig, test_support::wideArt(c.columns, 500, pattern), settings);
     EXPECT_EQ(rig.canvas.rows(), c.rows);
     EXPECT_EQ(rig.canvas.highestRow, c.rows);
-    EXPECT_EQ(ansi::artFileHints("WIDE.ANS", settings, drawn), std::vector<std::string>{c.hint});
+    EXPECT_EQ(frontend::hintTexts(ansi::artFileHints("WIDE.ANS", settings, drawn)), std::vector<std::string>{c.hint});
   }
 }
 
@@ -203,8 +204,11 @@ TEST(CanvasWidth, FromTheSauceWidthOrTheSettings) {
     EXPECT_EQ(width.columns, c.columns);
     EXPECT_EQ(width.declaredBeyond.has_value(), c.cut);
   }
-  EXPECT_EQ(ansi::widthCutHint("WZ.ANS", ansi::canvasWidthFor(700, {})),
-            "WZ.ANS: SAUCE declares 700 columns; the canvas holds 510, the rest of each row is cut");
+  ansi::DrawnArt declaredWide;
+  declaredWide.width = ansi::canvasWidthFor(700, {});
+  EXPECT_EQ(frontend::hintTexts(ansi::artFileHints("WZ.ANS", {}, declaredWide)),
+            std::vector<std::string>{
+                "WZ.ANS: SAUCE declares 700 columns; the canvas holds 510, the rest of each row is cut"});
 }
 
 TEST(CanvasWidth, ReadsTheWidthOfCharacterFilesOnly) {

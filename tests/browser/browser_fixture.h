@@ -19,6 +19,7 @@
 #include "platform/pc.h"
 #include "tests/support/forwarding_pc.h"
 #include "tests/support/key_wait_host.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/temp_folder.h"
 
 namespace browser_test {
@@ -117,7 +118,7 @@ class BrowserRig : public ::testing::Test {
     start_.fileMask = std::move(mask);
     start_.lastDrive = lastDrive;
     catalogue_ = std::make_unique<browser::Catalogue>(*dos_, start_);
-    browser_ = std::make_unique<browser::Browser>(*hooked_, *console_, *dos_, *catalogue_, start_);
+    browser_ = std::make_unique<browser::Browser>(*hooked_, host_, *console_, *dos_, *catalogue_, start_);
   }
 
   // Names of the slots in use, in order.
@@ -145,6 +146,7 @@ class BrowserRig : public ::testing::Test {
 
   TempFolder folder_;
   test_support::KeyWaitHost feeder_;
+  test_support::RecordingHost host_;  // what the browser tells the host
   std::unique_ptr<EmulatedPc> machine_;
   std::unique_ptr<HookedPc> hooked_;
   std::unique_ptr<platform::DosServices> dos_;

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   platform::DosServices dos(pc);
   browser::StartValues start{dos.currentDirectory(), "*.*", 'D'};
   browser::Catalogue catalogue(dos, start);
-  browser::Browser screen(pc, console, dos, catalogue, start);
+  platform::QuietHost host;
+  browser::Browser screen(pc, host, console, dos, catalogue, start);
   catalogue.scanCatalogue();
   const int downs = argc > 3 ? std::atoi(argv[3]) : 0;
   for (int i = 0; i < downs && i < 14; ++i) pc.typeKey(emu::keyFromName("Down").value());

@@ -351,7 +351,7 @@ TEST(Music, NothingIsMadeAheadWhileMuted) {
   };
   int asked = 0;
   EmulatedPcConfig config;
-  config.musicKitFactory = [&asked](DosFileReader, std::function<void(std::string_view)>) {
+  config.musicKitFactory = [&asked](DosFileReader) {
     return std::make_unique<CountingKit>(asked);
   };
   EmulatedPc pc(std::move(config));

@@ -23,14 +23,14 @@ void write(platform::Pc& pc, int row, int column, const std::string& text, uint8
   }
 }
 
-void demo(platform::Pc& pc) {
+void demo(platform::Pc& pc, platform::Host& host) {
   // "still": no blinking cells and no cursor, so nothing on screen changes
   // while the program waits.
   const bool still = pc.dosCommandTail().find("still") != std::string::npos;
   pc.biosSetVideoMode(3);
   // "title": tells the host it shows an art file with a SAUCE record.
   if (pc.dosCommandTail().find("title") != std::string::npos) {
-    pc.hostShowing({platform::HostShowing::Screen::ArtFile, "C:\\DEMO.ANS", "Demo Title", "Demo Author", "Demo Group"});
+    host.showing({platform::HostShowing::Screen::ArtFile, "C:\\DEMO.ANS", "Demo Title", "Demo Author", "Demo Group"});
   }
   write(pc, 0, 0, "frontend demo: attributes 00-FF, characters 00-FF; keys below; Esc ends", 0x0F);
   for (int attribute = 0; attribute < (still ? 128 : 256); ++attribute) {
@@ -58,7 +58,8 @@ void demo(platform::Pc& pc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const frontend::ProgramInfo program{"frontend_demo", "A chart of colours that waits for keys.", "",
-                                      [](platform::Pc& pc, const ansi::Settings&) { demo(pc); }};
+  const frontend::ProgramInfo program{
+      "frontend_demo", "A chart of colours that waits for keys.", "",
+      [](platform::Pc& pc, platform::Host& host, const ansi::Settings&) { demo(pc, host); }};
   return frontend::runProgram(program, argc, argv);
 }

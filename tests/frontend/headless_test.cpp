@@ -68,7 +68,7 @@ class HeadlessTest : public ::testing::Test {
     return code;
   }
 
-  Options options_;
+  HeadlessOptions options_;
   fs::path dir_;
   std::string stopMessage_;
   bool finishedCleanly_ = false;

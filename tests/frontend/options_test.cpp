@@ -20,23 +20,23 @@ TEST(OptionsTest, AcceptedOptionsSetTheirFields) {
   ASSERT_TRUE(std::holds_alternative<Options>(result)) << std::get<OptionError>(result).message;
   const Options& o = std::get<Options>(result);
   EXPECT_EQ(o.frontend, FrontendKind::Headless);
-  ASSERT_EQ(o.keys.size(), 1u);
-  EXPECT_EQ(o.keys[0].frame, 3u);
-  ASSERT_EQ(o.shots.size(), 2u);
-  EXPECT_EQ(o.shots[1].frame, 20u);
-  EXPECT_EQ(o.shots[1].file, "dir/b:c.png");  // only the first colon separates
-  ASSERT_EQ(o.dumps.size(), 1u);
-  EXPECT_EQ(o.dumps[0].frame, 0u);
-  EXPECT_EQ(o.frameLog, std::filesystem::path("log.txt"));
-  EXPECT_EQ(o.wav, std::filesystem::path("out.wav"));
-  EXPECT_EQ(o.maxFrames, 500u);
-  EXPECT_EQ(o.drives.at('D'), "/art");
-  EXPECT_EQ(o.drives.at('Z'), "rel/x");
-  EXPECT_FALSE(o.archives);
-  EXPECT_EQ(o.scale, 3u);
-  EXPECT_TRUE(o.fullscreen);
-  EXPECT_EQ(o.portCostNs, 250u);
-  EXPECT_EQ(o.pacingLog, std::filesystem::path("presents.txt"));
+  ASSERT_EQ(o.headless.keys.size(), 1u);
+  EXPECT_EQ(o.headless.keys[0].frame, 3u);
+  ASSERT_EQ(o.headless.shots.size(), 2u);
+  EXPECT_EQ(o.headless.shots[1].frame, 20u);
+  EXPECT_EQ(o.headless.shots[1].file, "dir/b:c.png");  // only the first colon separates
+  ASSERT_EQ(o.headless.dumps.size(), 1u);
+  EXPECT_EQ(o.headless.dumps[0].frame, 0u);
+  EXPECT_EQ(o.headless.frameLog, std::filesystem::path("log.txt"));
+  EXPECT_EQ(o.headless.wav, std::filesystem::path("out.wav"));
+  EXPECT_EQ(o.headless.maxFrames, 500u);
+  EXPECT_EQ(o.machine.drives.at('D'), "/art");
+  EXPECT_EQ(o.machine.drives.at('Z'), "rel/x");
+  EXPECT_FALSE(o.machine.archives);
+  EXPECT_EQ(o.window.scale, 3u);
+  EXPECT_TRUE(o.window.fullscreen);
+  EXPECT_EQ(o.machine.portCostNs, 250u);
+  EXPECT_EQ(o.window.pacingLog, std::filesystem::path("presents.txt"));
   EXPECT_TRUE(o.programArguments.empty());
 }
 
@@ -45,10 +45,10 @@ TEST(OptionsTest, DefaultsWithoutOptions) {
   ASSERT_TRUE(std::holds_alternative<Options>(result));
   const Options& o = std::get<Options>(result);
   EXPECT_EQ(o.frontend, FrontendKind::Automatic);
-  EXPECT_EQ(o.maxFrames, kDefaultMaxFrames);
-  EXPECT_TRUE(o.archives);
-  EXPECT_EQ(o.scale, 1u);
-  EXPECT_FALSE(o.portCostNs);
+  EXPECT_EQ(o.headless.maxFrames, kDefaultMaxFrames);
+  EXPECT_TRUE(o.machine.archives);
+  EXPECT_EQ(o.window.scale, 1u);
+  EXPECT_FALSE(o.machine.portCostNs);
   EXPECT_FALSE(o.help || o.version);
 }
 
@@ -72,11 +72,11 @@ TEST(OptionsTest, BaudAndFrames) {
     if (c.mode == ansi::Baud::Mode::Rate) {
       EXPECT_EQ(o.art.baud.rate, c.rate);
     }
-    EXPECT_EQ(o.framesFolder, std::filesystem::path("previews/"));
+    EXPECT_EQ(o.exporting.framesFolder, std::filesystem::path("previews/"));
   }
   const auto defaults = parse({});
   EXPECT_EQ(std::get<Options>(defaults).art.baud.mode, ansi::Baud::Mode::Auto);
-  EXPECT_FALSE(std::get<Options>(defaults).framesFolder);
+  EXPECT_FALSE(std::get<Options>(defaults).exporting.framesFolder);
 }
 
 TEST(OptionsTest, ProgramArgumentsAndTheEndOfOptions) {
@@ -174,19 +174,19 @@ TEST(OptionsTest, BadOptionsNameTheOption) {
 
 }  // namespace
 TEST(OptionsTest, VolumeFromTheCommandLineAndTheConfigFile) {
-  EXPECT_EQ(std::get<Options>(parse({})).volume, 100u);
+  EXPECT_EQ(std::get<Options>(parse({})).machine.volume, 100u);
   for (const unsigned percent : {0u, 1u, 50u, 100u}) {
     SCOPED_TRACE(percent);
     const std::string argument = "--volume=" + std::to_string(percent);
-    EXPECT_EQ(std::get<Options>(parse({argument})).volume, percent);
+    EXPECT_EQ(std::get<Options>(parse({argument})).machine.volume, percent);
   }
   const std::vector<std::string_view> line = {"--volume=30"};
   const auto both = parseOptionsWithConfig(line, kViewerOptions, "volume = 0\n");
   ASSERT_TRUE(std::holds_alternative<Options>(both));
-  EXPECT_EQ(std::get<Options>(both).volume, 30u) << "the command line wins";
+  EXPECT_EQ(std::get<Options>(both).machine.volume, 30u) << "the command line wins";
   const auto config = parseOptionsWithConfig({}, kViewerOptions, "volume = 0\n");
   ASSERT_TRUE(std::holds_alternative<Options>(config));
-  EXPECT_EQ(std::get<Options>(config).volume, 0u);
+  EXPECT_EQ(std::get<Options>(config).machine.volume, 0u);
 }
 
 TEST(OptionsTest, BorderIsUnsetUntilAskedForAndTheLastOneCounts) {
@@ -200,7 +200,9 @@ TEST(OptionsTest, BorderIsUnsetUntilAskedForAndTheLastOneCounts) {
     SCOPED_TRACE(c.arguments.size());
     const auto result = parse(c.arguments);
     ASSERT_TRUE(std::holds_alternative<Options>(result));
-    EXPECT_EQ(std::get<Options>(result).border, c.border);
+    // The window and the screenshots each take it, with their own default.
+    EXPECT_EQ(std::get<Options>(result).window.border, c.border);
+    EXPECT_EQ(std::get<Options>(result).headless.border, c.border);
   }
   EXPECT_TRUE(std::holds_alternative<OptionError>(parse({"--border=yes"})));
 }

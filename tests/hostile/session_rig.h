@@ -63,7 +63,7 @@ struct Session {
   // The exit code, or -1 when the host stopped the machine.
   int run() {
     try {
-      viewer::runViewer(*pc);
+      viewer::runViewer(*pc, told);
     } catch (const platform::ProgramExit& exit) {
       return exit.code;
     } catch (const platform::emulated::MachineStop& stop) {
@@ -81,6 +81,7 @@ struct Session {
     return text;
   }
   test_support::KeyWaitHost host;
+  platform::QuietHost told;  // nothing the session is checked on
   std::unique_ptr<EmulatedPc> pc;
   std::string message;
 };

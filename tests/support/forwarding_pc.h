@@ -141,9 +141,6 @@ class ForwardingPc : public platform::Pc {
     return inner_.xmsMoveFromBlock(handle, offset, to);
   }
   platform::MusicKit& music() override { return inner_.music(); }
-  void hostNotice(std::string_view line) override { inner_.hostNotice(line); }
-  void hostHint(std::string_view line) override { inner_.hostHint(line); }
-  void hostShowing(const platform::HostShowing& showing) override { inner_.hostShowing(showing); }
 
  protected:
   platform::Pc& inner_;

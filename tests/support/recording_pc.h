@@ -95,18 +95,6 @@ class RecordingPc final : public ForwardingPc {
     return inner_.xmsMoveFromBlock(handle, offset, to);
   }
   platform::MusicKit& music() override { return music_; }
-  void hostNotice(std::string_view line) override {
-    transcript.push_back("notice " + std::string(line));
-    inner_.hostNotice(line);
-  }
-  void hostHint(std::string_view line) override {
-    transcript.push_back("hint " + std::string(line));
-    inner_.hostHint(line);
-  }
-  void hostShowing(const platform::HostShowing& showing) override {
-    transcript.push_back("showing " + showing.place);
-    inner_.hostShowing(showing);
-  }
 
  private:
   static std::string hex(uint32_t value) {

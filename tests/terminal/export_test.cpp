@@ -177,14 +177,13 @@ std::map<std::string, std::string> filesUnder(const fs::path& folder) {
 // --export=DIR/ over folders, packs and files (absolute paths: the process's
 // own directory is not `from`), run in the process.
 int exportInto(const fs::path& from, const std::string& target, std::vector<std::string> files, unsigned jobs = 0) {
-  frontend::Options options;
-  options.exportTarget = target;
-  options.programArguments = std::move(files);
-  if (jobs > 0) options.exportJobs = jobs;
+  frontend::ExportOptions options;
+  options.target = target;
+  if (jobs > 0) options.jobs = jobs;
   frontend::ExportSettings settings;
   settings.drives = {{'C', "/"}};
   settings.currentDirectory = from;
-  return frontend::runExport("viewer", options, settings);
+  return frontend::runExport("viewer", options, files, settings);
 }
 
 TEST(ExportTest, FoldersAndPacksAreWalkedKeepingTheirPaths) {

@@ -47,7 +47,7 @@ std::vector<FrameLook> runLooking(viewer_test::ScrollRig& rig, const ansi::Setti
   LookingHost host(rig.host);
   rig.art.pc.setHost(&host);
   try {
-    viewer::runViewer(rig.recording, settings);
+    viewer::runViewer(rig.recording, rig.channel, settings);
   } catch (const platform::ProgramExit&) {
   }
   rig.art.pc.setHost(&rig.host);
@@ -138,14 +138,14 @@ TEST(DeclaredView, EndReachesTheLastRowTheCanvasHoldsAndACutFileSaysSoOnce) {
     rig.host.keys.emplace(20, "End");
     rig.host.keys.emplace(60, "Esc");
     try {
-      viewer::runViewer(rig.recording, c.settings);
+      viewer::runViewer(rig.recording, rig.channel, c.settings);
     } catch (const platform::ProgramExit&) {
     }
     const std::vector<int>& origins = rig.host.frameOrigins;
     ASSERT_GT(origins.size(), 50u);
     EXPECT_EQ(*std::max_element(origins.begin(), origins.end()), c.lastTopRow * 16);
     EXPECT_EQ(origins[45], c.lastTopRow * 16);
-    EXPECT_EQ(rig.art.pc.hostHints(), c.hints);
+    EXPECT_EQ(rig.channel.hints, c.hints);
   }
 }
 

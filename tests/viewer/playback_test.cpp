@@ -83,6 +83,7 @@ class PlaybackHost final : public platform::emulated::Host {
   std::vector<std::string> places;
   std::string finalPlace;  // once the drawing has ended
   const ansi::TextCanvas* canvas = nullptr;
+  const test_support::RecordingHost* told = nullptr;  // what the program told its host
   int frameLimit = 20000;
 
   void frameScannedOut(EmulatedPc& pc, const platform::emulated::ScannedFrame& frame) override {
@@ -90,7 +91,7 @@ class PlaybackHost final : public platform::emulated::Host {
     origins.push_back(static_cast<int>(frame.startAddress / 80 * 16 + frame.presetRowScan));
     // The row being drawn: the cursor's, but no lower than the lowest drawn.
     cursorRows.push_back(canvas ? std::min<int>(canvas->cursorRow, std::max<int>(canvas->highestRow, 25)) : 0);
-    places.push_back(placeWithRate(pc.showing()));
+    places.push_back(placeWithRate(told->shown()));
     const auto [first, last] = keys.equal_range(static_cast<int>(glyphs.size()) - 1);
     for (auto it = first; it != last; ++it) pc.typeKey(platform::emulated::keyFromName(it->second).value());
     if (static_cast<int>(glyphs.size()) > frameLimit) throw platform::emulated::MachineStop{3, "frame limit"};
@@ -104,10 +105,12 @@ PlaybackHost playFile(const std::string& art, const ansi::Settings& settings,
   folder.write("ART.ANS", art);
   EmulatedPc pc(test_support::privateDriveConfig(folder.path()));
   PlaybackHost host;
+  test_support::RecordingHost told;
   host.keys = std::move(keys);
+  host.told = &told;
   pc.setHost(&host);
-  viewer::playArtFile(pc, "ART.ANS", settings);
-  host.finalPlace = placeWithRate(pc.showing());
+  viewer::playArtFile(pc, told, "ART.ANS", settings);
+  host.finalPlace = placeWithRate(told.shown());
   pc.setHost(nullptr);
   return host;
 }
@@ -266,7 +269,8 @@ TEST(ArtPlayback, PlayedDrawsTheSameTextMemoryAsAtOnce) {
     played.clearVideoMemory();
     viewer::SmoothScroller scroller(played.pc, played.console, played.canvas);
     const ansi::Settings settings;
-    viewer::ArtPlayback playback(played.pc, played.console, played.canvas, scroller, played.reader, settings);
+    platform::QuietHost host;
+    viewer::ArtPlayback playback(played.pc, host, played.console, played.canvas, scroller, played.reader, settings);
     EXPECT_EQ(playback.play("ART.ANS", c.rate), viewer::ArtPlayback::Ending::Drawn);
 
     EXPECT_TRUE(std::ranges::equal(atOnce.pc.textMemory(), played.pc.textMemory()));
@@ -282,11 +286,13 @@ namespace {
 struct ViewRig {
   explicit ViewRig(const ansi::Settings& settingsGiven)
       : settings(settingsGiven),
-        playback(scroll.art.pc, scroll.art.console, scroll.art.canvas, scroll.scroller, scroll.art.reader, settings),
-        control(scroll.art.pc, scroll.art.dos, scroll.art.reader, scroll.scroller, start, settings) {
+        playback(scroll.art.pc, scroll.channel, scroll.art.console, scroll.art.canvas, scroll.scroller,
+                 scroll.art.reader, settings),
+        control(scroll.art.pc, scroll.channel, scroll.art.dos, scroll.art.reader, scroll.scroller, start, settings) {
     control.setPlayback(&playback);
     scroll.art.pc.setHost(&host);
     host.canvas = &scroll.art.canvas;
+    host.told = &scroll.channel;
   }
   ~ViewRig() { scroll.art.pc.setHost(nullptr); }
   void view(const std::string& art, bool chosenInBrowser) {

@@ -13,7 +13,7 @@ namespace {
 // Runs the program to its end; the exit code.
 int runToExit(viewer_test::ScrollRig& rig) {
   try {
-    viewer::runViewer(rig.recording);
+    viewer::runViewer(rig.recording, rig.channel);
   } catch (const platform::ProgramExit& exit) {
     return exit.code;
   }

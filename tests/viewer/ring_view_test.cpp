@@ -67,11 +67,11 @@ TEST(RingView, TheAutomaticPassAndEndShowTheWholeFileAcrossTheRingsWraps) {
   ansi::Settings settings;
   settings.rowLimit = ansi::kAllRows;
   try {
-    viewer::runViewer(rig.recording, settings);
+    viewer::runViewer(rig.recording, rig.channel, settings);
   } catch (const platform::ProgramExit&) {
   }
   rig.art.pc.setHost(&rig.host);
-  EXPECT_TRUE(rig.art.pc.hostHints().empty());
+  EXPECT_TRUE(rig.channel.hints.empty());
 
   // From the first frame of the view to the last before Esc, every frame
   // shows 25 consecutive rows from the one its start address names.

@@ -9,6 +9,7 @@
 
 #include "platform/emulated/emulated_pc.h"
 #include "tests/support/art_rig.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/recording_pc.h"
 #include "viewer/scroller.h"
 
@@ -95,6 +96,7 @@ struct ScrollRig {
   test_support::ArtRig art;
   KeyScriptHost host;
   test_support::RecordingPc recording;
+  test_support::RecordingHost channel{&recording.transcript};  // the host beside the PC
   viewer::SmoothScroller scroller;
 };
 

@@ -9,8 +9,8 @@
 
 #include "platform/emulated/emulated_pc.h"
 #include "tests/dos/host_tree.h"
-#include "tests/support/forwarding_pc.h"
 #include "tests/support/key_wait_host.h"
+#include "tests/support/recording_host.h"
 #include "viewer/program.h"
 
 namespace {
@@ -42,16 +42,12 @@ struct Seen {
   }
 };
 
-// Every hostShowing call, in order.
-class ShowingRecorder final : public test_support::ForwardingPc {
- public:
-  using ForwardingPc::ForwardingPc;
-  void hostShowing(const HostShowing& s) override {
-    seen.push_back({s.screen, s.place, s.title, s.author, s.group});
-    ForwardingPc::hostShowing(s);
-  }
+// Every showing the host is told of, in order.
+std::vector<Seen> seenIn(const test_support::RecordingHost& told) {
   std::vector<Seen> seen;
-};
+  for (const HostShowing& s : told.showings) seen.push_back({s.screen, s.place, s.title, s.author, s.group});
+  return seen;
+}
 
 TEST(ShowingTest, TheHostHearsWhatIsShownAsItChanges) {
   dos_test::HostTree tree;
@@ -73,9 +69,9 @@ TEST(ShowingTest, TheHostHearsWhatIsShownAsItChanges) {
              "Enter",          // ".." back to the root
              "Down", "Enter",  // view TITLED.ANS
              "Esc", "Esc"});
-  ShowingRecorder recorder(pc);
+  test_support::RecordingHost told;
   try {
-    viewer::runViewer(recorder);
+    viewer::runViewer(pc, told);
   } catch (const platform::ProgramExit& exit) {
     EXPECT_EQ(exit.code, 0);
   }
@@ -90,8 +86,8 @@ TEST(ShowingTest, TheHostHearsWhatIsShownAsItChanges) {
       {Screen::ArtFile, "TITLED.ANS", "Dawn Over \x82t\xB0", "Ann", "Crew"},
       {Screen::Browser, "C:\\", "", "", ""},
   };
-  EXPECT_EQ(recorder.seen, expected);
-  EXPECT_EQ(pc.hostHints(), std::vector<std::string>{});
+  EXPECT_EQ(seenIn(told), expected);
+  EXPECT_EQ(told.hints, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ long lastIndexOf(const std::vector<std::string>& transcript, const std::string& 
 
 struct StartUpRig {
   explicit StartUpRig(const std::string& commandTail = {})
-      : scroll(commandTail), startUp(scroll.recording, scroll.art.dos, scroll.art.reader, scroll.scroller, start) {}
+      : scroll(commandTail),
+        startUp(scroll.recording, scroll.channel, scroll.art.dos, scroll.art.reader, scroll.scroller, start) {}
   // Runs startUp; true when it ended the program, with the exit code.
   std::optional<int> run() {
     try {
@@ -177,7 +178,8 @@ TEST(ViewerStartUp, DrivesEndAtTheFirstGap) {
     auto& [console, dos, canvas, interpreter, reader] = renderer;
     viewer::SmoothScroller scroller(pc, console, canvas);
     viewer::StartValues start;
-    viewer::ViewerStartUp startUp(pc, dos, reader, scroller, start);
+    platform::QuietHost host;
+    viewer::ViewerStartUp startUp(pc, host, dos, reader, scroller, start);
     startUp.startUp();
     EXPECT_EQ(start.lastDrive, k.lastDrive);
     EXPECT_TRUE(startUp.driveValid('c'));

@@ -1,0 +1,78 @@
+#include "frontend/host_channel.h"
+
+#include "platform/dos_error_text.h"
+
+namespace frontend {
+
+namespace {
+
+using namespace platform::hint;
+
+std::string words(const WidthCut& cut) {
+  return cut.file + ": SAUCE declares " + std::to_string(cut.declaredColumns) + " columns; the canvas holds " +
+         std::to_string(cut.canvasColumns) + ", the rest of each row is cut";
+}
+
+std::string words(const RowsCut& cut) {
+  // A file longer than any canvas is counted up to the canvas's most.
+  std::string text = cut.file + ": " + (cut.rowsBeyondCount ? "more than " : "") + std::to_string(cut.rowsInFile) +
+                     " rows, showing " + std::to_string(cut.rowsShown);
+  switch (cut.limit) {
+    case RowsCut::Limit::None: break;
+    case RowsCut::Limit::RowsSetting:
+      text += cut.rowsBeyondCount ? " (--rows=all shows 65535)" : " (--rows=all shows all)";
+      break;
+    case RowsCut::Limit::ExtendedMemory: text += " (not enough extended memory for more)"; break;
+    case RowsCut::Limit::CanvasMost: text += " (the most a canvas holds)"; break;
+  }
+  return text;
+}
+
+std::string words(const BareLineFeeds& file) {
+  return file.file + ": its lines end in LF alone (saved on Unix); --line-ends=auto starts each at column 1";
+}
+
+std::string words(const FileUnreadable& file) { return file.file + ": " + platform::dosErrorText(file.dosError); }
+
+std::string words(const ArgumentDirectoryUnreadable& argument) {
+  return argument.directory + ": " + platform::dosErrorText(argument.dosError) + "; browsing " +
+         argument.startDirectory + " with mask " + argument.mask;
+}
+
+std::string words(const ArgumentNotFound& argument) {
+  return argument.argument + ": no such file or directory; browsing " +
+         (argument.directory.empty() ? std::string("the current directory") : argument.directory) + " with mask " +
+         argument.mask;
+}
+
+// A folder that was listed a moment ago and now gives "no such folder" is
+// most often an archive that cannot be read (the DOS layer lists archives
+// as folders and refuses to enter one it cannot open).
+std::string words(const CannotEnter& entry) {
+  std::string reason = platform::dosErrorText(entry.dosError);
+  if (!entry.drive && entry.dosError == platform::dos_error::kPathNotFound) {
+    reason = "cannot be opened (an archive that cannot be read, or a folder that is gone)";
+  }
+  return entry.name + (entry.drive ? " " : ": ") + reason + "; browsing " + entry.startDirectory;
+}
+
+}  // namespace
+
+std::string hintText(const platform::HostHint& cause) {
+  return std::visit([](const auto& c) { return words(c); }, cause);
+}
+
+std::vector<std::string> hintTexts(const std::vector<platform::HostHint>& causes) {
+  std::vector<std::string> texts;
+  for (const platform::HostHint& cause : causes) texts.push_back(hintText(cause));
+  return texts;
+}
+
+void HostChannel::hint(const platform::HostHint& cause) { hostLine(hintText(cause)); }
+
+void HostChannel::hostLine(std::string_view line) {
+  hints_.emplace_back(line);
+  if (hintSink_) hintSink_(line);
+}
+
+}  // namespace frontend

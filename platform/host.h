@@ -1,0 +1,128 @@
+// What the programs tell the host that runs them, beside the PC: a real PC
+// has no use for any of it. What is showing (for a window's or terminal's
+// title and the picture's shape), a notice for the host's own output (the
+// closing banner), and hints: why a picture is not what the user may have
+// expected. A hint is its cause, never words; the front end words it for
+// its user and names its own options, so nothing here knows of a command
+// line.
+//
+// None of it is ever in the picture, and nothing the host does with it
+// changes what the program does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace platform {
+
+// What the program shows now.
+struct HostShowing {
+  enum class Screen : uint8_t { Other, Browser, ArtFile };
+  enum class Shape : uint8_t { Legacy, Square };  // 4:3 as a CRT shows it, or square pixels
+  Screen screen = Screen::Other;
+  std::string place;  // the browser's DOS directory ("C:\\ART"), or the art file's DOS name
+  std::string title;  // from the file's SAUCE record, trailing blanks removed; may be empty
+  std::string author;
+  std::string group;
+  Shape shape = Shape::Legacy;
+  uint32_t baud = 0;  // the art file arriving at this many bits a second; 0 once drawn
+};
+
+// Names in the hints are DOS's, in code page 437, as the program has them.
+namespace hint {
+
+// The file's SAUCE record declares more columns than the widest canvas.
+struct WidthCut {
+  std::string file;
+  uint16_t declaredColumns = 0;
+  uint16_t canvasColumns = 0;
+  bool operator==(const WidthCut&) const = default;
+};
+
+// The file has more rows than its canvas shows.
+struct RowsCut {
+  enum class Limit : uint8_t {
+    None,            // nothing to name
+    RowsSetting,     // the program's row setting; all rows would show more
+    ExtendedMemory,  // every row was asked for, extended memory held fewer
+    CanvasMost,      // every row was asked for, the tallest canvas holds fewer
+  };
+  std::string file;
+  uint32_t rowsInFile = 0;
+  bool rowsBeyondCount = false;  // the file goes on past the most rows counted
+  uint16_t rowsShown = 0;
+  Limit limit = Limit::None;
+  bool operator==(const RowsCut&) const = default;
+};
+
+// The file's lines end in a bare LF, which keeps its column on a PC.
+struct BareLineFeeds {
+  std::string file;
+  bool operator==(const BareLineFeeds&) const = default;
+};
+
+// The file cannot be opened; the view shows nothing of it.
+struct FileUnreadable {
+  std::string file;
+  uint16_t dosError = 0;
+  bool operator==(const FileUnreadable&) const = default;
+};
+
+// The directory of the program's argument cannot be entered; the browser
+// lists the start directory with the argument's mask.
+struct ArgumentDirectoryUnreadable {
+  std::string directory;
+  uint16_t dosError = 0;
+  std::string startDirectory;
+  std::string mask;  // upper case
+  bool operator==(const ArgumentDirectoryUnreadable&) const = default;
+};
+
+// The program's argument names neither a file nor a directory; the browser
+// lists its directory (empty: the current one) with its mask.
+struct ArgumentNotFound {
+  std::string argument;
+  std::string directory;
+  std::string mask;  // upper case
+  bool operator==(const ArgumentNotFound&) const = default;
+};
+
+// A directory, archive or drive chosen in the browser cannot be entered;
+// the browser went back to the start directory.
+struct CannotEnter {
+  std::string name;
+  bool drive = false;
+  uint16_t dosError = 0;
+  std::string startDirectory;
+  bool operator==(const CannotEnter&) const = default;
+};
+
+}  // namespace hint
+
+using HostHint = std::variant<hint::WidthCut, hint::RowsCut, hint::BareLineFeeds, hint::FileUnreadable,
+                              hint::ArgumentDirectoryUnreadable, hint::ArgumentNotFound, hint::CannotEnter>;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // A line for the host's own output (the closing banner, which the program
+  // also writes on its screen).
+  virtual void notice(std::string_view line) = 0;
+  // A hint for the user at once (or as soon as the front end gives the
+  // terminal back).
+  virtual void hint(const HostHint& cause) = 0;
+  // What the program shows from now on.
+  virtual void showing(const HostShowing& showing) = 0;
+};
+
+// A host that takes no notice: for runs nobody watches (an export's frames).
+class QuietHost final : public Host {
+ public:
+  void notice(std::string_view /*line*/) override {}
+  void hint(const HostHint& /*cause*/) override {}
+  void showing(const HostShowing& /*showing*/) override {}
+};
+
+}  // namespace platform
