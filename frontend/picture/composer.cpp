@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/emulated/vga/register_fields.h"
+
 namespace platform::emulated {
 namespace {
 
@@ -143,7 +145,7 @@ const uint32_t* LineComposer::line(int y, uint32_t* scratch) {
     composeLine(y, scratch);
     return scratch;
   }
-  const std::size_t rowScan = scan.lineScan[l] & 0x1F;
+  const std::size_t rowScan = field::RowScanCounter::get(scan.lineScan[l]);
   std::vector<uint32_t>& pixels = row->lines[rowScan];
   if (!row->have[rowScan]) {
     pixels.resize(width_);
