@@ -10,8 +10,14 @@ namespace browser {
 
 namespace {
 
-constexpr uint8_t kCharEnter = 13;
-constexpr uint8_t kCharEsc = 27;
+using platform::kCharEnter;
+using platform::kCharEsc;
+using platform::kScanDown;
+using platform::kScanEnd;
+using platform::kScanHome;
+using platform::kScanPgDn;
+using platform::kScanPgUp;
+using platform::kScanUp;
 constexpr std::size_t kSelectedNameMax = 14;
 constexpr std::size_t kKindTextPosition = 16;  // 0-based position 17
 constexpr std::size_t kAuthorPosition = 53;    // 0-based position 54

@@ -10,17 +10,10 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/keys.h"
 #include "platform/pc.h"
 
 namespace browser {
-
-// Scan codes of the keys the browser steers by.
-inline constexpr uint8_t kScanHome = 0x47;
-inline constexpr uint8_t kScanUp = 0x48;
-inline constexpr uint8_t kScanPgUp = 0x49;
-inline constexpr uint8_t kScanEnd = 0x4F;
-inline constexpr uint8_t kScanDown = 0x50;
-inline constexpr uint8_t kScanPgDn = 0x51;
 
 inline constexpr int16_t kWindowRows = 7;
 inline constexpr uint8_t kWindowFirstRow = 16;

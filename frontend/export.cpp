@@ -16,6 +16,7 @@
 #include "frontend/command_tail.h"
 #include "frontend/host_channel.h"
 #include "frontend/image_scaler.h"
+#include "frontend/picture/glyph_pixels.h"
 #include "platform/dos.h"
 #include "platform/dos_error_text.h"
 #include "platform/emulated/dos/archive_reader.h"
@@ -103,30 +104,13 @@ void drawRows(int rows, const platform::emulated::ScannedFrame& frame, ArtImage&
                         platform::emulated::expandDacComponent(entry[2])};
   }
 
-  // Each glyph row as the nibbles of its pixels (Fh for a set dot, 0 for
-  // a clear one), the leftmost pixel in the highest nibble: 9 nibbles for
-  // 9-dot cells, 8 for 8-dot ones.
-  struct NibbleMasks {
-    std::array<uint64_t, 512> nine{};
-    std::array<uint64_t, 512> eight{};
-    NibbleMasks() {
-      for (unsigned dots = 0; dots < 512; ++dots) {
-        for (unsigned dot = 0; dot < 9; ++dot) {
-          if ((dots >> (8 - dot) & 1) == 0) continue;
-          nine[dots] |= uint64_t{0xF} << (4 * (8 - dot));
-          if (dot < 8) eight[dots] |= uint64_t{0xF} << (4 * (7 - dot));
-        }
-      }
-    }
-  };
-  static const NibbleMasks kMasks;
-  const std::array<uint64_t, 512>& masks = cellWidth == 9 ? kMasks.nine : kMasks.eight;
-  const uint64_t everyNibble = cellWidth == 9 ? 0x111111111 : 0x11111111;
-
+  // Each glyph row as the nibbles of its pixels, the leftmost pixel in the
+  // highest nibble: 9 nibbles for 9-dot cells, 8 for 8-dot ones.
+  using NinePixels = platform::emulated::GlyphPixels<uint64_t, 4, 9>;
+  using EightPixels = platform::emulated::GlyphPixels<uint64_t, 4, 8>;
   struct Cell {
     const uint16_t* glyph;
-    uint64_t background;  // the colour in every nibble
-    uint64_t difference;  // foreground ^ background in every nibble
+    platform::emulated::CellColours<uint64_t> colours;
   };
   std::array<Cell, ansi::kMaxCanvasColumns> cellRow{};
   std::array<platform::emulated::ScanCell, ansi::kMaxCanvasColumns> scannedRow{};
@@ -139,16 +123,18 @@ void drawRows(int rows, const platform::emulated::ScannedFrame& frame, ArtImage&
     scanRow(row, scanned);
     for (std::size_t column = 0; column < cells.size(); ++column) {
       const platform::emulated::ScanCell& cell = scanned[column];
-      const uint8_t foreground = cell.hidden ? cell.background : cell.foreground;
-      cells[column] = Cell{cell.glyph, cell.background * everyNibble,
-                           static_cast<uint64_t>(foreground ^ cell.background) * everyNibble};
+      const uint8_t foreground = platform::emulated::shownForeground(cell);
+      cells[column] = Cell{cell.glyph, cellWidth == 9 ? NinePixels::colours(foreground, cell.background)
+                                                      : EightPixels::colours(foreground, cell.background)};
     }
     for (int scan = 0; scan < kScanLines; ++scan) {
       *out++ = 0;  // PNG's filter type None
-      const auto pixelsOf = [&masks, scan](const Cell& cell) {
-        return cell.background ^ (cell.difference & masks[cell.glyph[scan]]);
-      };
       if (cellWidth == 9) {
+        const auto pixelsOf = [scan](const Cell& cell) {
+          uint64_t pixels;
+          NinePixels::draw(cell.glyph[scan], cell.colours, &pixels);
+          return pixels;
+        };
         // Two cells of 36 bits are nine whole bytes; an odd last cell
         // leaves the row's last pixel in the high nibble of a byte.
         std::size_t column = 0;
@@ -167,7 +153,9 @@ void drawRows(int rows, const platform::emulated::ScannedFrame& frame, ArtImage&
         }
       } else {
         for (const Cell& cell : cells) {
-          putBigEndian32(out, static_cast<uint32_t>(pixelsOf(cell)));
+          uint64_t pixels;
+          EightPixels::draw(cell.glyph[scan], cell.colours, &pixels);
+          putBigEndian32(out, static_cast<uint32_t>(pixels));
           out += 4;
         }
       }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/emulated/vga/frame_latch.h"
+#include "platform/emulated/vga/register_fields.h"
 #include "platform/pc.h"
 
 namespace frontend {
@@ -16,8 +17,6 @@ using platform::emulated::ScannedFrame;
 
 constexpr uint32_t kCells = 65536;  // the CRT controller's address counter wraps here
 constexpr std::size_t kRowBytes = kScanCellsPerRow * 2;
-constexpr uint8_t kBlinkEnable = 0x08;  // attribute mode control 10h bit 3
-constexpr uint8_t kBlinkBit = 0x80;
 
 // The bytes of the cells the scan's rows show, two a cell, into `out`.
 void copyShownText(const platform::emulated::TextScan& scan, std::span<const uint8_t> textMemory,
@@ -60,11 +59,11 @@ void noteWhatShows(const ScannedFrame& frame, PictureState& state) {
   const auto& scan = state.scan;
   const std::size_t shownCells = scan.panning != 0 ? kScanCellsPerRow : kScanColumns;
   state.blinkShows = false;
-  if ((frame.attributeModeControl & kBlinkEnable) != 0) {
+  if (platform::emulated::field::EnableBlink::on(frame.attributeModeControl)) {
     for (std::size_t row = 0; row < scan.rows() && !state.blinkShows; ++row) {
       const uint8_t* cells = state.shownText.data() + row * kRowBytes;
       for (std::size_t cell = 0; cell < shownCells; ++cell) {
-        if ((cells[cell * 2 + 1] & kBlinkBit) != 0) {
+        if (platform::emulated::field::AttributeBlink::on(cells[cell * 2 + 1])) {
           state.blinkShows = true;
           break;
         }

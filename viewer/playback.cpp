@@ -3,6 +3,7 @@
 #include "ansi/art_facts.h"
 #include "ansi/renderer.h"
 #include "ansi/sauce_record.h"
+#include "platform/keys.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +12,11 @@ namespace viewer {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kSpace = 32;
-constexpr uint8_t kScanUp = 0x48;
-constexpr uint8_t kScanDown = 0x50;
+using platform::kCharEnter;
+using platform::kCharEsc;
+using platform::kCharSpace;
+using platform::kScanDown;
+using platform::kScanUp;
 
 constexpr uint32_t kScanlinesPerRow = 16;
 
@@ -120,9 +121,9 @@ void ArtPlayback::showFrame() {
 void ArtPlayback::takeKey() {
   if (!console_.keyAvailable()) return;
   const uint8_t key = console_.readKey();
-  if (key == kEsc) {
+  if (key == kCharEsc) {
     stopped_ = true;
-  } else if (key == kSpace || key == kEnter) {
+  } else if (key == kCharSpace || key == kCharEnter) {
     atOnce_ = true;
   } else if (key == 0) {
     const uint8_t scan = console_.readKey();

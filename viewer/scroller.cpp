@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/keys.h"
+
 namespace viewer {
 
 namespace {
@@ -17,17 +19,17 @@ constexpr int32_t kScanlinesPerRow = 16;
 constexpr uint8_t kMode3RowOffset = 40;
 constexpr uint8_t kMode3Panning = 8;
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kSpace = 32;
-constexpr uint8_t kScanHome = 0x47;
-constexpr uint8_t kScanUp = 0x48;
-constexpr uint8_t kScanPgUp = 0x49;
-constexpr uint8_t kScanEnd = 0x4F;
-constexpr uint8_t kScanDown = 0x50;
-constexpr uint8_t kScanPgDn = 0x51;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
+using platform::kCharEnter;
+using platform::kCharEsc;
+using platform::kCharSpace;
+using platform::kScanDown;
+using platform::kScanEnd;
+using platform::kScanHome;
+using platform::kScanLeft;
+using platform::kScanPgDn;
+using platform::kScanPgUp;
+using platform::kScanRight;
+using platform::kScanUp;
 
 // Steps of the velocity, in scanlines per frame.
 constexpr int kArrowStep = 3;
@@ -169,7 +171,7 @@ void SmoothScroller::steer(ScrollState& state, PanState& pan, int32_t maxOrigin)
     }
 
     int velocity = state.scrollVelocity;
-    if (state.currentChar == kEnter || state.currentChar == kSpace) velocity = 0;
+    if (state.currentChar == kCharEnter || state.currentChar == kCharSpace) velocity = 0;
     switch (state.extendedCode) {
       case kScanHome:
         velocity = 0;
@@ -216,14 +218,14 @@ void SmoothScroller::steer(ScrollState& state, PanState& pan, int32_t maxOrigin)
       pan.panPosition = 0;
       pan.panVelocity = bounced(pan.panVelocity);
     }
-  } while (state.currentChar != kEsc);
+  } while (state.currentChar != kCharEsc);
 }
 
 void SmoothScroller::steerPan(const ScrollState& state, PanState& pan) {
   // Enter and Space stop the sideways glide too, Home and End return to the
   // left edge; Left and Right push as Up and Down do.
   int velocity = pan.panVelocity;
-  if (state.currentChar == kEnter || state.currentChar == kSpace) velocity = 0;
+  if (state.currentChar == kCharEnter || state.currentChar == kCharSpace) velocity = 0;
   switch (state.extendedCode) {
     case kScanHome:
     case kScanEnd:
@@ -238,7 +240,7 @@ void SmoothScroller::steerPan(const ScrollState& state, PanState& pan) {
 }
 
 void SmoothScroller::waitForEsc() {
-  while (console_.readKey() != kEsc) {
+  while (console_.readKey() != kCharEsc) {
   }
 }
 

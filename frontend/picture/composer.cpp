@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frontend/picture/glyph_pixels.h"
+#include "platform/emulated/vga/register_fields.h"
+
 namespace platform::emulated {
 namespace {
 
@@ -13,51 +16,24 @@ using composer_detail::RowCell;
 void resolveRow(std::span<const ScanCell, kScanCellsPerRow> row, std::array<RowCell, kScanCellsPerRow>& cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const ScanCell& cell = row[i];
-    cells[i] = RowCell{cell.glyph, cell.hidden ? cell.background : cell.foreground, cell.background, cell.foreground,
-                       cell.cursor};
+    cells[i] = RowCell{cell.glyph, shownForeground(cell), cell.background, cell.foreground, cell.cursor};
   }
 }
-
-// The eight dots of a glyph byte as pixel masks (all ones for a set dot),
-// the leftmost from bit 7: a line of a cell is then a blend of two colours
-// by mask, which the compiler turns into vector operations.
-struct DotMasks {
-  std::array<std::array<uint32_t, 8>, 256> masks{};
-  DotMasks() {
-    for (std::size_t byte = 0; byte < masks.size(); ++byte) {
-      for (std::size_t dot = 0; dot < 8; ++dot) masks[byte][dot] = (byte >> (7 - dot)) & 1 ? ~0u : 0u;
-    }
-  }
-};
-const DotMasks kDotMasks;
-
-// Four pixels at a time (GCC's and Clang's vector extension: SSE2 on x86-64).
-using Pixels4 = uint32_t __attribute__((vector_size(16)));
 
 // The dots of one line of cells.
 template <int kCellWidth>
 uint32_t* drawCells(std::span<const RowCell> cells, uint8_t rowScan, bool cursorLine,
                     const std::array<uint32_t, 16>& colours, uint32_t* out) {
+  using Pixels = GlyphPixels<uint32_t, 32, kCellWidth>;
   for (const RowCell& cell : cells) {
-    uint32_t dots = cell.glyph[rowScan];
+    uint16_t dots = cell.glyph[rowScan];
     uint32_t foreground = colours[cell.foreground];
-    const uint32_t background = colours[cell.background];
     if (cell.cursor && cursorLine) {
       // The cursor is drawn in the cell's foreground even when it blinks.
       dots = 0x1FF;
       foreground = colours[cell.cursorColour];
     }
-    // Dots 0-7 are bits 8-1 of the row; the ninth is bit 0.
-    const auto& mask = kDotMasks.masks[(dots >> 1) & 0xFF];
-    const Pixels4 back = Pixels4{} + background;
-    const Pixels4 difference = (Pixels4{} + foreground) ^ back;
-    for (std::size_t half = 0; half < 2; ++half) {
-      Pixels4 set;
-      std::memcpy(&set, mask.data() + half * 4, sizeof set);
-      const Pixels4 pixels = back ^ (difference & set);
-      std::memcpy(out + half * 4, &pixels, sizeof pixels);
-    }
-    if constexpr (kCellWidth == 9) out[8] = (dots & 1) != 0 ? foreground : background;
+    Pixels::draw(dots, Pixels::colours(foreground, colours[cell.background]), out);
     out += kCellWidth;
   }
   return out;
@@ -143,7 +119,7 @@ const uint32_t* LineComposer::line(int y, uint32_t* scratch) {
     composeLine(y, scratch);
     return scratch;
   }
-  const std::size_t rowScan = scan.lineScan[l] & 0x1F;
+  const std::size_t rowScan = field::RowScanCounter::get(scan.lineScan[l]);
   std::vector<uint32_t>& pixels = row->lines[rowScan];
   if (!row->have[rowScan]) {
     pixels.resize(width_);

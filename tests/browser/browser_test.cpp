@@ -26,6 +26,7 @@ TEST(WindowArithmetic, KeysMoveTheHighlightAndTheWindow) {
     int16_t cursorAfter, topAfter, bottomAfter;  // after the next alignment
   };
   using namespace browser;
+  using namespace platform;
   const Case cases[] = {
       {"PgDn near the end of 20", 20, 15, 10, kScanPgDn, 19, 17, 19, 17, 19},
       {"PgDn keeps the highlight's row", 40, 2, 0, kScanPgDn, 9, 7, 9, 7, 13},

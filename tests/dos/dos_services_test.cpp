@@ -2,19 +2,46 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/emulated/dos/dos_filesystem.h"
-#include "tests/dos/forwarding_pc.h"
 #include "tests/dos/host_tree.h"
+#include "tests/support/dos_file_system_pc.h"
+#include "tests/support/forwarding_pc.h"
 
 namespace platform {
 namespace {
 
-using dos_test::ForwardingPc;
 using dos_test::HostTree;
 namespace err = dos_error;
+
+// The file system behind the run-time, with the command tail a test gives,
+// a log of the read sizes and a way to make a read fail.
+class RunTimePc final : public test_support::ForwardingPc {
+ public:
+  explicit RunTimePc(emulated::DosFileSystem& fs) : ForwardingPc(files_), files_(fs) {}
+
+  std::string commandTail;
+  std::vector<std::size_t> readSizes;         // every dosRead's buffer size
+  std::optional<std::size_t> failReadNumber;  // 0-based index of the read that fails
+  uint16_t failReadError = 161;
+
+  uint16_t dosRead(uint16_t handle, std::span<uint8_t> buffer, uint16_t& count) override {
+    const std::size_t number = readSizes.size();
+    readSizes.push_back(buffer.size());
+    if (failReadNumber && *failReadNumber == number) {
+      count = 0;
+      return failReadError;
+    }
+    return inner_.dosRead(handle, buffer, count);
+  }
+  std::string dosCommandTail() override { return commandTail; }
+
+ private:
+  test_support::DosFileSystemPc files_;
+};
 
 class DosServicesTest : public ::testing::Test {
  protected:
@@ -27,7 +54,7 @@ class DosServicesTest : public ::testing::Test {
     config.drives['C'] = tree.root();
     config.startDirectory = tree.root();
     fs = std::make_unique<emulated::DosFileSystem>(config);
-    pc = std::make_unique<ForwardingPc>(*fs);
+    pc = std::make_unique<RunTimePc>(*fs);
     dos = std::make_unique<DosServices>(*pc);
   }
   void TearDown() override {
@@ -59,7 +86,7 @@ class DosServicesTest : public ::testing::Test {
   std::string before;
   emulated::DosConfig config;
   std::unique_ptr<emulated::DosFileSystem> fs;
-  std::unique_ptr<ForwardingPc> pc;
+  std::unique_ptr<RunTimePc> pc;
   std::unique_ptr<DosServices> dos;
 };
 
@@ -232,7 +259,7 @@ TEST_F(DosServicesTest, TextReaderRules) {
     cfg.drives['C'] = own.root();
     cfg.startDirectory = own.root();
     emulated::DosFileSystem ownFs(cfg);
-    ForwardingPc ownPc(ownFs);
+    RunTimePc ownPc(ownFs);
     DosServices ownDos(ownPc);
     DosServices::TextFile file(ownDos);
     file.open("T.TXT");

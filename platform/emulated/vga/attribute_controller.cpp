@@ -1,19 +1,19 @@
 #include "platform/emulated/vga/attribute_controller.h"
 
+#include "platform/emulated/vga/register_fields.h"
 #include "platform/emulated/vga/vga_tables.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {
 namespace {
 
-constexpr uint8_t kIndexMask = 0x1F;
-constexpr uint8_t kIndexByteMask = kIndexMask | kAttributePaletteSourceBit;
-constexpr uint8_t kPaletteMask = 0x3F;
-constexpr uint8_t kFourBits = 0x0F;
-constexpr uint8_t kPlaneEnableMask = 0x3F;  // bits 4-5: video status multiplexer
+constexpr uint8_t kIndexByteMask = field::AttributeAddress::mask | field::PaletteAddressSource::mask;
 
-// The writable bits of registers 10h-14h.
-constexpr std::array<uint8_t, 5> kRegisterMasks{0xFF, 0xFF, kPlaneEnableMask, kFourBits, kFourBits};
+// The writable bits of registers 10h-14h: mode control and overscan whole,
+// then the fields of colour plane enable, pixel panning and colour select.
+constexpr std::array<uint8_t, 5> kRegisterMasks{
+    0xFF, 0xFF, field::EnableColourPlane::mask | field::VideoStatusMux::mask, field::HorizontalPelPanning::mask,
+    field::ColourSelect5And4::mask | field::ColourSelect7And6::mask};
 
 // Mode 3: line graphics and blink on, black border, all planes, panning 8
 // (none with 9-dot characters), colour select 0.
@@ -30,7 +30,7 @@ void AttributeController::reset() {
 
 void AttributeController::write(uint8_t value) {
   if (dataNext_) {
-    writeRegister(index_ & kIndexMask, value);
+    writeRegister(field::AttributeAddress::get(index_), value);
   } else {
     index_ = value & kIndexByteMask;
   }
@@ -39,11 +39,11 @@ void AttributeController::write(uint8_t value) {
 
 uint8_t AttributeController::readIndex() const { return index_; }
 
-uint8_t AttributeController::readData() const { return readRegister(index_ & kIndexMask); }
+uint8_t AttributeController::readData() const { return readRegister(field::AttributeAddress::get(index_)); }
 
 void AttributeController::writeRegister(uint8_t index, uint8_t value) {
   if (index < 16) {
-    palette_[index] = value & kPaletteMask;
+    palette_[index] = field::PaletteValue::bits(value);
   } else if (index < kRegisterCount) {
     const std::size_t i = index - 16u;
     registers_[i] = value & kRegisterMasks[i];

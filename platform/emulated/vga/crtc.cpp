@@ -1,15 +1,12 @@
 #include "platform/emulated/vga/crtc.h"
 
+#include "platform/emulated/vga/register_fields.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {
 namespace {
 
-constexpr uint8_t kOverflow = 0x07;
-constexpr uint8_t kLineCompareBit8 = 0x10;  // overflow bit 4, writable under the protect bit
-constexpr uint8_t kProtectBit = 0x80;       // vertical retrace end 11h bit 7
-constexpr uint8_t kCursorDisableBit = 0x20;
-constexpr uint8_t kFiveBits = 0x1F;
+constexpr uint8_t kOverflow = 0x07;  // its line compare bit 8 stays writable under the protect bit
 
 // The CRT controller as the BIOS programs it for mode 3: 100 characters a
 // line (80 shown), 449 lines (400 shown), 16 scan lines a row, cursor on
@@ -30,9 +27,9 @@ void CrtController::loadMode3Registers() { registers_ = kMode3Registers; }
 
 void CrtController::write(uint8_t index, uint8_t value) {
   if (index >= kRegisterCount) return;
-  if (index <= kOverflow && (registers_[kCrtcVerticalRetraceEnd] & kProtectBit)) {
+  if (index <= kOverflow && field::ProtectRegisters0To7::on(registers_[kCrtcVerticalRetraceEnd])) {
     if (index != kOverflow) return;
-    registers_[index] = static_cast<uint8_t>((registers_[index] & ~kLineCompareBit8) | (value & kLineCompareBit8));
+    registers_[index] = field::LineCompareBit8::set(registers_[index], field::LineCompareBit8::get(value));
     return;
   }
   registers_[index] = value;
@@ -44,12 +41,12 @@ uint16_t CrtController::startAddress() const {
   return static_cast<uint16_t>(registers_[kCrtcStartAddressHigh] << 8 | registers_[kCrtcStartAddressLow]);
 }
 
-uint8_t CrtController::presetRowScan() const { return registers_[kCrtcPresetRowScan] & kFiveBits; }
-uint8_t CrtController::maxScanLine() const { return registers_[kCrtcMaxScanLine] & kFiveBits; }
+uint8_t CrtController::presetRowScan() const { return field::PresetRowScanCount::get(registers_[kCrtcPresetRowScan]); }
+uint8_t CrtController::maxScanLine() const { return field::MaximumScanLine::get(registers_[kCrtcMaxScanLine]); }
 uint8_t CrtController::rowOffset() const { return registers_[kCrtcOffset]; }
-bool CrtController::cursorEnabled() const { return (registers_[kCrtcCursorStart] & kCursorDisableBit) == 0; }
-uint8_t CrtController::cursorStart() const { return registers_[kCrtcCursorStart] & kFiveBits; }
-uint8_t CrtController::cursorEnd() const { return registers_[kCrtcCursorEnd] & kFiveBits; }
+bool CrtController::cursorEnabled() const { return !field::CursorOff::on(registers_[kCrtcCursorStart]); }
+uint8_t CrtController::cursorStart() const { return field::RowScanCursorBegins::get(registers_[kCrtcCursorStart]); }
+uint8_t CrtController::cursorEnd() const { return field::RowScanCursorEnds::get(registers_[kCrtcCursorEnd]); }
 uint16_t CrtController::cursorLocation() const {
   return static_cast<uint16_t>(registers_[kCrtcCursorLocationHigh] << 8 | registers_[kCrtcCursorLocationLow]);
 }

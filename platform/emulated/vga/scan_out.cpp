@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/emulated/vga/register_fields.h"
 #include "platform/emulated/vga/vga_font.h"
 
 namespace platform::emulated {
 namespace {
 
 constexpr uint32_t kCellMask = 0xFFFF;  // the address counter spans 64 Ki cells
-constexpr uint8_t kScanCounterMask = 0x1F;
-
-// Mode control 10h.
-constexpr uint8_t kLineGraphicsEnable = 0x04;
-constexpr uint8_t kBlinkEnable = 0x08;
-constexpr uint8_t kPaletteBits54Select = 0x80;
-constexpr uint8_t kBlinkBit = 0x80;
 
 // Each slot's 32 rows as 9 dots, the leftmost in bit 8, with and without
 // the ninth dot of the line-drawing codes; rows 16-31 blank.
@@ -45,26 +39,29 @@ std::span<const uint16_t, 32> glyphDots(uint8_t code, bool lineGraphics) {
 
 std::array<uint8_t, 16> textColourDac(const ScannedFrame& frame) {
   std::array<uint8_t, 16> dac{};
-  const bool p54s = (frame.attributeModeControl & kPaletteBits54Select) != 0;
+  using namespace field;
+  const bool p54s = P5P4Select::on(frame.attributeModeControl);
   for (std::size_t colour = 0; colour < dac.size(); ++colour) {
-    const uint8_t palette = frame.paletteRegisters[colour & frame.colourPlaneEnable & 0x0F] & 0x3F;
-    const uint8_t bits54 = p54s ? static_cast<uint8_t>((frame.colourSelect & 0x03) << 4) : (palette & 0x30);
-    const uint8_t bits76 = static_cast<uint8_t>((frame.colourSelect & 0x0C) << 4);
-    dac[colour] = static_cast<uint8_t>((palette & 0x0F) | bits54 | bits76);
+    const uint8_t palette =
+        PaletteValue::bits(frame.paletteRegisters[EnableColourPlane::bits(colour & frame.colourPlaneEnable)]);
+    uint8_t index = DacIndexBits3To0::set(uint8_t{0}, PaletteP3P0::get(palette));
+    index =
+        DacIndexBits5And4::set(index, p54s ? ColourSelect5And4::get(frame.colourSelect) : PaletteP5P4::get(palette));
+    dac[colour] = DacIndexBits7And6::set(index, ColourSelect7And6::get(frame.colourSelect));
   }
   return dac;
 }
 
 int panningDots(uint8_t horizontalPanning, bool nineDotCharacters) {
-  const int value = horizontalPanning & 0x0F;
-  if (!nineDotCharacters) return value & 0x07;
-  return value < 8 ? value + 1 : 0;  // 8 (and the undefined 9-15): none
+  const int value = field::HorizontalPelPanning::get(horizontalPanning);
+  if (!nineDotCharacters) return value & 0x07;  // eight positions in an 8-dot cell
+  return value < 8 ? value + 1 : 0;             // 8 (and the undefined 9-15): none
 }
 
 void scanTextRow(const ScannedFrame& frame, std::span<const uint8_t> textMemory, uint32_t address,
                  std::span<ScanCell> cells) {
-  const bool lineGraphics = (frame.attributeModeControl & kLineGraphicsEnable) != 0;
-  const bool blinkEnabled = (frame.attributeModeControl & kBlinkEnable) != 0;
+  const bool lineGraphics = field::EnableLineGraphics::on(frame.attributeModeControl);
+  const bool blinkEnabled = field::EnableBlink::on(frame.attributeModeControl);
   const auto& font = nineDotFont().rows[lineGraphics ? 1 : 0];
   for (ScanCell& cell : cells) {
     const uint32_t at = address++ & kCellMask;
@@ -73,9 +70,10 @@ void scanTextRow(const ScannedFrame& frame, std::span<const uint8_t> textMemory,
     const uint8_t attribute = readable ? textMemory[at * 2 + 1] : 0;
     cell.code = code;
     cell.glyph = font[code].data();
-    cell.foreground = attribute & 0x0F;
-    cell.background = static_cast<uint8_t>(attribute >> 4 & (blinkEnabled ? 0x07 : 0x0F));
-    cell.hidden = blinkEnabled && (attribute & kBlinkBit) != 0 && !frame.blinkPhaseOn;
+    cell.foreground = field::AttributeForeground::get(attribute);
+    cell.background =
+        blinkEnabled ? field::AttributeBlinkBackground::get(attribute) : field::AttributeBackground::get(attribute);
+    cell.hidden = blinkEnabled && field::AttributeBlink::on(attribute) && !frame.blinkPhaseOn;
     cell.cursor = false;
   }
 }
@@ -92,10 +90,10 @@ void scanText(const ScannedFrame& frame, std::span<const uint8_t> textMemory, Te
 
   // The row scan counter over the 400 lines: at the max scan line, on to
   // the next row; a preset above it counts on through the blank slot rows.
-  const uint8_t maxScanLine = frame.maxScanLine & kScanCounterMask;
+  const uint8_t maxScanLine = field::RowScanCounter::get(frame.maxScanLine);
   const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
   scan.rowAddress.assign(1, frame.startAddress);
-  uint8_t rowScan = frame.presetRowScan & kScanCounterMask;
+  uint8_t rowScan = field::RowScanCounter::get(frame.presetRowScan);
   for (std::size_t line = 0; line < kScanLines; ++line) {
     scan.lineRow[line] = static_cast<uint16_t>(scan.rowAddress.size() - 1);
     scan.lineScan[line] = rowScan;
@@ -105,7 +103,7 @@ void scanText(const ScannedFrame& frame, std::span<const uint8_t> textMemory, Te
         scan.rowAddress.push_back(static_cast<uint16_t>((scan.rowAddress.back() + rowPitch) & kCellMask));
       }
     } else {
-      rowScan = (rowScan + 1) & kScanCounterMask;
+      rowScan = field::RowScanCounter::get(static_cast<uint8_t>(rowScan + 1));
     }
   }
 

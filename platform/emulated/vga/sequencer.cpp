@@ -1,5 +1,6 @@
 #include "platform/emulated/vga/sequencer.h"
 
+#include "platform/emulated/vga/register_fields.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {
@@ -22,8 +23,8 @@ void Sequencer::writeData(uint8_t value) {
 
 uint8_t Sequencer::readData() const { return index_ < kRegisterCount ? registers_[index_] : 0xFF; }
 
-bool Sequencer::nineDotCharacters() const { return (registers_[kSequencerClockingMode] & kSequencerEightDotBit) == 0; }
+bool Sequencer::nineDotCharacters() const { return !field::EightNineDotClocks::on(registers_[kSequencerClockingMode]); }
 
-bool MiscOutputRegister::clock28Mhz() const { return (value_ & kMiscClockSelectMask) != kMiscClock25Mhz; }
+bool MiscOutputRegister::clock28Mhz() const { return field::ClockSelect::bits(value_) != kMiscClock25Mhz; }
 
 }  // namespace platform::emulated

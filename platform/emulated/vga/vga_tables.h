@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/emulated/vga/register_fields.h"
+
 namespace platform::emulated {
 
 using DacEntry = std::array<uint8_t, 3>;  // 6-bit red, green, blue
@@ -31,7 +33,8 @@ constexpr Dac defaultTextDac() {
 
 // A 6-bit DAC component to 8 bits, the way the DAC's output spans the range.
 constexpr uint8_t expandDacComponent(uint8_t six) {
-  return static_cast<uint8_t>((six & 0x3F) << 2 | (six & 0x3F) >> 4);
+  const uint8_t value = field::DacComponent::get(six);
+  return static_cast<uint8_t>(value << 2 | value >> 4);
 }
 
 constexpr uint32_t dacToRgb(const DacEntry& entry) {

@@ -1,5 +1,7 @@
 #include "platform/emulated/vga/video_dac.h"
 
+#include "platform/emulated/vga/register_fields.h"
+
 namespace platform::emulated {
 
 void VideoDac::reset() {
@@ -21,7 +23,7 @@ void VideoDac::writeReadIndex(uint8_t value) {
 }
 
 std::optional<uint8_t> VideoDac::writeData(uint8_t value) {
-  pending_[writeComponent_] = value & 0x3F;
+  pending_[writeComponent_] = field::DacComponent::bits(value);
   if (++writeComponent_ < 3) return std::nullopt;
   writeComponent_ = 0;
   const uint8_t index = writeIndex_++;
