@@ -6,9 +6,9 @@
 // ends in, and how its lines end up to the first Ctrl-Z, CR LF or bare LF.
 // `drawDeclaredArt` is what the viewer and the export both do to draw a
 // file: examine it, resolve its display (declared_display.h), set the
-// adapter up for it, set the canvas's width (canvas_width.h), row limit and
-// line feeds by the file and the settings, and draw it, counting on past the
-// canvas's last row to learn the file's height.
+// adapter up for it, set the canvas's width (canvas_width.h) and row limit
+// and the reader's line ends by the file and the settings, and draw it,
+// counting on past the canvas's last row to learn the file's height.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +85,7 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
 // One line per cause, for standard error: the file is wider than the widest
 // canvas; the file is taller than the canvas (naming what limited it: the
 // --rows setting, or the text memory at a wide canvas's pitch); the file's
-// lines end in bare LFs while LF keeps its column.
+// lines end in bare LFs and --line-ends=dos keeps LF to its column.
 std::vector<std::string> artFileHints(std::string_view name, const Settings& settings, const DrawnArt& drawn);
 
 }  // namespace ansi
