@@ -97,7 +97,9 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   // file's lines end, and what lies past the kept columns is cut.
   canvas.setColumns(drawn.width.declaredBeyond.value_or(drawn.width.columns));
   canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxExtendedRows)));
-  canvas.lineFeedReturns = settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
+  // --sauce-flags=off reads every file by the plain rules, so a bare LF
+  // keeps its column there too.
+  reader.lineFeedEndsLine = settings.sauceFlags && settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
   reader.countRowsBeyond = true;
   // The record (and its comments) are no part of the picture: with the
   // SAUCE record heeded, the drawing ends where they begin, as it ends at a

@@ -6,9 +6,9 @@
 // ends in, and how its lines end up to the first Ctrl-Z, CR LF or bare LF.
 // `drawDeclaredArt` is what the viewer and the export both do to draw a
 // file: examine it, resolve its display (declared_display.h), set the
-// adapter up for it, set the canvas's width (canvas_width.h), row limit and
-// line feeds by the file and the settings, and draw it, counting on past the
-// canvas's last row to learn the file's height.
+// adapter up for it, set the canvas's width (canvas_width.h) and row limit
+// and the reader's line ends by the file and the settings, and draw it,
+// counting on past the canvas's last row to learn the file's height.
 #pragma once
 
 #include <cstdint>

@@ -46,6 +46,9 @@ bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, AnsiInterp
                                CanvasOperations& canvas, ArtFeed* feed) {
   std::array<char, kChunkLength> chunk{};
   const uint16_t lastRow = canvas.state().lastRow;
+  // A line end: the next character is a CR, or a bare LF in a file whose
+  // lines end so.
+  const auto endOfLine = [&] { return file.endOfLine() || (lineFeedEndsLine && file.nextIs(kLineFeed)); };
   while (!file.endOfFile() && canvas.rowsReached() < lastRow) {
     const std::size_t chunkStart = file.charactersRead();
     std::size_t length = 0;
@@ -54,7 +57,7 @@ bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, AnsiInterp
       if (c != kFormFeed) chunk[length++] = static_cast<char>(c);
       // A full chunk is handed on and reading goes on with a new one, so no
       // character but a form feed is ever lost.
-      if (length == kChunkLength || c == kSpace || c == kLetterM || file.endOfLine()) break;
+      if (length == kChunkLength || c == kSpace || c == kLetterM || endOfLine()) break;
     }
     const std::string_view text(chunk.data(), length);
     if (feed == nullptr) {
@@ -62,9 +65,13 @@ bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, AnsiInterp
     } else if (!feed->feed(interpreter, text, file.charactersRead() - chunkStart)) {
       return false;
     }
-    if (file.endOfLine() && !file.endOfFile()) {
+    if (endOfLine() && !file.endOfFile()) {
       const std::size_t lineStart = file.charactersRead();
-      file.skipLine();
+      if (file.nextIs(kLineFeed)) {
+        file.readChar();
+      } else {
+        file.skipLine();
+      }
       if (feed != nullptr && !feed->lineEnd(file.charactersRead() - lineStart)) return false;
       // Column 1 of the next row; `highestRow` and the attribute stay.
       const CursorPosition at = canvas.state().cursor;

@@ -4,7 +4,10 @@
 // and cut into chunks of at most 255 characters, at every space, every "m",
 // every line end and whenever a chunk is full; each chunk goes to the escape
 // interpreter. At a CR line end the reader itself moves the cursor to column
-// 1 of the next row, so the interpreter never sees that CR LF. Form feeds are
+// 1 of the next row, so the interpreter never sees that CR LF. In a file saved
+// on Unix (`lineFeedEndsLine`) a bare LF is such a line end too, so the file
+// draws as it would with CR LF line ends; elsewhere a bare LF goes to the
+// interpreter and the canvas's LF rule applies. Form feeds are
 // dropped, the first Ctrl-Z (1Ah) ends the file, and reading stops at the
 // first chunk boundary at which the canvas's last row (255 unless the
 // settings give another, fewer for wide art whose rows fill text memory
@@ -41,9 +44,9 @@ class ArtFeed {
   // characters and the form feeds dropped from it), for `interpreter`.
   // False ends the reading there.
   virtual bool feed(AnsiInterpreter& interpreter, std::string_view chunk, std::size_t fileBytes) = 0;
-  // The reader has moved past a line end of `fileBytes` bytes (CR, or CR
-  // LF) and puts the cursor on the next row once this returns. False ends
-  // the reading there.
+  // The reader has moved past a line end of `fileBytes` bytes (CR, CR LF,
+  // or a bare LF where it ends lines) and puts the cursor on the next row
+  // once this returns. False ends the reading there.
   virtual bool lineEnd(std::size_t fileBytes) = 0;
 };
 
@@ -63,6 +66,10 @@ class ArtFileReader {
   platform::DosServices& dos() { return dos_; }
 
   bool countRowsBeyond = false;
+  // The file's lines end in LF alone: a bare LF ends its line as CR LF does
+  // (column 1 of the next row, the attribute kept), and the interpreter
+  // never sees it.
+  bool lineFeedEndsLine = false;
   // The file's art ends after this many bytes, as at a Ctrl-Z (the SAUCE
   // record behind it is no art); none: at the first Ctrl-Z or the file's end.
   std::optional<uint32_t> artBytes;

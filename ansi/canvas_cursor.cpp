@@ -20,7 +20,6 @@ CanvasCursor::ControlEffect CanvasCursor::control(uint8_t c, platform::ColourAtt
     case kLineFeed:
       attribute.setBackground(0);
       ++cursorRow;
-      if (lineFeedReturns) cursorColumn = 1;
       return ControlEffect::None;
     case kVerticalTab:
       cursorColumn = 1;

@@ -65,8 +65,6 @@ class CanvasCursor {
   // The highest row the cursor has stood on after a character, at most the
   // last row that counts.
   uint16_t highestRow = 0;
-  // LF also returns to column 1, for files whose line ends are bare LFs.
-  bool lineFeedReturns = false;
 
   // The line's last column: where glyphs wrap and the cursor commands stop.
   uint16_t lineColumns() const { return lineColumns_; }

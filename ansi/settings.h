@@ -2,11 +2,13 @@
 // file, given to the program once at start (from the command line and the
 // config file) and never read from anywhere else by the logic.
 //
-// Every default is the plain rule: a canvas of at most 255 rows of 80
-// columns, LF that keeps its column, blinking attribute bit 7 and 9-dot
-// cells for every file, everything drawn at once. What a file declares in
-// its SAUCE record (iCE colours, letter spacing, aspect, width, ANSiMation)
-// is honoured unless `sauceFlags` is off.
+// Every default is the plain rule (a canvas of at most 255 rows of 80
+// columns, blinking attribute bit 7 and 9-dot cells for every file,
+// everything drawn at once) but one: in a file saved on Unix, whose lines
+// end in LF alone, each LF ends its line as CR LF does. What a file
+// declares in its SAUCE record (iCE colours, letter spacing, aspect, width,
+// ANSiMation) is honoured unless `sauceFlags` is off; off reads every file
+// by the plain rules, a bare LF that keeps its column included.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +16,10 @@
 
 namespace ansi {
 
-// How a line feed moves the cursor.
+// Where a file's lines end.
 enum class LineEnds : uint8_t {
-  Dos,   // LF moves down and keeps the column; CR returns to column 1
-  Auto,  // as Dos, but in a file whose line ends are bare LFs, LF also returns to column 1
+  Dos,   // at CR (and the LF after it); a bare LF moves down, keeps the column and blackens the background
+  Auto,  // as Dos, but in a file whose line ends are bare LFs each of them ends its line as CR LF does
 };
 
 // The picture's shape on a monitor, for front ends that scale it.
@@ -41,7 +43,7 @@ struct Baud {
 struct Settings {
   bool sauceFlags = true;   // --sauce-flags=on|off
   uint32_t rowLimit = 255;  // --rows=N (25 up to 65535); kAllRows for --rows=all
-  LineEnds lineEnds = LineEnds::Dos;
+  LineEnds lineEnds = LineEnds::Auto;
   Aspect aspect = Aspect::FromSauce;
   std::optional<uint16_t> width;  // --width=N: columns for every file; else SAUCE TInfo1 or 80
   Baud baud;

@@ -317,8 +317,8 @@ constexpr OptionEntry kOptionEntries[] = {
      "255", applyRows},
     {"--line-ends", "dos|auto", OptionGroup::Rendering, kViewerOptions,
      "dos: LF moves down and keeps its column, CR returns; auto: in a file whose lines end in "
-     "LF alone (more bare LFs than CR LFs) LF also returns to column 1",
-     "dos", applyLineEnds},
+     "LF alone (more bare LFs than CR LFs) each LF ends its line as CR LF does, colours kept",
+     "auto", applyLineEnds},
     {"--sauce-flags", "on|off", OptionGroup::Rendering, kViewerOptions,
      "on: what a character file's SAUCE record declares counts: iCE colours (16 steady "
      "backgrounds, no blink), 8-dot letter spacing (640x400 at 70 Hz), its aspect; off: every "

@@ -251,6 +251,8 @@ bool DosServices::TextFile::endOfLine() {
   return buffer_[position_] == kCarriageReturn;
 }
 
+bool DosServices::TextFile::nextIs(uint8_t c) { return !endOfFile() && buffer_[position_] == c; }
+
 uint8_t DosServices::TextFile::readChar() {
   if (dos_.pendingIoError != 0) return kCtrlZ;
   if (!open_) {

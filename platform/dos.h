@@ -89,6 +89,9 @@ class DosServices {
     bool endOfFile();
     // True at end of file or when the next character is CR.
     bool endOfLine();
+    // True when a next character is there (the end-of-file test is false)
+    // and it is `c`; moves past nothing.
+    bool nextIs(uint8_t c);
     // The next character; call only after a test found one.
     uint8_t readChar();
     // Moves past the next CR and an LF right after it.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,8 +114,25 @@ std::string textMemoryOf(ArtRig& rig) {
   return {memory.begin(), memory.end()};
 }
 
+// Where the text memory of `a` first differs from that of `b`, the cell
+// named by the canvas of `a`; empty when they are the same.
+std::string firstDifference(ArtRig& a, ArtRig& b) {
+  const auto one = a.pc.textMemory();
+  const auto other = b.pc.textMemory();
+  for (std::size_t i = 0; i < one.size(); i += 2) {
+    if (one[i] == other[i] && one[i + 1] == other[i + 1]) continue;
+    const std::size_t cell = i / 2, pitch = a.canvas.rowPitch();
+    char text[96];
+    std::snprintf(text, sizeof text, "column %zu row %zu: %02X/%02X against %02X/%02X", cell % pitch + 1,
+                  cell / pitch + 1, one[i], one[i + 1], other[i], other[i + 1]);
+    return text;
+  }
+  return {};
+}
+
 TEST(LineEnds, AutoStartsBareLfLinesAtColumnOneAndLeavesCrLfAlone) {
   ansi::Settings dos;
+  dos.lineEnds = ansi::LineEnds::Dos;
   ansi::Settings automatic;
   automatic.lineEnds = ansi::LineEnds::Auto;
 
@@ -139,6 +158,100 @@ TEST(LineEnds, AutoStartsBareLfLinesAtColumnOneAndLeavesCrLfAlone) {
   // A bare LF after a Ctrl-Z is not drawn and does not count.
   ArtRig tail;
   EXPECT_FALSE(drawWith(tail, withSauce("ab\r\n\r\n") + "\n\n\n\n", dos).facts.lineFeedsOnly());
+}
+
+// Every line end of `lines` ("\n") as CR LF.
+std::string withCrLf(const std::string& lines) {
+  std::string text;
+  for (const char c : lines) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return text;
+}
+
+// A file saved on Unix draws by default as the same file with CR LF line
+// ends: colours run on across its line ends, and every row starts in
+// column 1.
+TEST(LineEnds, AFileSavedOnUnixDrawsAsItsCrLfForm) {
+  struct Case {
+    const char* name;
+    std::string lines;  // "\n" at each line end: the file saved on Unix
+    std::optional<SauceFields> sauce;
+    std::string asSaved;  // when given, the file saved on Unix as it is (mixed line ends)
+  };
+  SauceFields wide;
+  wide.tInfo1 = 160;
+  std::string tall;
+  for (int i = 1; i <= 300; ++i) tall += "\x1b[4" + std::to_string(i % 8) + "mrow " + std::to_string(i) + "\n";
+  const Case cases[] = {
+      {"a colour field across lines", "\x1b[0;37;41mAB\nCD\nEF", {}, {}},
+      {"colours, blank cells and a reset", "\x1b[1;33;44m blue \n field \n\x1b[0m\n\nend", {}, {}},
+      {"a leading line end and empty lines", "\n\x1b[42mA\n\n\nB\n", {}, {}},
+      {"cursor moves", "\x1b[3;10Hx\n\x1b[5Cy\x1b[A\x1b[2Dz\n\x1b[s\n\n\x1b[uw\x1b[2Bv\n\x1b[Ku", {}, {}},
+      {"lines of exactly 80 glyphs", std::string(80, '=') + "\n\x1b[45m" + std::string(80, '#') + "\nX", {}, {}},
+      {"a sequence split across a line end", "\x1b[1;3\n1mred\nnext", {}, {}},
+      {"a line end on the edge of the reader's 128 bytes", std::string(127, 'x') + "\n\x1b[43my\nz", {}, {}},
+      {"wide art", "\x1b[44m" + std::string(120, 'w') + "\n" + std::string(100, 'v') + "\n\x1b[5Cend", wide, {}},
+      {"a SAUCE record after the art", "\x1b[41mone\ntwo\nthree", SauceFields{}, {}},
+      {"taller than the canvas", tall, {}, {}},
+      {"mixed line ends, more of them bare LFs", "a\nb\nc\nd", {}, "a\r\nb\nc\nd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = [&c](const std::string& body) { return c.sauce ? withSauce(body, *c.sauce) : body; };
+    ArtRig crLf, unix;
+    const ansi::DrawnArt asCrLf = drawWith(crLf, file(withCrLf(c.lines)), {});
+    const ansi::DrawnArt asUnix = drawWith(unix, file(c.asSaved.empty() ? c.lines : c.asSaved), {});
+    EXPECT_TRUE(asUnix.facts.lineFeedsOnly());
+    EXPECT_EQ(firstDifference(unix, crLf), "");
+    EXPECT_EQ(asUnix.rowsShown, asCrLf.rowsShown);
+    EXPECT_EQ(asUnix.rowsInFile, asCrLf.rowsInFile);
+    EXPECT_EQ(unix.canvas.cursorColumn, crLf.canvas.cursorColumn);
+    EXPECT_EQ(unix.canvas.cursorRow, crLf.canvas.cursorRow);
+  }
+}
+
+// --line-ends=dos, and --sauce-flags=off (the plain rules everywhere), keep
+// the LF rule: a bare LF moves down in its column and blackens the
+// background.
+TEST(LineEnds, DosAndSauceFlagsOffKeepTheLineFeedRule) {
+  ansi::Settings dos;
+  dos.lineEnds = ansi::LineEnds::Dos;
+  ansi::Settings automatic;
+  automatic.lineEnds = ansi::LineEnds::Auto;
+  ansi::Settings off;
+  off.sauceFlags = false;
+  ansi::Settings offDos = off;
+  offDos.lineEnds = ansi::LineEnds::Dos;
+  struct Cell {
+    int column, row;
+    char glyph;
+    uint8_t attribute;
+  };
+  const std::vector<Cell> asCrLf = {{1, 1, 'A', 0x47}, {2, 1, 'B', 0x47}, {1, 2, 'C', 0x47},
+                                    {2, 2, 'D', 0x47}, {1, 3, 'E', 0x47}, {2, 3, 'F', 0x47}};
+  const std::vector<Cell> staircase = {{1, 1, 'A', 0x47}, {2, 1, 'B', 0x47}, {3, 2, 'C', 0x07},
+                                       {4, 2, 'D', 0x07}, {5, 3, 'E', 0x07}, {6, 3, 'F', 0x07}};
+  struct Case {
+    const char* name;
+    ansi::Settings settings;
+    const std::vector<Cell>& cells;
+  };
+  const Case cases[] = {
+      {"the default", {}, asCrLf},
+      {"--line-ends=auto", automatic, asCrLf},
+      {"--line-ends=dos", dos, staircase},
+      {"--sauce-flags=off", off, staircase},
+      {"--sauce-flags=off --line-ends=dos", offDos, staircase},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArtRig rig;
+    drawWith(rig, "\x1b[0;37;41mAB\nCD\nEF", c.settings);
+    for (const Cell& cell : c.cells) {
+      SCOPED_TRACE(testing::Message() << "column " << cell.column << " row " << cell.row);
+      EXPECT_EQ(rig.character(cell.column, cell.row), cell.glyph);
+      EXPECT_EQ(rig.attribute(cell.column, cell.row), cell.attribute);
+    }
+  }
 }
 
 // A SAUCE record, and the comments before it, are no part of the picture,
@@ -181,6 +294,10 @@ TEST(SauceEnd, TheRecordAndItsCommentsAreNotDrawn) {
 TEST(ArtFileHints, OneLinePerCause) {
   ansi::Settings automatic;
   automatic.lineEnds = ansi::LineEnds::Auto;
+  ansi::Settings dos;
+  dos.lineEnds = ansi::LineEnds::Dos;
+  ansi::Settings off;
+  off.sauceFlags = false;
   ansi::Settings tall;
   tall.rowLimit = 819;
   ansi::Settings all;
@@ -196,11 +313,13 @@ TEST(ArtFileHints, OneLinePerCause) {
   };
   const Case cases[] = {
       {"plain", "a\r\nb\r\n", {}, {}},
-      {"LF only",
+      {"LF only, --line-ends=dos",
        "a\nb\n",
-       {},
+       dos,
        {"ART.ANS: its lines end in LF alone (saved on Unix); --line-ends=auto starts each at column 1"}},
+      {"LF only", "a\nb\n", {}, {}},
       {"LF only with auto", "a\nb\n", automatic, {}},
+      {"LF only, --sauce-flags=off", "a\nb\n", off, {}},
       {"600 rows", test_support::numberedRows(600), {}, {"ART.ANS: 600 rows, showing 255 (--rows=all shows all)"}},
       {"600 rows, all shown", test_support::numberedRows(600), tall, {}},
       {"900 rows in text memory",

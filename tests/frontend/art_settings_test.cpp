@@ -53,17 +53,17 @@ TEST(ArtOptions, TheCommandLineAndTheConfigFileFillTheSettings) {
   using ansi::Aspect;
   using ansi::LineEnds;
   const Case cases[] = {
-      {"defaults", {}, std::nullopt, 255, LineEnds::Dos, true, Aspect::FromSauce},
+      {"defaults", {}, std::nullopt, 255, LineEnds::Auto, true, Aspect::FromSauce},
       {"command line",
-       {"--rows=819", "--line-ends=auto", "--sauce-flags=off", "--aspect=square"},
+       {"--rows=819", "--line-ends=dos", "--sauce-flags=off", "--aspect=square"},
        std::nullopt,
        819,
-       LineEnds::Auto,
+       LineEnds::Dos,
        false,
        Aspect::Square},
-      {"--aspect=4:3", {"--aspect=4:3", "--rows=25"}, std::nullopt, 25, LineEnds::Dos, true, Aspect::Legacy},
-      {"--rows=all", {"--rows=all"}, std::nullopt, 65535, LineEnds::Dos, true, Aspect::FromSauce},
-      {"rows past the text memory", {}, "rows = 3000\n", 3000, LineEnds::Dos, true, Aspect::FromSauce},
+      {"--aspect=4:3", {"--aspect=4:3", "--rows=25"}, std::nullopt, 25, LineEnds::Auto, true, Aspect::Legacy},
+      {"--rows=all", {"--rows=all"}, std::nullopt, 65535, LineEnds::Auto, true, Aspect::FromSauce},
+      {"rows past the text memory", {}, "rows = 3000\n", 3000, LineEnds::Auto, true, Aspect::FromSauce},
       {"config",
        {},
        "# mine\n\n  rows = 400 \nline-ends=auto\r\nno-archives\n",
@@ -75,7 +75,7 @@ TEST(ArtOptions, TheCommandLineAndTheConfigFileFillTheSettings) {
        {"--rows=300"},
        "rows = 400\nsauce-flags = off\n",
        300,
-       LineEnds::Dos,
+       LineEnds::Auto,
        false,
        Aspect::FromSauce},
   };
