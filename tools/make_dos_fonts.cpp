@@ -1,14 +1,16 @@
 // Writes the code-page fonts as DOS font files: for each code page, its 256
 // glyphs at 16, 14 and 8 rows, one byte a row with the leftmost pixel in bit
 // 7, raw, as DOS font loaders read them (CP850-16.FNT, CP850-14.FNT,
-// CP850-08.FNT).
+// CP850-08.FNT), and the 16-row font padded to 19 rows for 480-line text
+// (CP850-19.FNT, tools::padTo19).
 //
 // Each byte of the code page goes to Unicode through the C library's
 // converter (iconv), and its glyph comes from the PC ROM face of that height
 // (fonts-pc's VGA, EGA and CGA faces) or, when the face lacks it, from the
 // first console-data font of that height whose Unicode table has it. The
 // control-code positions 00h-1Fh and 7Fh keep code page 437's pictures, as
-// DOS code-page fonts do; bytes the code page leaves undefined are blank.
+// DOS code-page fonts do; bytes the code page leaves undefined, and the C1
+// control codes, are blank.
 // A character no source draws fails the build.
 //
 //   make_dos_fonts FOLDER VGA8.ttf EGA8.ttf CGA.ttf PAGES FALLBACK16 FALLBACK14 FALLBACK8
@@ -99,7 +101,9 @@ std::optional<std::array<std::optional<char32_t>, 256>> codePageTable(const std:
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     if (iconv(cd, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1) || sizeof out - outLeft != 4)
       continue;
-    table[static_cast<std::size_t>(byte)] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    const auto cp = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    if (cp >= 0x80 && cp <= 0x9F) continue;  // C1 control codes (819's 80h-9Fh) draw nothing
+    table[static_cast<std::size_t>(byte)] = cp;
   }
   iconv_close(cd);
   return table;
@@ -159,6 +163,16 @@ std::string fileName(const std::string& page, int rows) {
   return stem + "-" + (rows < 10 ? "0" : "") + std::to_string(rows) + ".FNT";
 }
 
+void writeFont(const std::string& path, const std::vector<Bitmap>& glyphs, int rows) {
+  std::string bytes;
+  for (const Bitmap& glyph : glyphs)
+    for (int y = 0; y < rows; ++y) bytes += static_cast<char>(glyph.byte(y));
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  out.close();
+  if (!out) fail("cannot write " + path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,14 +207,13 @@ int main(int argc, char** argv) {
       }
       std::cout << "\n";
       if (survey || !font.missing.empty()) continue;
-      std::string bytes;
-      for (const Bitmap& glyph : font.glyphs)
-        for (int y = 0; y < sources.rows; ++y) bytes += static_cast<char>(glyph.byte(y));
-      const std::string path = folder + "/" + fileName(page, sources.rows);
-      std::ofstream out(path, std::ios::binary);
-      out << bytes;
-      out.close();
-      if (!out) fail("cannot write " + path);
+      writeFont(folder + "/" + fileName(page, sources.rows), font.glyphs, sources.rows);
+      if (sources.rows == 16) {
+        std::vector<Bitmap> tall;
+        for (int code = 0; code < 256; ++code)
+          tall.push_back(tools::padTo19(font.glyphs[static_cast<std::size_t>(code)], code));
+        writeFont(folder + "/" + fileName(page, 19), tall, 19);
+      }
     }
   }
   if (failed && !survey) {

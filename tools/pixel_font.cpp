@@ -291,6 +291,19 @@ const Bitmap* PsfFont::find(char32_t codePoint) const {
   return nullptr;
 }
 
+Bitmap padTo19(const Bitmap& glyph16, int code) {
+  Bitmap tall{glyph16.width, 19, std::vector<uint16_t>(19)};
+  const bool joins = code >= 0xB0 && code <= 0xDF;
+  for (int y = 0; y < 19; ++y) {
+    const int from = y - 1;
+    if (from >= 0 && from < 16)
+      tall.rows[static_cast<std::size_t>(y)] = glyph16.rows[static_cast<std::size_t>(from)];
+    else if (joins)
+      tall.rows[static_cast<std::size_t>(y)] = glyph16.rows[from < 0 ? 0 : 15];
+  }
+  return tall;
+}
+
 std::string picture(const Bitmap& glyph) {
   std::string text;
   for (int y = 0; y < glyph.height; ++y) {

@@ -95,6 +95,14 @@ struct PsfFont {
 // has no Unicode table.
 std::optional<PsfFont> readPsf(const std::string& path);
 
+// The 8x19 glyph of 480-line text (25 rows of 19 lines) made from an 8x16
+// one: the glyph one line down, a blank line above and two below; the codes
+// that join their neighbours above and below (B0h-DFh: the shades, the box
+// drawing and the blocks) repeat their top line upwards and their bottom
+// line downwards instead, so lines and blocks still meet from row to row.
+// No IBM 8x19 is at hand to copy, so this is the padding we chose.
+Bitmap padTo19(const Bitmap& glyph16, int code);
+
 // The glyph as text, '#' for ink and '.' for none, one line a row: for build
 // messages.
 std::string picture(const Bitmap& glyph);

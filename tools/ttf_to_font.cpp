@@ -8,7 +8,8 @@
 //     (platform/emulated/vga/cp437.h); the 9x16 alternates, the codes whose
 //     left eight columns in the 9-dot VGA face differ from the 8-dot one (the
 //     VGA BIOS keeps them as a code and 16 rows, loaded over the 8x16 font in
-//     9-dot modes); and the 8x19 of 480-line text, padded from the 8x16.
+//     9-dot modes); and the 8x19 of 480-line text, padded from the 8x16
+//     (tools::padTo19).
 //
 //   ttf_to_font amiga Amiga.ttf OUTPUT.cpp [FONTS-FOLDER]
 //     The Topaz face's 8x8 in the Amiga's Latin-1 layout, and its 8x16 with
@@ -97,27 +98,6 @@ void writeFile(const std::string& path, const std::string& text) {
   if (!out) fail("cannot write " + path);
 }
 
-// The codes whose look runs off the top or bottom of the cell, to join the
-// next row's glyph: the shades, the box drawing and the blocks.
-bool joinsVertically(int code) { return code >= 0xB0 && code <= 0xDF; }
-
-// The 8x19 glyph of 480-line text: the 8x16 glyph one line down, a blank line
-// above and two below; the codes that join their neighbours above and below
-// repeat their top line upwards and their bottom line downwards instead, so
-// lines and blocks still meet from row to row.
-Bitmap pad19(const Bitmap& glyph, int code) {
-  Bitmap tall{glyph.width, 19, std::vector<uint16_t>(19)};
-  const bool join = joinsVertically(code);
-  for (int y = 0; y < 19; ++y) {
-    const int from = y - 1;
-    if (from >= 0 && from < 16)
-      tall.rows[static_cast<std::size_t>(y)] = glyph.rows[static_cast<std::size_t>(from)];
-    else if (join)
-      tall.rows[static_cast<std::size_t>(y)] = glyph.rows[from < 0 ? 0 : 15];
-  }
-  return tall;
-}
-
 int rom(const std::vector<std::string>& args) {
   if (args.size() != 5) fail("usage: ttf_to_font rom VGA8.ttf VGA9.ttf EGA8.ttf CGA.ttf OUTPUT.cpp");
   const auto vga8 = openFace(args[0], 8, 16);
@@ -159,7 +139,7 @@ int rom(const std::vector<std::string>& args) {
     }
   }
   std::vector<Bitmap> font19;
-  for (int code = 0; code < 256; ++code) font19.push_back(pad19(font16[static_cast<std::size_t>(code)], code));
+  for (int code = 0; code < 256; ++code) font19.push_back(tools::padTo19(font16[static_cast<std::size_t>(code)], code));
 
   std::ostringstream out;
   out << "// Generated at build time by tools/ttf_to_font from\n// " << args[0] << ", " << args[1] << ",\n// "
