@@ -21,6 +21,7 @@ fi
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libadplug-dev console-data libarchive-dev libpng-dev libdeflate-dev
+  fonts-pc fonts-amiga libfreetype-dev
 )
 # The tests and benchmarks: GoogleTest and Google Benchmark; tmux for the
 # terminal front end's end-to-end tests; desktop-file-utils to check the
