@@ -3,8 +3,9 @@
 // config file) and never read from anywhere else by the logic.
 //
 // Every default is the plain rule: a canvas of at most 255 rows of 80
-// columns, LF that keeps its column, blinking attribute bit 7 and 9-dot
-// cells for every file, everything drawn at once. What a file declares in
+// columns, at most 225 directories and files in the browser's list, LF that
+// keeps its column, blinking attribute bit 7 and 9-dot cells for every file,
+// everything drawn at once. What a file declares in
 // its SAUCE record (iCE colours, letter spacing, aspect, width, ANSiMation)
 // is honoured unless `sauceFlags` is off.
 #pragma once
@@ -41,6 +42,9 @@ struct Baud {
 struct Settings {
   bool sauceFlags = true;   // --sauce-flags=on|off
   uint32_t rowLimit = 255;  // --rows=N (25 up to 65535); kAllRows for --rows=all
+  // --entries=N (225 up to 65535); kAllEntries for --entries=all. The
+  // directories and files the browser lists of one folder, drives aside.
+  uint32_t entryLimit = 225;
   LineEnds lineEnds = LineEnds::Dos;
   Aspect aspect = Aspect::FromSauce;
   std::optional<uint16_t> width;  // --width=N: columns for every file; else SAUCE TInfo1 or 80
@@ -55,5 +59,11 @@ inline constexpr uint32_t kAllRows = kMaxRowLimit;
 // --rows: from one screen up.
 inline constexpr uint32_t kMinRowLimit = 25;
 inline constexpr uint32_t kAnsimationBaud = 14400;
+
+// --entries: the plain cap of 225 up to 65,535 (--entries=all). Above the
+// cap the catalogue lives in extended memory.
+inline constexpr uint32_t kDefaultEntryLimit = 225;
+inline constexpr uint32_t kMaxEntryLimit = 65535;
+inline constexpr uint32_t kAllEntries = kMaxEntryLimit;
 
 }  // namespace ansi
