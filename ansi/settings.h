@@ -3,7 +3,8 @@
 // config file) and never read from anywhere else by the logic.
 //
 // Every default is the plain rule (a canvas of at most 255 rows of 80
-// columns, blinking attribute bit 7 and 9-dot cells for every file,
+// columns, at most 225 directories and files in the browser's list,
+// blinking attribute bit 7 and 9-dot cells for every file,
 // everything drawn at once) but one: in a file saved on Unix, whose lines
 // end in LF alone, each LF ends its line as CR LF does. What a file
 // declares in its SAUCE record (iCE colours, letter spacing, aspect, width,
@@ -43,6 +44,9 @@ struct Baud {
 struct Settings {
   bool sauceFlags = true;   // --sauce-flags=on|off
   uint32_t rowLimit = 255;  // --rows=N (25 up to 65535); kAllRows for --rows=all
+  // --entries=N (225 up to 65535); kAllEntries for --entries=all. The
+  // directories and files the browser lists of one folder, drives aside.
+  uint32_t entryLimit = 225;
   LineEnds lineEnds = LineEnds::Auto;
   Aspect aspect = Aspect::FromSauce;
   std::optional<uint16_t> width;  // --width=N: columns for every file; else SAUCE TInfo1 or 80
@@ -57,5 +61,11 @@ inline constexpr uint32_t kAllRows = kMaxRowLimit;
 // --rows: from one screen up.
 inline constexpr uint32_t kMinRowLimit = 25;
 inline constexpr uint32_t kAnsimationBaud = 14400;
+
+// --entries: the plain cap of 225 up to 65,535 (--entries=all). Above the
+// cap the catalogue lives in extended memory.
+inline constexpr uint32_t kDefaultEntryLimit = 225;
+inline constexpr uint32_t kMaxEntryLimit = 65535;
+inline constexpr uint32_t kAllEntries = kMaxEntryLimit;
 
 }  // namespace ansi

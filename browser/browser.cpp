@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "browser/backdrop.h"
+#include "ansi/settings.h"
 #include "browser/sauce.h"
 
 namespace browser {
@@ -23,25 +25,25 @@ constexpr std::size_t kKindTextPosition = 16;  // 0-based position 17
 constexpr std::size_t kAuthorPosition = 53;    // 0-based position 54
 constexpr std::size_t kRowBytes = 160;
 
-int16_t add(int16_t a, int16_t b) { return static_cast<int16_t>(a + b); }
 
 // Characters that the console would act on instead of showing.
 bool isConsoleControl(uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
 
 }  // namespace
 
-WindowIndices alignWindow(WindowIndices at, uint8_t entryCount) {
-  const auto last = static_cast<int16_t>(entryCount - 1);
+WindowIndices alignWindow(WindowIndices at, uint32_t entryCount) {
+  const int32_t last = static_cast<int32_t>(entryCount) - 1;
   if (at.topIndex < 0) at.topIndex = 0;
-  at.bottomIndex = std::min(add(at.topIndex, kWindowRows - 1), last);
+  at.bottomIndex = std::min(at.topIndex + kWindowRows - 1, last);
   if (at.cursorIndex < at.topIndex) at.cursorIndex = at.topIndex;
   if (at.cursorIndex > at.bottomIndex) at.cursorIndex = at.bottomIndex;
   return at;
 }
 
-WindowIndices moveHighlight(WindowIndices at, uint8_t scanCode, uint8_t entryCount) {
-  const auto last = static_cast<int16_t>(entryCount - 1);
-  int16_t step = 0;
+WindowIndices moveHighlight(WindowIndices at, uint8_t scanCode, uint32_t entryCount) {
+  const int32_t count = static_cast<int32_t>(entryCount);
+  const int32_t last = count - 1;
+  int32_t step = 0;
   switch (scanCode) {
     case kScanUp: step = -1; break;
     case kScanPgUp: step = -kWindowRows; break;
@@ -49,19 +51,19 @@ WindowIndices moveHighlight(WindowIndices at, uint8_t scanCode, uint8_t entryCou
     case kScanPgDn: step = kWindowRows; break;
     default: break;
   }
-  at.cursorIndex = add(at.cursorIndex, step);
+  at.cursorIndex += step;
   if (at.cursorIndex < 0) at.cursorIndex = 0;
   if (at.cursorIndex > last) at.cursorIndex = last;
   // The window follows by the same step, so the highlight keeps its row.
-  if (at.topIndex > at.cursorIndex) at.topIndex = add(at.topIndex, step);
-  if (at.bottomIndex < at.cursorIndex) at.topIndex = add(at.topIndex, step);
+  if (at.topIndex > at.cursorIndex) at.topIndex += step;
+  if (at.bottomIndex < at.cursorIndex) at.topIndex += step;
 
   if (scanCode == kScanHome) {
     at.topIndex = 0;
     at.cursorIndex = 0;
   } else if (scanCode == kScanEnd) {
-    at.topIndex = static_cast<int16_t>(entryCount - kWindowRows);
-    at.cursorIndex = static_cast<int16_t>(entryCount);
+    at.topIndex = count - kWindowRows;
+    at.cursorIndex = count;
   }
   return at;
 }
@@ -94,6 +96,7 @@ void Browser::runBrowser() {
   std::memcpy(pc_.textMemory().data(), backdropScreen.data(), backdropScreen.size());
   console_.attribute.setBackground(0);
   tellShowing();
+  reportEntriesCut();
 
   while (!leave) {
     const WindowIndices aligned = alignWindow({cursorIndex, topIndex, bottomIndex}, catalogue_.entryCount);
@@ -117,8 +120,8 @@ void Browser::runBrowser() {
 
     // The highlight is on an entry whenever the catalogue holds one (the
     // drive entries make sure it always does after start-up).
-    if (character == kCharEnter && cursorIndex >= 0 && cursorIndex < catalogue_.entryCount) {
-      const CatalogueEntry& entry = catalogue_.slots[static_cast<std::size_t>(cursorIndex)];
+    if (character == kCharEnter && cursorIndex >= 0 && static_cast<uint32_t>(cursorIndex) < catalogue_.entryCount) {
+      const CatalogueEntry entry = catalogue_.entryAt(static_cast<uint32_t>(cursorIndex));
       if (entry.kind == EntryKind::Directory || entry.kind == EntryKind::Drive) {
         enterEntry(entry);
       } else if (entry.kind == EntryKind::SauceFile || entry.kind == EntryKind::PlainFile) {
@@ -144,6 +147,11 @@ void Browser::enterEntry(const CatalogueEntry& entry) {
   topIndex = 0;
   cursorIndex = 0;
   tellShowing();
+  reportEntriesCut();
+}
+
+void Browser::reportEntriesCut() {
+  if (const std::optional<EntriesCut> cut = catalogue_.takeEntriesCut()) host_.hint(*cut);
 }
 
 void Browser::tellShowing() {
@@ -161,14 +169,17 @@ void Browser::hintCannotEnter(const std::string& name, bool drive, uint16_t erro
 void Browser::drawWindow() {
   platform::ColourAttribute& colour = console_.attribute;
   colour.setBackground(0);
-  for (int16_t k = 0; k < kWindowRows; ++k) {
-    const int16_t i = add(topIndex, k);
+  for (int32_t k = 0; k < kWindowRows; ++k) {
+    const int32_t i = topIndex + k;
     std::string line(kLineLength, ' ');
     if (i <= bottomIndex) {
-      CatalogueEntry& entry = catalogue_.slots[static_cast<std::size_t>(i)];
+      CatalogueEntry entry = catalogue_.entryAt(static_cast<uint32_t>(i));
       // Looked at when it first comes into view, so a directory of hundreds
       // of files opens only those the user scrolls past.
-      if (entry.kind == EntryKind::PlainFile && entry.probed == 0) probeSauce(dos_, entry);
+      if (entry.kind == EntryKind::PlainFile && entry.probed == 0) {
+        probeSauce(dos_, entry);
+        catalogue_.storeEntry(static_cast<uint32_t>(i), entry);
+      }
       line = composeLine(entry);
     }
     console_.moveCursor(kLineColumn, static_cast<uint8_t>(kWindowFirstRow + k));

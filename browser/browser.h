@@ -15,7 +15,7 @@
 
 namespace browser {
 
-inline constexpr int16_t kWindowRows = 7;
+inline constexpr int32_t kWindowRows = 7;
 inline constexpr uint8_t kWindowFirstRow = 16;
 inline constexpr uint8_t kLineColumn = 4;
 inline constexpr std::size_t kLineLength = 74;
@@ -23,19 +23,23 @@ inline constexpr std::size_t kLineLength = 74;
 // The browser's position in the catalogue, kept apart from the screen so
 // that the arithmetic can be followed step by step.
 struct WindowIndices {
-  int16_t cursorIndex = 0;
-  int16_t topIndex = 0;
-  int16_t bottomIndex = 0;  // the last row that shows an entry, as last drawn
+  int32_t cursorIndex = 0;
+  int32_t topIndex = 0;
+  int32_t bottomIndex = 0;  // the last row that shows an entry, as last drawn
   bool operator==(const WindowIndices&) const = default;
 };
 
+// Positions are 32-bit so that a catalogue beyond 255 entries (up to
+// 65,535 names and the drives) can be walked; within the plain 251 entries
+// they move exactly as 16-bit ones.
+//
 // Brings the window in line before a drawing: topIndex at least 0,
 // bottomIndex from it, the highlight inside the window.
-WindowIndices alignWindow(WindowIndices at, uint8_t entryCount);
+WindowIndices alignWindow(WindowIndices at, uint32_t entryCount);
 // One key's move (scan code; 0 for a character key): the Up/Down/PgUp/PgDn
 // step with its clamps and scroll, then Home and End. bottomIndex is the one
 // of the last drawing; End leaves values that the next alignWindow settles.
-WindowIndices moveHighlight(WindowIndices at, uint8_t scanCode, uint8_t entryCount);
+WindowIndices moveHighlight(WindowIndices at, uint8_t scanCode, uint32_t entryCount);
 
 // The 74 characters of one window row for an entry: the name from position
 // 1, then "DIR", "Drive" or a SAUCE file's title from position 17, and its
@@ -53,7 +57,7 @@ class Browser {
   void runBrowser();
 
   std::string selectedName;
-  int16_t cursorIndex = 0, topIndex = 0, bottomIndex = 0;
+  int32_t cursorIndex = 0, topIndex = 0, bottomIndex = 0;
 
  private:
   void drawWindow();
@@ -62,6 +66,8 @@ class Browser {
   // Tells the host that the browser shows the current directory.
   void tellShowing();
   void hintCannotEnter(const std::string& name, bool drive, uint16_t error);
+  // Tells the host once per listing that the catalogue left entries out.
+  void reportEntriesCut();
 
   platform::Pc& pc_;
   platform::Host& host_;

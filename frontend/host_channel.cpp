@@ -1,5 +1,6 @@
 #include "frontend/host_channel.h"
 
+#include "ansi/settings.h"
 #include "platform/dos_error_text.h"
 
 namespace frontend {
@@ -54,6 +55,20 @@ std::string words(const CannotEnter& entry) {
     reason = "cannot be opened (an archive that cannot be read, or a folder that is gone)";
   }
   return entry.name + (entry.drive ? " " : ": ") + reason + "; browsing " + entry.startDirectory;
+}
+
+// 9450 as "9,450".
+std::string withThousands(uint32_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string words(const EntriesCut& cut) {
+  std::string text = withThousands(cut.found) + " entries; the browser lists " + withThousands(cut.listed);
+  // At the highest limit there is no option left to offer.
+  if (cut.listed < ansi::kMaxEntryLimit) text += " (--entries=all lists every one)";
+  return text;
 }
 
 }  // namespace

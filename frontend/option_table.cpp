@@ -158,6 +158,17 @@ std::optional<std::string> applyFrames(Options& options, std::string_view, std::
   return std::nullopt;
 }
 
+std::optional<std::string> applyEntries(Options& options, std::string_view, std::string_view value) {
+  std::optional<uint32_t> entries = ansi::kAllEntries;
+  if (value != "all") entries = parseUnsigned<uint32_t>(value);
+  if (!entries || *entries < ansi::kDefaultEntryLimit || *entries > ansi::kMaxEntryLimit) {
+    return "expected all or " + std::to_string(ansi::kDefaultEntryLimit) + " to " +
+           std::to_string(ansi::kMaxEntryLimit) + " entries";
+  }
+  options.art.entryLimit = *entries;
+  return std::nullopt;
+}
+
 std::optional<std::string> applyRows(Options& options, std::string_view, std::string_view value) {
   const auto rows = parseRowLimit(value);
   if (!rows) {
@@ -310,6 +321,11 @@ constexpr OptionEntry kOptionEntries[] = {
      "(ART.ANS to DIR/ART.ANS.00000.png and on), for animated previews; a file drawn at once "
      "gives one frame",
      "none", applyFrames},
+    {"--entries", "N|all", OptionGroup::DrivesAndFiles, kViewerOptions,
+     "directories and files the browser lists of one folder, 225 to 65535, all for 65535; a "
+     "bigger folder is cut to the first ones found, with a word on standard error; above 225 "
+     "the list lives in extended memory",
+     "225", applyEntries},
     {"--rows", "N|all", OptionGroup::Rendering, kViewerOptions,
      "the canvas's height: files taller than N rows are cut, with a word on standard error; "
      "25 to 65535, all for 65535; up to 819 rows live in the text memory's 65,535 cells, a "

@@ -71,9 +71,9 @@ platform::emulated::EmulatedPc& machine() {
   return pc;
 }
 
-void checkWindow(const browser::WindowIndices& at, uint8_t entryCount) {
+void checkWindow(const browser::WindowIndices& at, uint32_t entryCount) {
   if (entryCount == 0) return;
-  const int last = entryCount - 1;
+  const int last = static_cast<int>(entryCount) - 1;
   FUZZ_CHECK(at.topIndex >= 0 && at.topIndex <= at.cursorIndex && at.cursorIndex <= at.bottomIndex &&
                  at.bottomIndex <= last && at.bottomIndex == std::min(at.topIndex + 6, last),
              "top %d cursor %d bottom %d of %u entries", at.topIndex, at.cursorIndex, at.bottomIndex, entryCount);
@@ -113,7 +113,7 @@ void highlightOnly(FuzzedDataProvider& input) {
     const uint8_t scanCode = input.ConsumeBool()
                                  ? static_cast<uint8_t>(kKeys[input.ConsumeIntegral<uint8_t>() % kKeys.size()] >> 8)
                                  : input.ConsumeIntegral<uint8_t>();
-    const int16_t bottom = at.bottomIndex;
+    const int32_t bottom = at.bottomIndex;
     at = browser::moveHighlight(at, scanCode, entryCount);
     at.bottomIndex = bottom;  // the browser keeps the one of the last drawing
   }

@@ -99,10 +99,19 @@ struct CannotEnter {
   bool operator==(const CannotEnter&) const = default;
 };
 
+// A folder with more directories and files than the browser lists: how
+// many the search found, and how many of them (the first found) are listed.
+struct EntriesCut {
+  uint32_t found = 0;
+  uint32_t listed = 0;
+  bool operator==(const EntriesCut&) const = default;
+};
+
 }  // namespace hint
 
 using HostHint = std::variant<hint::WidthCut, hint::RowsCut, hint::BareLineFeeds, hint::FileUnreadable,
-                              hint::ArgumentDirectoryUnreadable, hint::ArgumentNotFound, hint::CannotEnter>;
+                              hint::ArgumentDirectoryUnreadable, hint::ArgumentNotFound, hint::CannotEnter,
+                              hint::EntriesCut>;
 
 class Host {
  public:

@@ -39,7 +39,7 @@ void runViewer(platform::Pc& pc, platform::Host& host, const ansi::Settings& set
   music.start();
   control.startUp();  // the single-file path ends the program in here
 
-  browser::Catalogue catalogue(dos, start);
+  browser::Catalogue catalogue(dos, start, settings.entryLimit);
   catalogue.scanCatalogue();
   browser::Browser browser(pc, host, console, dos, catalogue, start);
   for (;;) {

@@ -97,7 +97,11 @@ class BrowserRig : public ::testing::Test {
  protected:
   BrowserRig() { rebuild(); }
 
-  void rebuild(char lastDrive = 'C', std::string mask = "*.*") {
+  void rebuild(char lastDrive = 'C', std::string mask = "*.*", uint32_t entryLimit = 225) {
+    // A new machine and program: what the host was told starts afresh.
+    host_.notices.clear();
+    host_.hints.clear();
+    host_.showings.clear();
     browser_.reset();
     catalogue_.reset();
     console_.reset();
@@ -117,14 +121,14 @@ class BrowserRig : public ::testing::Test {
     start_.startDirectory = dos_->currentDirectory();
     start_.fileMask = std::move(mask);
     start_.lastDrive = lastDrive;
-    catalogue_ = std::make_unique<browser::Catalogue>(*dos_, start_);
+    catalogue_ = std::make_unique<browser::Catalogue>(*dos_, start_, entryLimit);
     browser_ = std::make_unique<browser::Browser>(*hooked_, host_, *console_, *dos_, *catalogue_, start_);
   }
 
   // Names of the slots in use, in order.
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (int i = 0; i < catalogue_->entryCount; ++i) out.push_back(catalogue_->slots[static_cast<std::size_t>(i)].name);
+    for (uint32_t i = 0; i < catalogue_->entryCount; ++i) out.push_back(catalogue_->entryAt(i).name);
     return out;
   }
 

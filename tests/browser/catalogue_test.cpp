@@ -23,7 +23,7 @@ class CatalogueTest : public BrowserRig {
   }
   std::vector<EntryKind> kinds() const {
     std::vector<EntryKind> out;
-    for (int i = 0; i < catalogue_->entryCount; ++i) out.push_back(catalogue_->slots[static_cast<std::size_t>(i)].kind);
+    for (uint32_t i = 0; i < catalogue_->entryCount; ++i) out.push_back(catalogue_->slots[static_cast<std::size_t>(i)].kind);
     return out;
   }
 };
@@ -47,7 +47,7 @@ TEST_F(CatalogueTest, DirectoriesThenFilesThenDrivesEachInByteOrder) {
       EntryKind::PlainFile, EntryKind::PlainFile, EntryKind::PlainFile, EntryKind::PlainFile,
       EntryKind::PlainFile, EntryKind::Drive,     EntryKind::Drive,     EntryKind::Drive};
   EXPECT_EQ(kinds(), expectedKinds);
-  for (int i = 0; i < catalogue_->entryCount; ++i) {
+  for (uint32_t i = 0; i < catalogue_->entryCount; ++i) {
     if (catalogue_->slots[static_cast<std::size_t>(i)].kind == EntryKind::PlainFile) {
       EXPECT_EQ(catalogue_->slots[static_cast<std::size_t>(i)].probed, 0) << i;
     }

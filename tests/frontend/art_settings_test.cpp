@@ -89,6 +89,17 @@ TEST(ArtOptions, TheCommandLineAndTheConfigFileFillTheSettings) {
     EXPECT_EQ(options.art.sauceFlags, c.sauceFlags);
     EXPECT_EQ(options.art.aspect, c.aspect);
   }
+  // The browser's entries: 225 by default, all, or a number from the config file.
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::optional<std::string> config;
+    uint32_t entries;
+  } entryCases[] = {{{}, std::nullopt, 225}, {{"--entries=all"}, std::nullopt, 65535}, {{}, "entries = 5000\n", 5000}};
+  for (const auto& c : entryCases) {
+    auto parsed = parse(c.arguments, c.config);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<OptionError>(parsed).message;
+    EXPECT_EQ(std::get<Options>(parsed).art.entryLimit, c.entries);
+  }
   // A config line of the viewer's leaves logoshow alone.
   EXPECT_TRUE(std::holds_alternative<Options>(parse({}, "rows = 400\n", frontend::kLogoshowOptions)));
   // The lasting preferences of every group are taken.
@@ -109,6 +120,9 @@ TEST(ArtOptions, BadValuesAndBadConfigLinesAreErrorsThatSayWhere) {
       {"too few rows", {"--rows=24"}, std::nullopt, "bad option --rows=24: expected all or 25 to 65535 rows"},
       {"too many rows", {"--rows=65536"}, std::nullopt, "bad option --rows=65536: expected all or 25 to 65535 rows"},
       {"not all", {"--rows=ALL"}, std::nullopt, "bad option --rows=ALL: expected all or 25 to 65535 rows"},
+      {"too few entries", {"--entries=224"}, std::nullopt, "bad option --entries=224: expected all or 225 to 65535 entries"},
+      {"too many entries", {"--entries=65536"}, std::nullopt,
+       "bad option --entries=65536: expected all or 225 to 65535 entries"},
       {"line ends", {"--line-ends=unix"}, std::nullopt, "bad option --line-ends=unix: expected dos or auto"},
       {"flags", {"--sauce-flags=yes"}, std::nullopt, "bad option --sauce-flags=yes: expected on or off"},
       {"aspect", {"--aspect=16:9"}, std::nullopt, "bad option --aspect=16:9: expected 4:3 or square"},
