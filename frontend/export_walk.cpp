@@ -129,6 +129,9 @@ class ExportWalk {
       emit_({pack, {}, "cannot read " + pack.string() + ": not an art pack that can be opened"});
       return;
     }
+    // Members whose names cannot be read cannot be drawn either; the user
+    // hears of them where the pack's files come.
+    if (listing->unnamed > 0) emit_({{}, {}, {}, pack.string() + ": " + archive::describeUnnamed(*listing)});
     const archive::Folders folders = archive::buildFolders(listing->members);
     packFolder(folders, "", pack, images);
   }

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,35 @@ namespace platform::emulated::archive {
 namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
+
+// libarchive gives member names in the character set of the locale: in the
+// C locale (the programs never set one) a name that the archive stores as
+// Unicode (zip's UTF-8 flag, 7z's UTF-16, pax) and that is not ASCII
+// cannot be converted, and the member comes with no name at all. While a
+// reader lives, its thread runs in a UTF-8 locale of its own (uselocale,
+// so that other threads and the rest of the program keep theirs); names
+// stored as bytes with no character set stay the bytes they are.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    static const locale_t utf8 = [] {
+      locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+      if (made == static_cast<locale_t>(nullptr)) {
+        made = ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
+      }
+      return made;
+    }();
+    if (utf8 != static_cast<locale_t>(nullptr)) previous_ = ::uselocale(utf8);
+  }
+  ~Utf8Names() {
+    if (previous_ != static_cast<locale_t>(nullptr)) ::uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(nullptr);
+};
 
 // One libarchive reader over a source, closed with it.
 class Reader {
@@ -103,6 +133,7 @@ class Reader {
   }
 
  private:
+  Utf8Names names_;  // first: in place before the archive is made, until it is freed
   struct archive* archive_;
   int fd_ = -1;
   bool open_ = false;
@@ -238,6 +269,7 @@ std::optional<Listing> readListing(const Source& source, const Bounds& bounds, R
     const char* name = archive_entry_pathname(entry);
     if (name == nullptr) name = archive_entry_pathname_utf8(entry);
     std::optional<std::vector<std::string>> path;
+    if ((directory || regular) && name == nullptr) ++listing.unnamed;
     if ((directory || regular) && name != nullptr) path = normalizeMemberPath(name);
     Member m;
     if (path) {
@@ -397,6 +429,12 @@ std::string_view describe(Cut cut) {
     case Cut::Stopped: return "stopped";
   }
   return "";
+}
+
+std::string describeUnnamed(const Listing& listing) {
+  if (listing.unnamed == 0) return {};
+  return listing.unnamed == 1 ? "1 member left out: its name cannot be read"
+                              : std::to_string(listing.unnamed) + " members left out: their names cannot be read";
 }
 
 Folders buildFolders(const std::vector<Member>& members) {

@@ -15,7 +15,9 @@
 //   separators are taken off, and a member with a ".." component or with an
 //   over-long path is skipped, so that no name can point outside the archive.
 //   Other bytes (control characters, UTF-8) stay; the DOS layer gives such
-//   names ~N aliases of DOS's own characters.
+//   names ~N aliases of DOS's own characters. Names the archive stores as
+//   Unicode come as UTF-8 whatever the locale; a member whose name cannot be
+//   decoded is left out and counted (Listing::unnamed).
 // - A listing stops at `members` members, `nameBytes` bytes of names or
 //   `decodedBytes` bytes decompressed, and keeps what it has, saying why it
 //   stopped (Listing::cut); a header that cannot be read ends it the same
@@ -130,6 +132,9 @@ enum class Cut { None, Members, NameBytes, DecodedBytes, Damaged, Stopped };
 struct Listing {
   std::vector<Member> members;  // in the order the archive gives them
   Cut cut = Cut::None;
+  // Files and folders left out because their names cannot be read (a name
+  // stored as Unicode that does not decode).
+  std::size_t unnamed = 0;
 };
 
 // Why an archive could not be listed at all.
@@ -180,5 +185,10 @@ Folders buildFolders(const std::vector<Member>& members);
 
 // A short English description of why a listing stopped.
 std::string_view describe(Cut cut);
+
+// What a listing that left members out for their names says of them
+// ("2 members left out: their names cannot be read"); empty when it left
+// none out.
+std::string describeUnnamed(const Listing& listing);
 
 }  // namespace platform::emulated::archive

@@ -42,6 +42,7 @@ std::shared_ptr<ArchiveFolders::OpenArchive> ArchiveFolders::archiveAt(const fs:
       notice_(file.string() + ": listing stopped (" + std::string(archive::describe(listing->cut)) + "); " +
               std::to_string(opened->members.size()) + " members shown");
     }
+    if (listing->unnamed > 0 && notice_) notice_(file.string() + ": " + archive::describeUnnamed(*listing));
   } else if (refusal == archive::Refusal::HeaderTooLarge && notice_) {
     notice_(file.string() + ": not opened, its header declares more than can be listed");
   }

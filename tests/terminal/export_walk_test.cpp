@@ -1,0 +1,72 @@
+// --export=DIR/ over packs and folders that push the DOS layer: names
+// stored as Unicode, paths deeper than DOS can spell, packs of many members
+// and folders of many entries. The inputs are made here; the export runs
+// in the process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frontend/export.h"
+#include "platform/exit_codes.h"
+#include "tests/dos/archive_writer.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExportRun {
+  int exitCode = -1;
+  std::string messages;             // standard error
+  std::vector<std::string> images;  // relative to the output folder, sorted
+};
+
+// The export of `files` (absolute) into `folder`/out/.
+ExportRun exportInto(const fs::path& folder, const std::vector<std::string>& files, unsigned jobs = 1) {
+  frontend::Options options;
+  options.exportTarget = (folder / "out").string() + "/";
+  options.programArguments = files;
+  options.exportJobs = jobs;
+  frontend::ExportSettings settings;
+  settings.drives = {{'C', "/"}};
+  settings.currentDirectory = folder;
+  ExportRun run;
+  testing::internal::CaptureStderr();
+  run.exitCode = frontend::runExport("viewer", options, settings);
+  run.messages = testing::internal::GetCapturedStderr();
+  if (fs::is_directory(folder / "out")) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) {
+      if (entry.is_regular_file()) run.images.push_back(fs::relative(entry.path(), folder / "out").string());
+    }
+  }
+  std::sort(run.images.begin(), run.images.end());
+  return run;
+}
+
+std::string art(const std::string& text) { return "\x1b[1;33m" + text + "\r\n"; }
+
+TEST(ExportWalkTest, MembersNamedInUnicodeAreExportedUnderTheirNames) {
+  test_support::TempFolder folder;
+  {
+    const dos_test::Utf8Writing utf8;
+    const std::vector<dos_test::ArchiveMember> members = {{"caf\xc3\xa9.ans", art("cafe")},
+                                                          {"plain.ans", art("plain")}};
+    folder.write("pack.zip", dos_test::makeArchive(dos_test::ArchiveFormat::Zip, members));
+    folder.write("pack.7z", dos_test::makeArchive(dos_test::ArchiveFormat::SevenZip, members));
+  }
+  // A name flagged as UTF-8 that is not: the member is told of, not drawn.
+  folder.write("bad.zip", dos_test::withUtf8NamesFlag(dos_test::makeArchive(
+                              dos_test::ArchiveFormat::Zip, {{"bad\xff.ans", art("bad")}, {"good.ans", art("good")}})));
+  const std::string at = folder.path().string() + "/";
+  const ExportRun run = exportInto(folder.path(), {at + "pack.zip", at + "pack.7z", at + "bad.zip"});
+  EXPECT_EQ(run.exitCode, platform::kExitNormal) << run.messages;
+  EXPECT_EQ(run.messages, "viewer: " + at + "bad.zip: 1 member left out: its name cannot be read\n");
+  EXPECT_EQ(run.images,
+            (std::vector<std::string>{"bad.zip/good.ans.png", "pack.7z/caf\xc3\xa9.ans.png", "pack.7z/plain.ans.png",
+                                      "pack.zip/caf\xc3\xa9.ans.png", "pack.zip/plain.ans.png"}));
+}
+
+}  // namespace
