@@ -4,12 +4,15 @@
 // in the process.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/export.h"
+#include "platform/emulated/dos/dos_archive_folders.h"
 #include "platform/exit_codes.h"
 #include "tests/dos/archive_writer.h"
 #include "tests/support/temp_folder.h"
@@ -67,6 +70,38 @@ TEST(ExportWalkTest, MembersNamedInUnicodeAreExportedUnderTheirNames) {
   EXPECT_EQ(run.images,
             (std::vector<std::string>{"bad.zip/good.ans.png", "pack.7z/caf\xc3\xa9.ans.png", "pack.7z/plain.ans.png",
                                       "pack.zip/caf\xc3\xa9.ans.png", "pack.zip/plain.ans.png"}));
+}
+
+// Each member is drawn on a machine of its own; the pack is listed once
+// for them all and for the walk, on one thread or several.
+TEST(ExportWalkTest, APackIsListedOncePerExport) {
+  test_support::TempFolder folder;
+  std::vector<dos_test::ArchiveMember> members;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "M" + std::to_string(100 + i) + ".ANS";
+    members.push_back({name, art(name)});
+  }
+  folder.write("many.zip", dos_test::makeArchive(dos_test::ArchiveFormat::Zip, members));
+  folder.write("many.tar.gz", dos_test::makeArchive(dos_test::ArchiveFormat::TarGz, members));
+  // A file changed within the file system's clock tick is read again at
+  // each look, since a change in the same tick would not show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (const unsigned jobs : {1u, 4u}) {
+    for (const std::string pack : {"many.zip", "many.tar.gz"}) {
+      SCOPED_TRACE(pack + " on " + std::to_string(jobs) + " jobs");
+      fs::remove_all(folder.path() / "out");
+      auto& shared = platform::emulated::dos_fs::SharedArchives::process();
+      const std::size_t before = shared.readings();
+      const ExportRun run = exportInto(folder.path(), {(folder.path() / pack).string()}, jobs);
+      EXPECT_EQ(run.exitCode, platform::kExitNormal) << run.messages;
+      // Read by the first export, kept for the second.
+      EXPECT_EQ(shared.readings() - before, jobs == 1 ? 1u : 0u);
+      ASSERT_EQ(run.images.size(), members.size());
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_EQ(run.images[i], pack + "/" + members[i].path + ".png");
+      }
+    }
+  }
 }
 
 }  // namespace

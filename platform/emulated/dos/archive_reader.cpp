@@ -349,18 +349,22 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
   return readMember(source, header, data, bounds);
 }
 
-MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data, const Bounds& bounds) {
+namespace {
+
+// Reads the member at `header` from `reader`, whose next header is `next`
+// and which has decompressed `decoded` bytes so far; both move on with the
+// reading.
+MemberError readFrom(Reader& reader, std::size_t& next, uint64_t& decoded, std::size_t header,
+                     std::vector<uint8_t>& data, const Bounds& bounds) {
   data.clear();
-  Reader reader(source, bounds);
   if (!reader.isOpen()) return MemberError::Damaged;
   struct archive_entry* entry = nullptr;
-  uint64_t decoded = 0;
-  for (std::size_t i = 0; i <= header; ++i) {
+  for (; next <= header; ++next) {
     if (bounds.stopped()) return MemberError::Stopped;
     const int result = reader.next(entry);
     if (result == ARCHIVE_EOF) return MemberError::NotFound;
     if (result != ARCHIVE_OK) return MemberError::Damaged;
-    if (i == header || !reader.skipsByDecoding()) continue;
+    if (next == header || !reader.skipsByDecoding()) continue;
     // What lies in front is decoded here, counted and bounded, rather than
     // by libarchive's skip in one call.
     Drain drain;
@@ -401,6 +405,7 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
     if (n == 0) break;
     filled += static_cast<std::size_t>(n);
   }
+  if (reader.skipsByDecoding()) decoded += filled;
   data.resize(filled);
   if (filled > limit) {
     data.clear();
@@ -408,6 +413,56 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
   }
   data.shrink_to_fit();
   return MemberError::None;
+}
+
+}  // namespace
+
+MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data, const Bounds& bounds) {
+  Reader reader(source, bounds);
+  std::size_t next = 0;
+  uint64_t decoded = 0;
+  return readFrom(reader, next, decoded, header, data, bounds);
+}
+
+struct MemberCursor::Open {
+  Open(const Source& source, const Bounds& bounds) : reader(source, bounds) {}
+  Reader reader;
+  std::size_t next = 0;
+  uint64_t decoded = 0;
+  std::optional<std::vector<uint8_t>> lastRead;  // the bytes of the member before `next`
+};
+
+MemberCursor::MemberCursor(Source source) : source_(std::move(source)) {}
+MemberCursor::~MemberCursor() = default;
+
+bool MemberCursor::reaches(std::size_t header, std::size_t& ahead) const {
+  if (!open_) return false;
+  if (open_->next == header + 1 && open_->lastRead) {
+    ahead = 0;
+    return true;
+  }
+  if (open_->next > header) return false;
+  ahead = header - open_->next;
+  return true;
+}
+
+MemberError MemberCursor::read(const Member& member, std::vector<uint8_t>& data, const Bounds& bounds) {
+  // A file is often opened twice in a row (its facts, then its bytes).
+  if (open_ && open_->next == member.header + 1 && open_->lastRead) {
+    data = *open_->lastRead;
+    return MemberError::None;
+  }
+  if (open_ && open_->next > member.header) open_.reset();
+  if (!open_) open_ = std::make_unique<Open>(source_, bounds);
+  MemberError error = readFrom(open_->reader, open_->next, open_->decoded, member.header, data, bounds);
+  // A reading that ended early leaves the reader in the middle of a member.
+  if (error != MemberError::None) open_.reset();
+  if (error == MemberError::None && member.measured && data.size() != member.size) {
+    data.clear();
+    error = MemberError::Damaged;
+  }
+  if (open_) open_->lastRead = error == MemberError::None ? std::make_optional(data) : std::nullopt;
+  return error;
 }
 
 MemberError readMember(const Source& source, const Member& member, std::vector<uint8_t>& data, const Bounds& bounds) {
@@ -431,10 +486,10 @@ std::string_view describe(Cut cut) {
   return "";
 }
 
-std::string describeUnnamed(const Listing& listing) {
-  if (listing.unnamed == 0) return {};
-  return listing.unnamed == 1 ? "1 member left out: its name cannot be read"
-                              : std::to_string(listing.unnamed) + " members left out: their names cannot be read";
+std::string describeUnnamed(std::size_t unnamed) {
+  if (unnamed == 0) return {};
+  return unnamed == 1 ? "1 member left out: its name cannot be read"
+                      : std::to_string(unnamed) + " members left out: their names cannot be read";
 }
 
 Folders buildFolders(const std::vector<Member>& members) {

@@ -160,6 +160,30 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
 // folder and other bytes when opened.
 MemberError readMember(const Source& source, const Member& member, std::vector<uint8_t>& data, const Bounds& bounds);
 
+// Reads members of one source in the order of their headers through one
+// open reader: a member at or after where the last read stopped is reached
+// from there, so that reading every member of an archive in turn costs one
+// pass over it rather than one pass a member (a zip's headers are read in
+// order, and each costs a conversion of its time). A member before it
+// starts a new reader. The bytes are those readMember gives.
+class MemberCursor {
+ public:
+  explicit MemberCursor(Source source);
+  ~MemberCursor();
+  MemberCursor(const MemberCursor&) = delete;
+  MemberCursor& operator=(const MemberCursor&) = delete;
+
+  MemberError read(const Member& member, std::vector<uint8_t>& data, const Bounds& bounds);
+  // True when the member at `header` is reached without starting again;
+  // `ahead` then says how many headers lie between.
+  bool reaches(std::size_t header, std::size_t& ahead) const;
+
+ private:
+  struct Open;
+  Source source_;
+  std::unique_ptr<Open> open_;
+};
+
 // The components of a member path as the listing keeps them; nothing when
 // the member is to be skipped.
 std::optional<std::vector<std::string>> normalizeMemberPath(std::string_view path);
@@ -186,9 +210,9 @@ Folders buildFolders(const std::vector<Member>& members);
 // A short English description of why a listing stopped.
 std::string_view describe(Cut cut);
 
-// What a listing that left members out for their names says of them
+// What is said of the members a listing left out for their names
 // ("2 members left out: their names cannot be read"); empty when it left
 // none out.
-std::string describeUnnamed(const Listing& listing);
+std::string describeUnnamed(std::size_t unnamed);
 
 }  // namespace platform::emulated::archive
