@@ -86,7 +86,9 @@ void enterZipOf500Members(benchmark::State& state) {
   PackFolder& folder = pack();
   std::size_t listed = 0;
   for (auto _ : state) {
-    DosFileSystem fs(folder.config);  // nothing kept from the last round
+    // A file system of its own; the pack's listing is the process's, read
+    // in the first round and kept (SharedArchives).
+    DosFileSystem fs(folder.config);
     if (fs.changeDirectory("PACK.ZIP") != 0) state.SkipWithError("cannot enter");
     DosSearchRecord r;
     for (uint16_t e = fs.findFirst("*.*", kAttrDirectory, r); e == 0; e = fs.findNext(r)) ++listed;
@@ -157,5 +159,43 @@ void probeEveryMemberOf5000InTarBz2(benchmark::State& state) {
   benchmark::DoNotOptimize(titled);
 }
 BENCHMARK(probeEveryMemberOf5000InTarBz2)->Unit(benchmark::kMillisecond);
+
+// What an export of a pack does: every member of a zip of 1,000 small ones
+// opened and read, in order, each on a file system of its own. The listing
+// and the readers are the process's, so each member costs about the same
+// however many come before it. Target: under 100 ms for the 1,000 (about
+// 30 s before the listings were shared).
+void readEveryMemberOf1000ZipOnFreshFileSystems(benchmark::State& state) {
+  static dos_test::HostTree tree;
+  static const bool made = [] {
+    std::vector<dos_test::ArchiveMember> members;
+    for (int i = 0; i < 1000; ++i)
+      members.push_back({"M" + std::to_string(10000 + i) + ".ANS", artLike(300, static_cast<uint32_t>(i))});
+    tree.file("MANY.ZIP", dos_test::makeArchive(dos_test::ArchiveFormat::Zip, members));
+    return true;
+  }();
+  benchmark::DoNotOptimize(made);
+  DosConfig config;
+  config.drives['C'] = tree.root();
+  config.startDirectory = tree.root();
+  std::array<uint8_t, 4096> buffer{};
+  std::size_t total = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      DosFileSystem fs(config);
+      uint16_t h = 0;
+      if (fs.open("MANY.ZIP\\M" + std::to_string(10000 + i) + ".ANS", kOpenRead, h) != 0) {
+        state.SkipWithError("cannot open");
+        break;
+      }
+      uint16_t count = 0;
+      fs.read(h, buffer, count);
+      total += count;
+      fs.close(h);
+    }
+  }
+  benchmark::DoNotOptimize(total);
+}
+BENCHMARK(readEveryMemberOf1000ZipOnFreshFileSystems)->Unit(benchmark::kMillisecond);
 
 }  // namespace

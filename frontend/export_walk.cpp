@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/emulated/dos/archive_reader.h"
+#include "platform/emulated/dos/dos_archive_folders.h"
 #include "platform/exit_codes.h"
 
 namespace frontend {
@@ -125,13 +126,17 @@ class ExportWalk {
 
   void pack(const fs::path& pack, const fs::path& images) {
     namespace archive = platform::emulated::archive;
-    const auto listing = archive::readListing(archive::Source::fromFile(pack));
-    if (!listing) {
+    // The listing the machines that draw the members find kept: the pack
+    // is read once in the export.
+    const auto listed = platform::emulated::dos_fs::SharedArchives::process().listed(pack, archive::Bounds{});
+    if (!listed || !listed->readable) {
       emit_({pack, {}, "cannot read " + pack.string() + ": not an art pack that can be opened"});
       return;
     }
-    const archive::Folders folders = archive::buildFolders(listing->members);
-    packFolder(folders, "", pack, images);
+    // Members whose names cannot be read cannot be drawn either; the user
+    // hears of them where the pack's files come.
+    if (listed->unnamed > 0) emit_({{}, {}, {}, pack.string() + ": " + archive::describeUnnamed(listed->unnamed)});
+    packFolder(listed->folders, "", pack, images);
   }
 
   static bool isWalked(const std::string& argument, bool archives) {

@@ -332,6 +332,74 @@ TEST_F(ArchiveTest, HostPathsThroughArchivesInDosForm) {
   EXPECT_EQ(contents(*fs->dosPathForHost(tree / "ART" / "ACID-50.ZIP" / "MISC" / "long member name.ans")), kLong1);
 }
 
+// Names stored as Unicode read the same in the C locale, where this test
+// runs, as under any other: DOS shows an alias, the host name finds it.
+TEST(ArchiveNames, UnicodeNamesAreReadWhateverTheLocale) {
+  struct Case {
+    const char* name;
+    ArchiveFormat format;
+  };
+  const Case cases[] = {{"zip with the UTF-8 flag", ArchiveFormat::Zip}, {"7z", ArchiveFormat::SevenZip}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostTree tree;
+    {
+      const dos_test::Utf8Writing utf8;
+      tree.file("PACK", makeArchive(c.format, {{"caf\xc3\xa9.ans", "cafe"}, {"plain.ans", "plain"}}));
+    }
+    const std::string pack = (tree / "PACK").string();
+    const auto listing = archive::readListing(archive::Source::fromFile(pack));
+    ASSERT_TRUE(listing.has_value());
+    ASSERT_EQ(listing->members.size(), 2u);
+    EXPECT_EQ(listing->members[0].path, std::vector<std::string>{"caf\xc3\xa9.ans"});
+    EXPECT_EQ(listing->unnamed, 0u);
+
+    // In the DOS layer, as a pack of the name the format has.
+    const std::string packName = c.format == ArchiveFormat::Zip ? "PACK.ZIP" : "PACK.7Z";
+    std::filesystem::rename(tree / "PACK", tree / packName);
+    DosConfig config;
+    config.drives['C'] = tree.root();
+    config.startDirectory = tree.root();
+    DosFileSystem fs(config);
+    const auto dos = fs.dosPathForHost(tree / packName / "caf\xc3\xa9.ans");
+    ASSERT_TRUE(dos.has_value());
+    EXPECT_EQ(*dos, "C:\\" + packName + "\\CAF_~1.ANS");
+    EXPECT_EQ(readWhole(fs, *dos, 100), "cafe");
+    DosSearchRecord r;
+    std::vector<std::string> names;
+    for (uint16_t e = fs.findFirst(packName + "\\*.*", 0, r); e == 0; e = fs.findNext(r))
+      names.push_back(r.name.data());
+    EXPECT_EQ(names, (std::vector<std::string>{"CAF_~1.ANS", "PLAIN.ANS"}));
+  }
+}
+
+// A name flagged as UTF-8 that is not UTF-8 cannot be read: the member is
+// left out and the user is told, naming the pack.
+TEST(ArchiveNames, AMemberWhoseNameCannotBeReadIsTold) {
+  const std::string zip =
+      dos_test::withUtf8NamesFlag(makeArchive(ArchiveFormat::Zip, {{"bad\xff.ans", "bad"}, {"GOOD.ANS", "good"}}));
+  HostTree tree;
+  tree.file("BAD.ZIP", zip);
+  const auto listing = archive::readListing(archive::Source::fromFile(tree / "BAD.ZIP"));
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_EQ(listing->members.size(), 1u);
+  EXPECT_EQ(listing->unnamed, 1u);
+
+  std::vector<std::string> notices;
+  DosConfig config;
+  config.drives['C'] = tree.root();
+  config.startDirectory = tree.root();
+  config.notice = [&](const std::string& line) { notices.push_back(line); };
+  DosFileSystem fs(config);
+  EXPECT_EQ(readWhole(fs, "BAD.ZIP\\GOOD.ANS", 100), "good");
+  // Told once per reading (a pack written within the file system's tick
+  // is read again at each look).
+  ASSERT_FALSE(notices.empty());
+  for (const std::string& line : notices) {
+    EXPECT_EQ(line, (tree / "BAD.ZIP").string() + ": 1 member left out: its name cannot be read");
+  }
+}
+
 TEST_F(ArchiveTest, TurnedOffArchivesArePlainFiles) {
   config.archivesAsDirectories = false;
   DosFileSystem plain(config);

@@ -5,9 +5,12 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dos_test {
@@ -81,6 +84,40 @@ inline std::string makeArchive(ArchiveFormat format, const std::vector<ArchiveMe
   archive_write_close(a);
   archive_write_free(a);
   return out;
+}
+
+// While it lives, names given to makeArchive are read as UTF-8 on this
+// thread, so that libarchive stores a name that is not ASCII as Unicode
+// (zip's UTF-8 flag, 7z's UTF-16), as archivers on a UTF-8 desktop do.
+class Utf8Writing {
+ public:
+  Utf8Writing() : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (utf8_ == static_cast<locale_t>(nullptr)) throw std::runtime_error("no C.UTF-8 locale");
+    previous_ = ::uselocale(utf8_);
+  }
+  ~Utf8Writing() {
+    ::uselocale(previous_);
+    ::freelocale(utf8_);
+  }
+  Utf8Writing(const Utf8Writing&) = delete;
+  Utf8Writing& operator=(const Utf8Writing&) = delete;
+
+ private:
+  locale_t utf8_;
+  locale_t previous_;
+};
+
+// The zip with the UTF-8 names flag (bit 11 of the general purpose flags)
+// set on every header, whatever its names are.
+inline std::string withUtf8NamesFlag(std::string zip) {
+  const std::pair<std::string_view, std::size_t> headers[] = {{std::string_view("PK\x03\x04", 4), 6},
+                                                              {std::string_view("PK\x01\x02", 4), 8}};
+  for (const auto& [signature, flagAt] : headers) {
+    for (std::size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4)) {
+      zip[at + flagAt + 1] = static_cast<char>(zip[at + flagAt + 1] | 0x08);
+    }
+  }
+  return zip;
 }
 
 // An art file body with a SAUCE record of the given title and author.

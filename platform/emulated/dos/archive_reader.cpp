@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,35 @@ namespace platform::emulated::archive {
 namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
+
+// libarchive gives member names in the character set of the locale: in the
+// C locale (the programs never set one) a name that the archive stores as
+// Unicode (zip's UTF-8 flag, 7z's UTF-16, pax) and that is not ASCII
+// cannot be converted, and the member comes with no name at all. While a
+// reader lives, its thread runs in a UTF-8 locale of its own (uselocale,
+// so that other threads and the rest of the program keep theirs); names
+// stored as bytes with no character set stay the bytes they are.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    static const locale_t utf8 = [] {
+      locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+      if (made == static_cast<locale_t>(nullptr)) {
+        made = ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
+      }
+      return made;
+    }();
+    if (utf8 != static_cast<locale_t>(nullptr)) previous_ = ::uselocale(utf8);
+  }
+  ~Utf8Names() {
+    if (previous_ != static_cast<locale_t>(nullptr)) ::uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(nullptr);
+};
 
 // One libarchive reader over a source, closed with it.
 class Reader {
@@ -103,6 +133,7 @@ class Reader {
   }
 
  private:
+  Utf8Names names_;  // first: in place before the archive is made, until it is freed
   struct archive* archive_;
   int fd_ = -1;
   bool open_ = false;
@@ -207,6 +238,7 @@ struct ListedEntry {
   Member m;
   bool hasPath = false;
   bool member = false;
+  bool unnamed = false;  // a file or folder whose name cannot be read
 };
 
 ListedEntry describeEntry(struct archive_entry* entry, std::size_t header, const ListingProgress& progress) {
@@ -231,6 +263,7 @@ ListedEntry describeEntry(struct archive_entry* entry, std::size_t header, const
   }
   e.hasPath = path.has_value();
   e.member = e.hasPath && !directory;
+  e.unnamed = (directory || regular) && name == nullptr;
   return e;
 }
 
@@ -316,6 +349,7 @@ std::optional<Listing> readListing(const Source& source, const Bounds& bounds, R
       break;
     }
     ListedEntry e = describeEntry(entry, header, progress);
+    if (e.unnamed) ++listing.unnamed;
     if (readsEntryBytes(reader, progress, e, bounds)) {
       const DrainEnd end = readEntryBytes(reader, progress, e, bounds);
       addEntry(listing, progress, e);
@@ -346,18 +380,22 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
   return readMember(source, header, data, bounds);
 }
 
-MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data, const Bounds& bounds) {
+namespace {
+
+// Reads the member at `header` from `reader`, whose next header is `next`
+// and which has decompressed `decoded` bytes so far; both move on with the
+// reading.
+MemberError readFrom(Reader& reader, std::size_t& next, uint64_t& decoded, std::size_t header,
+                     std::vector<uint8_t>& data, const Bounds& bounds) {
   data.clear();
-  Reader reader(source, bounds);
   if (!reader.isOpen()) return MemberError::Damaged;
   struct archive_entry* entry = nullptr;
-  uint64_t decoded = 0;
-  for (std::size_t i = 0; i <= header; ++i) {
+  for (; next <= header; ++next) {
     if (bounds.stopped()) return MemberError::Stopped;
     const int result = reader.next(entry);
     if (result == ARCHIVE_EOF) return MemberError::NotFound;
     if (result != ARCHIVE_OK) return MemberError::Damaged;
-    if (i == header || !reader.skipsByDecoding()) continue;
+    if (next == header || !reader.skipsByDecoding()) continue;
     // What lies in front is decoded here, counted and bounded, rather than
     // by libarchive's skip in one call.
     Drain drain;
@@ -398,6 +436,7 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
     if (n == 0) break;
     filled += static_cast<std::size_t>(n);
   }
+  if (reader.skipsByDecoding()) decoded += filled;
   data.resize(filled);
   if (filled > limit) {
     data.clear();
@@ -405,6 +444,56 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
   }
   data.shrink_to_fit();
   return MemberError::None;
+}
+
+}  // namespace
+
+MemberError readMember(const Source& source, std::size_t header, std::vector<uint8_t>& data, const Bounds& bounds) {
+  Reader reader(source, bounds);
+  std::size_t next = 0;
+  uint64_t decoded = 0;
+  return readFrom(reader, next, decoded, header, data, bounds);
+}
+
+struct MemberCursor::Open {
+  Open(const Source& source, const Bounds& bounds) : reader(source, bounds) {}
+  Reader reader;
+  std::size_t next = 0;
+  uint64_t decoded = 0;
+  std::optional<std::vector<uint8_t>> lastRead;  // the bytes of the member before `next`
+};
+
+MemberCursor::MemberCursor(Source source) : source_(std::move(source)) {}
+MemberCursor::~MemberCursor() = default;
+
+bool MemberCursor::reaches(std::size_t header, std::size_t& ahead) const {
+  if (!open_) return false;
+  if (open_->next == header + 1 && open_->lastRead) {
+    ahead = 0;
+    return true;
+  }
+  if (open_->next > header) return false;
+  ahead = header - open_->next;
+  return true;
+}
+
+MemberError MemberCursor::read(const Member& member, std::vector<uint8_t>& data, const Bounds& bounds) {
+  // A file is often opened twice in a row (its facts, then its bytes).
+  if (open_ && open_->next == member.header + 1 && open_->lastRead) {
+    data = *open_->lastRead;
+    return MemberError::None;
+  }
+  if (open_ && open_->next > member.header) open_.reset();
+  if (!open_) open_ = std::make_unique<Open>(source_, bounds);
+  MemberError error = readFrom(open_->reader, open_->next, open_->decoded, member.header, data, bounds);
+  // A reading that ended early leaves the reader in the middle of a member.
+  if (error != MemberError::None) open_.reset();
+  if (error == MemberError::None && member.measured && data.size() != member.size) {
+    data.clear();
+    error = MemberError::Damaged;
+  }
+  if (open_) open_->lastRead = error == MemberError::None ? std::make_optional(data) : std::nullopt;
+  return error;
 }
 
 MemberError readMember(const Source& source, const Member& member, std::vector<uint8_t>& data, const Bounds& bounds) {
@@ -426,6 +515,12 @@ std::string_view describe(Cut cut) {
     case Cut::Stopped: return "stopped";
   }
   return "";
+}
+
+std::string describeUnnamed(std::size_t unnamed) {
+  if (unnamed == 0) return {};
+  return unnamed == 1 ? "1 member left out: its name cannot be read"
+                      : std::to_string(unnamed) + " members left out: their names cannot be read";
 }
 
 Folders buildFolders(const std::vector<Member>& members) {

@@ -15,7 +15,9 @@
 //   separators are taken off, and a member with a ".." component or with an
 //   over-long path is skipped, so that no name can point outside the archive.
 //   Other bytes (control characters, UTF-8) stay; the DOS layer gives such
-//   names ~N aliases of DOS's own characters.
+//   names ~N aliases of DOS's own characters. Names the archive stores as
+//   Unicode come as UTF-8 whatever the locale; a member whose name cannot be
+//   decoded is left out and counted (Listing::unnamed).
 // - A listing stops at `members` members, `nameBytes` bytes of names or
 //   `decodedBytes` bytes decompressed, and keeps what it has, saying why it
 //   stopped (Listing::cut); a header that cannot be read ends it the same
@@ -130,6 +132,9 @@ enum class Cut { None, Members, NameBytes, DecodedBytes, Damaged, Stopped };
 struct Listing {
   std::vector<Member> members;  // in the order the archive gives them
   Cut cut = Cut::None;
+  // Files and folders left out because their names cannot be read (a name
+  // stored as Unicode that does not decode).
+  std::size_t unnamed = 0;
 };
 
 // Why an archive could not be listed at all.
@@ -154,6 +159,30 @@ MemberError readMember(const Source& source, std::size_t header, std::vector<uin
 // directory disagree does), and the file must not show one size in its
 // folder and other bytes when opened.
 MemberError readMember(const Source& source, const Member& member, std::vector<uint8_t>& data, const Bounds& bounds);
+
+// Reads members of one source in the order of their headers through one
+// open reader: a member at or after where the last read stopped is reached
+// from there, so that reading every member of an archive in turn costs one
+// pass over it rather than one pass a member (a zip's headers are read in
+// order, and each costs a conversion of its time). A member before it
+// starts a new reader. The bytes are those readMember gives.
+class MemberCursor {
+ public:
+  explicit MemberCursor(Source source);
+  ~MemberCursor();
+  MemberCursor(const MemberCursor&) = delete;
+  MemberCursor& operator=(const MemberCursor&) = delete;
+
+  MemberError read(const Member& member, std::vector<uint8_t>& data, const Bounds& bounds);
+  // True when the member at `header` is reached without starting again;
+  // `ahead` then says how many headers lie between.
+  bool reaches(std::size_t header, std::size_t& ahead) const;
+
+ private:
+  struct Open;
+  Source source_;
+  std::unique_ptr<Open> open_;
+};
 
 // The components of a member path as the listing keeps them; nothing when
 // the member is to be skipped.
@@ -180,5 +209,10 @@ Folders buildFolders(const std::vector<Member>& members);
 
 // A short English description of why a listing stopped.
 std::string_view describe(Cut cut);
+
+// What is said of the members a listing left out for their names
+// ("2 members left out: their names cannot be read"); empty when it left
+// none out.
+std::string describeUnnamed(std::size_t unnamed);
 
 }  // namespace platform::emulated::archive

@@ -1,0 +1,106 @@
+// --export=DIR/ over packs and folders that push the DOS layer: names
+// stored as Unicode, paths deeper than DOS can spell, packs of many members
+// and folders of many entries. The inputs are made here; the export runs
+// in the process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/export.h"
+#include "platform/emulated/dos/dos_archive_folders.h"
+#include "platform/exit_codes.h"
+#include "tests/dos/archive_writer.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExportRun {
+  int exitCode = -1;
+  std::string messages;             // standard error
+  std::vector<std::string> images;  // relative to the output folder, sorted
+};
+
+// The export of `files` (absolute) into `folder`/out/.
+ExportRun exportInto(const fs::path& folder, const std::vector<std::string>& files, unsigned jobs = 1) {
+  frontend::ExportOptions options;
+  options.target = (folder / "out").string() + "/";
+  options.jobs = jobs;
+  frontend::ExportSettings settings;
+  settings.drives = {{'C', "/"}};
+  settings.currentDirectory = folder;
+  ExportRun run;
+  testing::internal::CaptureStderr();
+  run.exitCode = frontend::runExport("viewer", options, files, settings);
+  run.messages = testing::internal::GetCapturedStderr();
+  if (fs::is_directory(folder / "out")) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) {
+      if (entry.is_regular_file()) run.images.push_back(fs::relative(entry.path(), folder / "out").string());
+    }
+  }
+  std::sort(run.images.begin(), run.images.end());
+  return run;
+}
+
+std::string art(const std::string& text) { return "\x1b[1;33m" + text + "\r\n"; }
+
+TEST(ExportWalkTest, MembersNamedInUnicodeAreExportedUnderTheirNames) {
+  test_support::TempFolder folder;
+  {
+    const dos_test::Utf8Writing utf8;
+    const std::vector<dos_test::ArchiveMember> members = {{"caf\xc3\xa9.ans", art("cafe")},
+                                                          {"plain.ans", art("plain")}};
+    folder.write("pack.zip", dos_test::makeArchive(dos_test::ArchiveFormat::Zip, members));
+    folder.write("pack.7z", dos_test::makeArchive(dos_test::ArchiveFormat::SevenZip, members));
+  }
+  // A name flagged as UTF-8 that is not: the member is told of, not drawn.
+  folder.write("bad.zip", dos_test::withUtf8NamesFlag(dos_test::makeArchive(
+                              dos_test::ArchiveFormat::Zip, {{"bad\xff.ans", art("bad")}, {"good.ans", art("good")}})));
+  const std::string at = folder.path().string() + "/";
+  const ExportRun run = exportInto(folder.path(), {at + "pack.zip", at + "pack.7z", at + "bad.zip"});
+  EXPECT_EQ(run.exitCode, platform::kExitNormal) << run.messages;
+  EXPECT_EQ(run.messages, "viewer: " + at + "bad.zip: 1 member left out: its name cannot be read\n");
+  EXPECT_EQ(run.images,
+            (std::vector<std::string>{"bad.zip/good.ans.png", "pack.7z/caf\xc3\xa9.ans.png", "pack.7z/plain.ans.png",
+                                      "pack.zip/caf\xc3\xa9.ans.png", "pack.zip/plain.ans.png"}));
+}
+
+// Each member is drawn on a machine of its own; the pack is listed once
+// for them all and for the walk, on one thread or several.
+TEST(ExportWalkTest, APackIsListedOncePerExport) {
+  test_support::TempFolder folder;
+  std::vector<dos_test::ArchiveMember> members;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "M" + std::to_string(100 + i) + ".ANS";
+    members.push_back({name, art(name)});
+  }
+  folder.write("many.zip", dos_test::makeArchive(dos_test::ArchiveFormat::Zip, members));
+  folder.write("many.tar.gz", dos_test::makeArchive(dos_test::ArchiveFormat::TarGz, members));
+  // A file changed within the file system's clock tick is read again at
+  // each look, since a change in the same tick would not show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (const unsigned jobs : {1u, 4u}) {
+    for (const std::string pack : {"many.zip", "many.tar.gz"}) {
+      SCOPED_TRACE(pack + " on " + std::to_string(jobs) + " jobs");
+      fs::remove_all(folder.path() / "out");
+      auto& shared = platform::emulated::dos_fs::SharedArchives::process();
+      const std::size_t before = shared.readings();
+      const ExportRun run = exportInto(folder.path(), {(folder.path() / pack).string()}, jobs);
+      EXPECT_EQ(run.exitCode, platform::kExitNormal) << run.messages;
+      // Read by the first export, kept for the second.
+      EXPECT_EQ(shared.readings() - before, jobs == 1 ? 1u : 0u);
+      ASSERT_EQ(run.images.size(), members.size());
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_EQ(run.images[i], pack + "/" + members[i].path + ".png");
+      }
+    }
+  }
+}
+
+}  // namespace
