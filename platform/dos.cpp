@@ -235,7 +235,7 @@ bool DosServices::TextFile::fill() {
   return length_ > 0;
 }
 
-bool DosServices::TextFile::endOfFile() {
+bool DosServices::TextFile::endOfFileRefilling() {
   // While an error is pending every text operation is a no-op.
   if (dos_.pendingIoError != 0) return true;
   if (!open_) {
@@ -246,14 +246,7 @@ bool DosServices::TextFile::endOfFile() {
   return buffer_[position_] == kCtrlZ;
 }
 
-bool DosServices::TextFile::endOfLine() {
-  if (endOfFile()) return true;
-  return buffer_[position_] == kCarriageReturn;
-}
-
-bool DosServices::TextFile::nextIs(uint8_t c) { return !endOfFile() && buffer_[position_] == c; }
-
-uint8_t DosServices::TextFile::readChar() {
+uint8_t DosServices::TextFile::readCharRefilling() {
   if (dos_.pendingIoError != 0) return kCtrlZ;
   if (!open_) {
     dos_.store(dos_error::kFileNotOpen);

@@ -86,14 +86,18 @@ class DosServices {
     bool isOpen() const { return open_; }
     // True when the next character is 1Ah, when there is none (also when the
     // refill fails), or while an I/O error is pending.
-    bool endOfFile();
+    bool endOfFile() { return buffered() ? buffer_[position_] == kEndOfText : endOfFileRefilling(); }
     // True at end of file or when the next character is CR.
-    bool endOfLine();
+    bool endOfLine() { return endOfFile() || buffer_[position_] == kReturn; }
     // True when a next character is there (the end-of-file test is false)
     // and it is `c`; moves past nothing.
-    bool nextIs(uint8_t c);
+    bool nextIs(uint8_t c) { return !endOfFile() && buffer_[position_] == c; }
     // The next character; call only after a test found one.
-    uint8_t readChar();
+    uint8_t readChar() {
+      if (!buffered()) return readCharRefilling();
+      ++charactersRead_;
+      return buffer_[position_++];
+    }
     // Moves past the next CR and an LF right after it.
     void skipLine();
     // How many bytes of the file readChar and skipLine have moved past since
@@ -104,6 +108,15 @@ class DosServices {
     void setEnd(std::size_t bytes) { end_ = bytes; }
 
    private:
+    static constexpr uint8_t kEndOfText = 0x1A;  // Ctrl-Z
+    static constexpr uint8_t kReturn = 0x0D;
+    // A character is waiting in the buffer, no error is pending and the
+    // text's end is not reached: the tests and reads above need no refill.
+    bool buffered() const {
+      return position_ < length_ && dos_.pendingIoError == 0 && open_ && charactersRead_ < end_;
+    }
+    bool endOfFileRefilling();
+    uint8_t readCharRefilling();
     bool fill();  // true when a character is buffered
     DosServices& dos_;
     uint16_t handle_ = 0;
