@@ -3,6 +3,7 @@
 // --jobs threads with outputs named as a serial run would name them, and a
 // progress line on a terminal.
 #include "frontend/export.h"
+#include "frontend/message_text.h"
 #include "frontend/stop_signal.h"
 
 #include <sys/stat.h>
@@ -211,7 +212,7 @@ std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files,
 
 int runExport(std::string_view programName, const ExportOptions& options, const std::vector<std::string>& files,
               ExportSettings settings) {
-  const auto say = [programName](const std::string& message) { std::cerr << programName << ": " << message << '\n'; };
+  const auto say = [programName](const std::string& message) { writeMessage(std::cerr, programName, message); };
   if (!options.target || options.target->empty()) return platform::kExitBadUsage;
   const std::string& target = *options.target;
   if (files.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "frontend/message_text.h"
 #include "frontend/stop_signal.h"
 #include "frontend/picture/png.h"
 #include "platform/emulated/emulated_pc.h"
@@ -45,7 +46,7 @@ int outputsOnStandardOutput(const HeadlessOptions& options) {
 
 HeadlessHost::HeadlessHost(const HeadlessOptions& options, std::function<void(const std::string&)> report)
     : options_(options),
-      report_(report ? std::move(report) : [](const std::string& line) { std::cerr << line << '\n'; }),
+      report_(report ? std::move(report) : [](const std::string& line) { std::cerr << messageText(line) << '\n'; }),
       keys_(options.keys),
       shotsDone_(options.shots.size(), false),
       dumpsDone_(options.dumps.size(), false) {}

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "frontend/message_text.h"
 #include "frontend/stop_signal.h"
 
 namespace frontend {
@@ -111,8 +112,10 @@ std::optional<Target> classify(const fs::path& path, OutputName naming, std::str
   return Target::File;
 }
 
+// The label names the output as the user gave it, with its control bytes
+// escaped here already: the messages of several outputs are joined in lines.
 std::string failureMessage(std::string_view label, std::string_view reason) {
-  return std::string(label) + ": cannot write: " + std::string(reason);
+  return messageText(label) + ": cannot write: " + std::string(reason);
 }
 
 // A new file beside `path`, never an existing one: "-1" on failure, errno set.

@@ -19,6 +19,7 @@
 #include "frontend/export.h"
 #include "frontend/frontend.h"
 #include "frontend/host_channel.h"
+#include "frontend/message_text.h"
 #include "frontend/options.h"
 #include "frontend/stop_signal.h"
 #include "frontend/title.h"
@@ -39,8 +40,9 @@ constexpr std::size_t kTailEndShown = 20;
 using platform::emulated::EmulatedPcConfig;
 using platform::emulated::MachineStop;
 
-// A message for the user, prefixed with the program's name.
-void say(const ProgramInfo& program, std::string_view message) { std::cerr << program.name << ": " << message << '\n'; }
+// A message for the user, prefixed with the program's name, the names in it
+// shown with their control bytes escaped.
+void say(const ProgramInfo& program, std::string_view message) { writeMessage(std::cerr, program.name, message); }
 
 void printHelp(const ProgramInfo& program) {
   std::cout << "Usage: " << program.name << " [options]";
@@ -158,7 +160,7 @@ int withStopRequest(int code) {
 // goes to standard output, which then carries that output's bytes only.
 int printHostNotices(const HostChannel& channel, int code, bool standardOutputTaken = false) {
   std::ostream& out = standardOutputTaken ? std::cerr : std::cout;
-  for (const std::string& line : channel.notices()) out << line << '\n';
+  for (const std::string& line : channel.notices()) out << messageText(line) << '\n';
   out.flush();
   return code;
 }
