@@ -10,7 +10,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -256,13 +255,21 @@ bool readConfig(const ProgramInfo& program, std::span<const std::string_view> ar
   // Only a plain file is opened: a FIFO there would never end.
   std::ifstream in;
   if (fs::is_regular_file(status)) in.open(*configPath, std::ios::binary);
-  std::ostringstream text;
-  if (in.is_open()) text << in.rdbuf();
+  // One byte beyond the bound, to tell a file of the most a config file
+  // holds from a larger one (also one that grows while it is read).
+  std::string text(kMaxConfigBytes + 1, '\0');
+  if (in.is_open()) in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (!in.is_open() || in.bad()) {
     say(program, "config: cannot read " + configPath->string());
     return false;
   }
-  configText = text.str();
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxConfigBytes) {
+    say(program, "config: " + configPath->string() + " is larger than " + std::to_string(kMaxConfigBytes / 1024) +
+                     " KiB, too large for a config file; not read (--no-config runs without it)");
+    return false;
+  }
+  configText = std::move(text);
   return true;
 }
 

@@ -17,18 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using hostile::describe;
+using hostile::onlyPrintable;
 using hostile::runViewer;
 using hostile::ViewerRun;
-
-// What a terminal shows as it is: printable ASCII and line ends. The names
-// here hold nothing else that is printable.
-bool onlyPrintable(const std::string& text) {
-  for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code != '\n' && (code < 0x20 || code >= 0x7F)) return false;
-  }
-  return true;
-}
 
 // Every line a message of the viewer's (or the hint to try --help).
 bool everyLineAMessage(const std::string& text) {

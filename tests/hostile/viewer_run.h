@@ -143,4 +143,14 @@ inline int linesWith(const std::string& text, const std::string& part) {
   return count;
 }
 
+// Whether `text` is what a terminal shows as it is: printable ASCII and
+// line ends (the names the tests use hold nothing else that is printable).
+inline bool onlyPrintable(const std::string& text) {
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code != '\n' && (code < 0x20 || code >= 0x7F)) return false;
+  }
+  return true;
+}
+
 }  // namespace hostile
