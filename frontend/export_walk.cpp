@@ -228,6 +228,36 @@ int runExport(std::string_view programName, const ExportOptions& options, const 
                          : "a folder or an art pack needs --export=FOLDER/ (one image a file)");
     return platform::kExitBadUsage;
   }
+  // No image replaces an input: neither a file named nor one among the
+  // files of a folder walked into its own images' folder. Nothing is
+  // written when one would.
+  RunInputs inputs;
+  for (const std::string& file : files) inputs.add(file);
+  std::vector<std::string> clashes;
+  std::string clash;
+  if (!toFolder) {
+    const fs::path image = exportPathFor(files[0], target);
+    if (!checkOutputIsNoInput("--export=" + image.string(), image, inputs, clash)) clashes.push_back(clash);
+  } else {
+    const std::vector<std::string> names = namesInFolder(files, walked);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const fs::path image = fs::path(target) / names[i];
+      if (!walked[i]) {
+        if (!checkOutputIsNoInput(image.string(), image, inputs, clash)) clashes.push_back(clash);
+        continue;
+      }
+      RunInputs walkedFolder;
+      walkedFolder.add(files[i]);
+      if (!walkedFolder.namedBy(image).empty()) {
+        clashes.push_back(image.string() + ": cannot write: the images of " + files[i] +
+                          " would go among its own files");
+      }
+    }
+  }
+  if (!clashes.empty()) {
+    for (const std::string& message : clashes) say(message);
+    return platform::kExitOutputFailed;
+  }
   if (toFolder) {
     std::error_code made;
     fs::create_directories(target, made);

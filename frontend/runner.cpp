@@ -20,6 +20,7 @@
 #include "frontend/host_channel.h"
 #include "frontend/message_text.h"
 #include "frontend/options.h"
+#include "frontend/output_file.h"
 #include "frontend/stop_signal.h"
 #include "frontend/title.h"
 #include "platform/emulated/emulated_pc.h"
@@ -127,6 +128,29 @@ std::optional<std::string> musicOptionProblem(const fs::path& path) {
     return "not an HSC module (" + *problem + ")";
   }
   return std::nullopt;
+}
+
+// The outputs of the run that would replace one of its inputs (the art
+// files named, the music module), each with its message; refused before
+// anything is written.
+std::vector<std::string> outputsThatAreInputs(const Options& options) {
+  RunInputs inputs;
+  for (const std::string& argument : options.programArguments) inputs.add(argument);
+  if (options.machine.musicModule && !options.machine.musicModule->empty()) inputs.add(*options.machine.musicModule);
+  std::vector<std::string> problems;
+  std::string message;
+  const auto check = [&](const std::string& label, const fs::path& path) {
+    if (!checkOutputIsNoInput(label, path, inputs, message)) problems.push_back(message);
+  };
+  const auto frameLabel = [](const char* option, const FrameFile& file) {
+    return std::string(option) + "=" + std::to_string(file.frame) + ":" + file.file.string();
+  };
+  for (const FrameFile& shot : options.headless.shots) check(frameLabel("--shot", shot), shot.file);
+  for (const FrameFile& dump : options.headless.dumps) check(frameLabel("--dump", dump), dump.file);
+  if (options.headless.frameLog) check("--frame-log=" + options.headless.frameLog->string(), *options.headless.frameLog);
+  if (options.headless.wav) check("--wav=" + options.headless.wav->string(), *options.headless.wav);
+  if (options.window.pacingLog) check("--pacing-log=" + options.window.pacingLog->string(), *options.window.pacingLog);
+  return problems;
 }
 
 // Runs the entry; the exit code from the way it ended. `beforeMessage` runs
@@ -324,6 +348,10 @@ std::function<std::string(std::string_view)> hintWording(const ProgramInfo& prog
 // The run on the emulated PC: the machine, the command tail, the front end.
 int runOnMachine(const ProgramInfo& program, const Options& options, const Options& given,
                  std::map<char, fs::path> drives, const fs::path& startDirectory, const fs::path& cwd) {
+  if (const std::vector<std::string> problems = outputsThatAreInputs(options); !problems.empty()) {
+    for (const std::string& problem : problems) say(program, problem);
+    return platform::kExitOutputFailed;
+  }
   // From here on a stop signal is taken up by the machine's next frame, so
   // the handlers go in before anything slow (the display, the music).
   installStopSignalHandlers();
