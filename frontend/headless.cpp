@@ -88,6 +88,10 @@ void HeadlessHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
   if (frameLog_.isOpen()) frameLog_.write(frameLogLine(index, frame));
   if (wav_.isOpen()) renderAudio(pc);
   writeFrameFiles(pc, frame, index);
+  // An output that fails (a full disk, a reader gone from the pipe) ends
+  // the run at once: what the rest of the script makes would be lost too.
+  // finish() says which output and why.
+  if (writeFailed_ || frameLog_.failed() || wav_.failed()) throw MachineStop{platform::kExitOutputFailed, {}};
 
   // The keys of this frame (and any of earlier frames, should the machine
   // ever pass over a frame without showing it).
