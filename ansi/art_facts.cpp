@@ -51,18 +51,23 @@ ArtFileFacts examineArtBytes(std::span<const uint8_t> file) {
   return facts;
 }
 
-ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name) {
+ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name, std::optional<uint32_t> mostBytes) {
   ArtFileFacts facts;
   if (dos.pendingIoError != 0) return facts;
   platform::DosServices::ByteFile file(dos);
   file.open(name, platform::kOpenRead);
   if (dos.pendingIoError == 0) {
     const int32_t size = file.fileSize();
+    facts.fileBytes = static_cast<uint32_t>(std::max<int32_t>(size, 0));
     LineEndCounter counter;
     // The last bytes read, for the record at the end and its comments.
     std::vector<uint8_t> tail;
     std::vector<uint8_t> chunk(kExamineChunk);
-    for (int32_t left = size; left > 0 && dos.pendingIoError == 0;) {
+    int32_t counted = size;
+    if (mostBytes && size > 0 && static_cast<uint32_t>(size) > *mostBytes) {
+      counted = static_cast<int32_t>(*mostBytes);
+    }
+    for (int32_t left = counted; left > 0 && dos.pendingIoError == 0;) {
       const auto want = static_cast<std::size_t>(std::min<int32_t>(left, kExamineChunk));
       const std::size_t got = file.read(std::span<uint8_t>(chunk.data(), want));
       if (got == 0) break;
@@ -73,6 +78,13 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name) {
       if (tail.size() > kSauceTailBytes) tail.erase(tail.begin(), tail.end() - kSauceTailBytes);
     }
     counter.addTo(facts);
+    if (counted < size && dos.pendingIoError == 0) {
+      // The end of a file read only in part: the record and its comments.
+      const auto tailBytes = static_cast<int32_t>(std::min<std::size_t>(kSauceTailBytes, static_cast<std::size_t>(size)));
+      file.seek(static_cast<uint32_t>(size - tailBytes));
+      tail.resize(static_cast<std::size_t>(tailBytes));
+      tail.resize(file.read(tail));
+    }
     if (dos.pendingIoError == 0 && size > static_cast<int32_t>(kSauceRecordBytes) && tail.size() >= kSauceRecordBytes) {
       const std::span<const uint8_t> last(tail);
       facts.sauce = parseSauceRecord(last.last(kSauceRecordBytes));
@@ -89,7 +101,7 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
                          const BeforeDrawing& beforeDrawing) {
   DrawnArt drawn;
   TextCanvas& canvas = reader.canvas();
-  drawn.facts = examineArtFile(reader.dos(), name);
+  drawn.facts = examineArtFile(reader.dos(), name, reader.mostBytes);
   drawn.display = resolveDisplay(settings, drawn.facts.sauce);
   showDeclaredDisplay(pc, drawn.display);
   drawn.width = canvasWidthFor(declaredWidth(drawn.facts.sauce), settings);

@@ -36,6 +36,7 @@ struct ArtFileFacts {
   std::optional<uint32_t> artBytes;
   uint32_t crLineFeeds = 0;    // CR LF pairs before the first Ctrl-Z
   uint32_t bareLineFeeds = 0;  // LFs without a CR before them
+  uint32_t fileBytes = 0;      // the whole file's size (examineArtFile)
   // Saved on Unix: more bare LFs than CR LFs.
   bool lineFeedsOnly() const { return bareLineFeeds > crLineFeeds; }
 };
@@ -61,8 +62,11 @@ class LineEndCounter {
 // The facts of a whole file in memory.
 ArtFileFacts examineArtBytes(std::span<const uint8_t> file);
 // The facts of the named file through DOS; none of them when it cannot be
-// read or an I/O error is pending. `pendingIoError` stays as it was.
-ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name);
+// read or an I/O error is pending. `pendingIoError` stays as it was. With
+// `mostBytes`, the line ends are counted in that much of the file's start,
+// and the record is looked for at its end all the same.
+ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name,
+                            std::optional<uint32_t> mostBytes = std::nullopt);
 
 struct DrawnArt {
   ArtFileFacts facts;
@@ -73,7 +77,8 @@ struct DrawnArt {
   uint16_t rowsShown = 0;        // the canvas's `highestRow`
 };
 
-// Draws the named file through `reader` into its canvas by `settings`, with
+// Draws the named file through `reader` into its canvas by `settings` (and
+// no more of it than the reader's `mostBytes`), with
 // the adapter set up for its declared display (undo that with
 // restorePlainDisplay after the view). `beforeDrawing`, when given, is told
 // what the file declares once the adapter and the canvas are set up and

@@ -1,6 +1,8 @@
 #include "ansi/art_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "ansi/row_counter.h"
 
@@ -19,7 +21,9 @@ ArtFileReader::ArtFileReader(platform::DosServices& dos, TextCanvas& canvas, Ans
 void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
   platform::DosServices::TextFile file(dos_);
   file.open(name);
-  if (artBytes) file.setEnd(*artBytes);
+  if (artBytes || mostBytes) {
+    file.setEnd(std::min(artBytes.value_or(UINT32_MAX), mostBytes.value_or(UINT32_MAX)));
+  }
   interpreter_.resetParser();
   platform::ColourAttribute& attribute = canvas_.attribute();
   attribute.setForeground(7);

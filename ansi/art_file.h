@@ -73,6 +73,9 @@ class ArtFileReader {
   // The file's art ends after this many bytes, as at a Ctrl-Z (the SAUCE
   // record behind it is no art); none: at the first Ctrl-Z or the file's end.
   std::optional<uint32_t> artBytes;
+  // The most of the file read, drawn and counted; none: all of it. A first
+  // screen drawn from a huge file needs no more than its start.
+  std::optional<uint32_t> mostBytes;
   // After renderArtFile: the rows the whole file reaches, `highestRow` when
   // it was not cut or counting was not asked for.
   uint32_t rowsInFile = 0;

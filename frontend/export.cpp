@@ -35,6 +35,10 @@ using platform::emulated::EmulatedPc;
 using platform::emulated::EmulatedPcConfig;
 
 constexpr int kScanLines = 16;
+// The most of a file a first screen is drawn from: the bound of an art
+// pack's member, 16 MiB, far above any art file's first 25 rows, so that a
+// thumbnail of a file of gigabytes reads no more than that.
+constexpr uint32_t kFirstScreenBytes = static_cast<uint32_t>(platform::emulated::archive::kMemberSizeLimit);
 
 // Whole words of pixels into the image, the leftmost pixel's nibble first.
 void putBigEndian64(uint8_t* at, uint64_t value) {
@@ -324,6 +328,7 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   const std::span<uint8_t> memory = pc.textMemory();
   std::fill(memory.begin(), memory.end(), uint8_t{0});
   ansi::DrawnArt drawn;
+  if (settings.firstScreen) reader.mostBytes = kFirstScreenBytes;
   try {
     drawn = ansi::drawDeclaredArt(pc, reader, dosName, settings.art);
   } catch (const platform::ProgramExit&) {
@@ -351,6 +356,11 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
       drawn.rowsBeyondCount = false;
     }
     *hints = hintTexts(ansi::artFileHints(file.string(), settings.art, drawn));
+    if (reader.mostBytes && drawn.facts.fileBytes > *reader.mostBytes) {
+      hints->push_back(file.string() + ": " + std::to_string(drawn.facts.fileBytes) +
+                       " bytes; the first screen is drawn from its first " +
+                       std::to_string(*reader.mostBytes >> 20) + " MiB");
+    }
   }
 
   // The whole canvas from its first row, under the registers the drawing

@@ -3,6 +3,7 @@
 // --jobs threads with outputs named as a serial run would name them, and a
 // progress line on a terminal.
 #include "frontend/export.h"
+#include "frontend/message_text.h"
 #include "frontend/stop_signal.h"
 
 #include <sys/stat.h>
@@ -49,22 +50,29 @@ std::string walkedName(const std::string& argument) {
   return name.empty() ? "root" : name;
 }
 
-// The names the arguments take in the output folder: <name>.png for a
-// file, <name> for a folder or pack walked through; a name an earlier
-// argument took gets -2, -3 and on (before the ".png").
+// The name that `name` takes in an output folder where `taken` are taken
+// already: <name>.png for a file's image, <name> for the folder of a
+// folder's or pack's images; a name taken gets -2, -3 and on (before the
+// ".png"). Claimed in the walk's order, the names are the same whatever
+// the number of jobs.
+std::string claimName(std::set<std::string>& taken, const std::string& name, bool folder) {
+  const std::string suffix = folder ? "" : ".png";
+  std::string image = name + suffix;
+  for (int number = 2; taken.contains(image); ++number) {
+    image = name + "-" + std::to_string(number) + suffix;
+  }
+  taken.insert(image);
+  return image;
+}
+
+// The names the arguments take in the output folder (claimName).
 std::vector<std::string> namesInFolder(const std::vector<std::string>& arguments, const std::vector<bool>& walked) {
   std::vector<std::string> names;
   std::set<std::string> taken;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const bool folder = i < walked.size() && walked[i];
     const std::string name = folder ? walkedName(arguments[i]) : fs::path(arguments[i]).filename().string();
-    const std::string suffix = folder ? "" : ".png";
-    std::string image = name + suffix;
-    for (int number = 2; taken.contains(image); ++number) {
-      image = name + "-" + std::to_string(number) + suffix;
-    }
-    taken.insert(image);
-    names.push_back(image);
+    names.push_back(claimName(taken, name, folder));
   }
   return names;
 }
@@ -104,23 +112,25 @@ class ExportWalk {
       return;
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A file's image and a folder's images may want one name (X.ANS beside
+    // a folder X.ANS.png): each takes its own.
+    std::set<std::string> taken;
     for (const auto& [name, entry] : entries) {
       std::error_code ignored;
       if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-        if (!isOutputFolder(entry.path())) this->folder(entry.path(), images / name);
+        if (!isOutputFolder(entry.path())) this->folder(entry.path(), images / claimName(taken, name, true));
       } else if (entry.is_regular_file(ignored)) {
-        file(entry.path(), images, name);
+        file(entry.path(), images, name, taken);
       }
     }
   }
 
-  // A file found in a walk or named by the user: a pack is walked, any
-  // other file drawn.
-  void file(const fs::path& file, const fs::path& images, const std::string& name) {
+  // A file found in a walk: a pack is walked, any other file drawn.
+  void file(const fs::path& file, const fs::path& images, const std::string& name, std::set<std::string>& taken) {
     if (archives_ && platform::emulated::archive::hasArchiveName(name)) {
-      pack(file, images / name);
+      pack(file, images / claimName(taken, name, true));
     } else {
-      emit_({file, images / (name + ".png"), {}});
+      emit_({file, images / claimName(taken, name, false), {}});
     }
   }
 
@@ -153,11 +163,13 @@ class ExportWalk {
     if (found == folders.end()) return;
     std::vector<platform::emulated::archive::Child> children = found->second;
     std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::set<std::string> taken;
     for (const auto& child : children) {
+      const fs::path image = images / claimName(taken, child.name, child.directory);
       if (child.directory) {
-        packFolder(folders, key.empty() ? child.name : key + "/" + child.name, file / child.name, images / child.name);
+        packFolder(folders, key.empty() ? child.name : key + "/" + child.name, file / child.name, image);
       } else {
-        emit_({file / child.name, images / (child.name + ".png"), {}});
+        emit_({file / child.name, image, {}});
       }
     }
   }
@@ -216,7 +228,7 @@ std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files,
 
 int runExport(std::string_view programName, const ExportOptions& options, const std::vector<std::string>& files,
               ExportSettings settings) {
-  const auto say = [programName](const std::string& message) { std::cerr << programName << ": " << message << '\n'; };
+  const auto say = [programName](const std::string& message) { writeMessage(std::cerr, programName, message); };
   if (!options.target || options.target->empty()) return platform::kExitBadUsage;
   const std::string& target = *options.target;
   if (files.empty()) {
@@ -231,6 +243,36 @@ int runExport(std::string_view programName, const ExportOptions& options, const 
     say(files.size() > 1 ? "several files need --export=FOLDER/ (one image each)"
                          : "a folder or an art pack needs --export=FOLDER/ (one image a file)");
     return platform::kExitBadUsage;
+  }
+  // No image replaces an input: neither a file named nor one among the
+  // files of a folder walked into its own images' folder. Nothing is
+  // written when one would.
+  RunInputs inputs;
+  for (const std::string& file : files) inputs.add(file);
+  std::vector<std::string> clashes;
+  std::string clash;
+  if (!toFolder) {
+    const fs::path image = exportPathFor(files[0], target);
+    if (!checkOutputIsNoInput("--export=" + image.string(), image, inputs, clash)) clashes.push_back(clash);
+  } else {
+    const std::vector<std::string> names = namesInFolder(files, walked);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const fs::path image = fs::path(target) / names[i];
+      if (!walked[i]) {
+        if (!checkOutputIsNoInput(image.string(), image, inputs, clash)) clashes.push_back(clash);
+        continue;
+      }
+      RunInputs walkedFolder;
+      walkedFolder.add(files[i]);
+      if (!walkedFolder.namedBy(image).empty()) {
+        clashes.push_back(image.string() + ": cannot write: the images of " + files[i] +
+                          " would go among its own files");
+      }
+    }
+  }
+  if (!clashes.empty()) {
+    for (const std::string& message : clashes) say(message);
+    return platform::kExitOutputFailed;
   }
   if (toFolder) {
     std::error_code made;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frontend/headless.h"
+#include "frontend/message_text.h"
 #include "frontend/sdl.h"
 #include "frontend/terminal.h"
 #include "platform/exit_codes.h"
@@ -114,7 +115,7 @@ std::variant<ChosenFrontEnd, FrontEnd::Failure> chooseFrontEnd(const Options& op
   switch (options.frontend) {
     case FrontendKind::Terminal: return ChosenFrontEnd{std::make_unique<TerminalFrontEnd>(run), options.frontend};
     case FrontendKind::Headless: {
-      auto report = [name](const std::string& line) { std::cerr << name << ": " << line << '\n'; };
+      auto report = [name](const std::string& line) { writeMessage(std::cerr, name, line); };
       return ChosenFrontEnd{std::make_unique<HeadlessFrontEnd>(options.headless, run, report), options.frontend};
     }
     case FrontendKind::Automatic:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "frontend/message_text.h"
 #include "frontend/stop_signal.h"
 #include "frontend/picture/png.h"
 #include "platform/emulated/emulated_pc.h"
@@ -45,7 +46,7 @@ int outputsOnStandardOutput(const HeadlessOptions& options) {
 
 HeadlessHost::HeadlessHost(const HeadlessOptions& options, std::function<void(const std::string&)> report)
     : options_(options),
-      report_(report ? std::move(report) : [](const std::string& line) { std::cerr << line << '\n'; }),
+      report_(report ? std::move(report) : [](const std::string& line) { std::cerr << messageText(line) << '\n'; }),
       keys_(options.keys),
       shotsDone_(options.shots.size(), false),
       dumpsDone_(options.dumps.size(), false) {}
@@ -87,6 +88,10 @@ void HeadlessHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
   if (frameLog_.isOpen()) frameLog_.write(frameLogLine(index, frame));
   if (wav_.isOpen()) renderAudio(pc);
   writeFrameFiles(pc, frame, index);
+  // An output that fails (a full disk, a reader gone from the pipe) ends
+  // the run at once: what the rest of the script makes would be lost too.
+  // finish() says which output and why.
+  if (writeFailed_ || frameLog_.failed() || wav_.failed()) throw MachineStop{platform::kExitOutputFailed, {}};
 
   // The keys of this frame (and any of earlier frames, should the machine
   // ever pass over a frame without showing it).

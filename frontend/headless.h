@@ -7,7 +7,8 @@
 // with MachineStop (exit code 3) when it reaches the frame limit or waits
 // for a key that the script does not hold, so no run can hang. Every
 // output is an OutputFile ("-" for standard output); one that cannot be
-// written is reported, one line each, and the run then exits with 4.
+// written ends the run at that frame (MachineStop), is reported, one line
+// each, and the run exits with 4.
 #pragma once
 
 #include <csignal>

@@ -53,6 +53,21 @@ void wrap(std::string& out, std::string_view text, std::size_t start, std::size_
   out += '\n';
 }
 
+// The first kConfigLineQuoted characters of `text` (a character of UTF-8
+// whole), and "..." when there are more: a line of a megabyte is not
+// echoed whole.
+std::string quotedShort(std::string_view text) {
+  std::size_t end = 0;
+  for (std::size_t characters = 0; end < text.size() && characters < kConfigLineQuoted; ++characters) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return end < text.size() ? std::string(text.substr(0, end)) + "..." : std::string(text);
+}
+
+// A UTF-8 byte-order mark, which some editors write at the start of a file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 namespace {
@@ -128,6 +143,7 @@ std::optional<std::filesystem::path> configFilePath(const char* xdgConfigHome, c
 
 std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned programs) {
   Options options;
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::size_t lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;
@@ -147,18 +163,20 @@ std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned p
     const std::size_t equals = line.find('=');
     const std::string_view name = trim(line.substr(0, equals));
     if (name.empty() || name.starts_with("-") || name.find_first_of(" \t") != std::string_view::npos) {
-      return failure("expected \"name = value\" or \"name\", not \"" + std::string(line) + "\"");
+      return failure("expected \"name = value\" or \"name\", not \"" + quotedShort(line) + "\"");
     }
-    if (findOption("--" + std::string(name)) == nullptr) return failure("unknown option " + std::string(name));
+    if (findOption("--" + std::string(name)) == nullptr) return failure("unknown option " + quotedShort(name));
     std::string argument = "--" + std::string(name);
     if (std::find(std::begin(kCommandLineOnly), std::end(kCommandLineOnly), argument) != std::end(kCommandLineOnly)) {
-      return failure(std::string(name) + " belongs on the command line");
+      return failure(quotedShort(name) + " belongs on the command line");
     }
     if (equals != std::string_view::npos) argument += "=" + std::string(trim(line.substr(equals + 1)));
     if (auto error = applyOption(options, argument, programs, true)) {
       std::string what = error->message;
-      // The option as the file names it, not as the command line would.
-      if (what.starts_with("bad option ")) what = "bad value: " + what.substr(11);
+      // The option as the file names it, not as the command line would,
+      // and cut short.
+      const std::string badOption = "bad option " + argument;
+      if (what.starts_with(badOption)) what = "bad value: " + quotedShort(argument) + what.substr(badOption.size());
       return failure(what);
     }
   }

@@ -108,10 +108,22 @@ std::variant<Options, OptionError> parseOptions(std::span<const std::string_view
 std::variant<Options, OptionError> parseOptions(Options options, std::span<const std::string_view> arguments,
                                                 unsigned programs);
 
-// The config file: lines "name = value" or "name" (a flag), any long option
+// The most a config file may hold: 64 KiB. A config file holds a few dozen
+// lasting preferences, a few KiB at the most (every option of both programs
+// with a long value, drives mapped to long paths); 64 KiB is a thousand
+// lines of 64 characters. A larger file is no config file (a log, a disk
+// image put there by mistake, a sparse file of gigabytes), and the bound
+// keeps reading it small and quick whatever is there.
+inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
+// How much of a line that cannot be taken a message quotes, in characters.
+inline constexpr std::size_t kConfigLineQuoted = 40;
+
+// The config file: lines "name = value" or "name" (a flag), a UTF-8
+// byte-order mark at its start passed over, any long option
 // without its dashes, "#" comments and blank lines passed over. An option of
 // the other program only is passed over too, so one file serves both. An
-// error reads "config:LINE: what is wrong".
+// error reads "config:LINE: what is wrong", quoting the line's first
+// kConfigLineQuoted characters (and "..." when there are more).
 std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned programs);
 // Options from the config file's text (when there is one), then the command
 // line over them.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "frontend/message_text.h"
 #include "frontend/stop_signal.h"
 
 namespace frontend {
@@ -111,8 +112,10 @@ std::optional<Target> classify(const fs::path& path, OutputName naming, std::str
   return Target::File;
 }
 
+// The label names the output as the user gave it, with its control bytes
+// escaped here already: the messages of several outputs are joined in lines.
 std::string failureMessage(std::string_view label, std::string_view reason) {
-  return std::string(label) + ": cannot write: " + std::string(reason);
+  return messageText(label) + ": cannot write: " + std::string(reason);
 }
 
 // A new file beside `path`, never an existing one: "-1" on failure, errno set.
@@ -129,7 +132,48 @@ int createTemporary(const fs::path& path, fs::path& temporary) {
   return -1;
 }
 
+// `path` with its folders resolved (links, "." and ".."), the last
+// component as it stands.
+fs::path resolvedName(const fs::path& path) {
+  std::error_code ignored;
+  const fs::path absolute = fs::absolute(path, ignored).lexically_normal();
+  if (!absolute.has_filename()) return fs::weakly_canonical(absolute, ignored);
+  return fs::weakly_canonical(absolute.parent_path(), ignored) / absolute.filename();
+}
+
 }  // namespace
+
+void RunInputs::add(const fs::path& path) {
+  Input input{path.string(), resolvedName(path)};
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    input.exists = true;
+    input.device = status.st_dev;
+    input.inode = status.st_ino;
+  }
+  inputs_.push_back(std::move(input));
+}
+
+std::string RunInputs::namedBy(const fs::path& output) const {
+  struct stat status {};
+  const bool exists = ::lstat(output.c_str(), &status) == 0;
+  const fs::path resolved = resolvedName(output);
+  for (const Input& input : inputs_) {
+    if (input.resolved == resolved) return input.given;
+    if (exists && input.exists && input.device == status.st_dev && input.inode == status.st_ino) return input.given;
+  }
+  return {};
+}
+
+bool checkOutputIsNoInput(const std::string& label, const fs::path& path, const RunInputs& inputs,
+                          std::string& message) {
+  // Standard output and /dev/null replace no file.
+  if (path == "-") return true;
+  const std::string input = inputs.namedBy(path);
+  if (input.empty()) return true;
+  message = failureMessage(label, "it is an input of this run (" + input + ")");
+  return false;
+}
 
 OutputFile::~OutputFile() { release(); }
 

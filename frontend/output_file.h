@@ -106,4 +106,34 @@ bool checkOutputPath(const std::string& label, const std::filesystem::path& path
 // standard output.
 bool namesStandardOutput(const std::filesystem::path& path);
 
+// The files a run reads (the art files, folders and packs named, the music
+// module): no output may be one of them, since the output's file replaces
+// what is under its name. An output names an input when it is the same
+// file (device and inode, a hard link too) or the same name once the
+// folders are resolved (".", "..", links to folders); a link at the
+// output's name is replaced and never followed, so what it points to does
+// not count.
+class RunInputs {
+ public:
+  // `path` as the user gave it, relative to the current directory.
+  void add(const std::filesystem::path& path);
+  // The input `output` names, as it was given; empty when none.
+  std::string namedBy(const std::filesystem::path& output) const;
+
+ private:
+  struct Input {
+    std::string given;
+    std::filesystem::path resolved;
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+  std::vector<Input> inputs_;
+};
+
+// False, with the message ("LABEL: cannot write: it is an input of this
+// run (NAME)"), when `path` names one of `inputs`.
+bool checkOutputIsNoInput(const std::string& label, const std::filesystem::path& path, const RunInputs& inputs,
+                          std::string& message);
+
 }  // namespace frontend

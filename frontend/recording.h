@@ -61,6 +61,7 @@ class WavWriter {
   // Writes the header and closes; false when a write failed.
   bool close();
   bool isOpen() const { return file_.isOpen(); }
+  bool failed() const { return file_.failed(); }
   // What went wrong, naming the output.
   const std::string& message() const { return file_.message(); }
 

@@ -10,7 +10,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,7 +18,9 @@
 #include "frontend/export.h"
 #include "frontend/frontend.h"
 #include "frontend/host_channel.h"
+#include "frontend/message_text.h"
 #include "frontend/options.h"
+#include "frontend/output_file.h"
 #include "frontend/stop_signal.h"
 #include "frontend/title.h"
 #include "platform/emulated/emulated_pc.h"
@@ -39,8 +40,9 @@ constexpr std::size_t kTailEndShown = 20;
 using platform::emulated::EmulatedPcConfig;
 using platform::emulated::MachineStop;
 
-// A message for the user, prefixed with the program's name.
-void say(const ProgramInfo& program, std::string_view message) { std::cerr << program.name << ": " << message << '\n'; }
+// A message for the user, prefixed with the program's name, the names in it
+// shown with their control bytes escaped.
+void say(const ProgramInfo& program, std::string_view message) { writeMessage(std::cerr, program.name, message); }
 
 void printHelp(const ProgramInfo& program) {
   std::cout << "Usage: " << program.name << " [options]";
@@ -128,6 +130,29 @@ std::optional<std::string> musicOptionProblem(const fs::path& path) {
   return std::nullopt;
 }
 
+// The outputs of the run that would replace one of its inputs (the art
+// files named, the music module), each with its message; refused before
+// anything is written.
+std::vector<std::string> outputsThatAreInputs(const Options& options) {
+  RunInputs inputs;
+  for (const std::string& argument : options.programArguments) inputs.add(argument);
+  if (options.machine.musicModule && !options.machine.musicModule->empty()) inputs.add(*options.machine.musicModule);
+  std::vector<std::string> problems;
+  std::string message;
+  const auto check = [&](const std::string& label, const fs::path& path) {
+    if (!checkOutputIsNoInput(label, path, inputs, message)) problems.push_back(message);
+  };
+  const auto frameLabel = [](const char* option, const FrameFile& file) {
+    return std::string(option) + "=" + std::to_string(file.frame) + ":" + file.file.string();
+  };
+  for (const FrameFile& shot : options.headless.shots) check(frameLabel("--shot", shot), shot.file);
+  for (const FrameFile& dump : options.headless.dumps) check(frameLabel("--dump", dump), dump.file);
+  if (options.headless.frameLog) check("--frame-log=" + options.headless.frameLog->string(), *options.headless.frameLog);
+  if (options.headless.wav) check("--wav=" + options.headless.wav->string(), *options.headless.wav);
+  if (options.window.pacingLog) check("--pacing-log=" + options.window.pacingLog->string(), *options.window.pacingLog);
+  return problems;
+}
+
 // Runs the entry; the exit code from the way it ended. `beforeMessage` runs
 // before a message is written (the terminal front end gives the screen back).
 int runEntry(const ProgramInfo& program, const Options& options, EmulatedPc& pc, HostChannel& channel,
@@ -158,7 +183,7 @@ int withStopRequest(int code) {
 // goes to standard output, which then carries that output's bytes only.
 int printHostNotices(const HostChannel& channel, int code, bool standardOutputTaken = false) {
   std::ostream& out = standardOutputTaken ? std::cerr : std::cout;
-  for (const std::string& line : channel.notices()) out << line << '\n';
+  for (const std::string& line : channel.notices()) out << messageText(line) << '\n';
   out.flush();
   return code;
 }
@@ -254,13 +279,21 @@ bool readConfig(const ProgramInfo& program, std::span<const std::string_view> ar
   // Only a plain file is opened: a FIFO there would never end.
   std::ifstream in;
   if (fs::is_regular_file(status)) in.open(*configPath, std::ios::binary);
-  std::ostringstream text;
-  if (in.is_open()) text << in.rdbuf();
+  // One byte beyond the bound, to tell a file of the most a config file
+  // holds from a larger one (also one that grows while it is read).
+  std::string text(kMaxConfigBytes + 1, '\0');
+  if (in.is_open()) in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (!in.is_open() || in.bad()) {
     say(program, "config: cannot read " + configPath->string());
     return false;
   }
-  configText = text.str();
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxConfigBytes) {
+    say(program, "config: " + configPath->string() + " is larger than " + std::to_string(kMaxConfigBytes / 1024) +
+                     " KiB, too large for a config file; not read (--no-config runs without it)");
+    return false;
+  }
+  configText = std::move(text);
   return true;
 }
 
@@ -315,6 +348,10 @@ std::function<std::string(std::string_view)> hintWording(const ProgramInfo& prog
 // The run on the emulated PC: the machine, the command tail, the front end.
 int runOnMachine(const ProgramInfo& program, const Options& options, const Options& given,
                  std::map<char, fs::path> drives, const fs::path& startDirectory, const fs::path& cwd) {
+  if (const std::vector<std::string> problems = outputsThatAreInputs(options); !problems.empty()) {
+    for (const std::string& problem : problems) say(program, problem);
+    return platform::kExitOutputFailed;
+  }
   // From here on a stop signal is taken up by the machine's next frame, so
   // the handlers go in before anything slow (the display, the music).
   installStopSignalHandlers();

@@ -246,7 +246,7 @@ std::string playableModule() {
   return module;
 }
 
-TEST(HostileFolders, BrokenMusicModulesLeaveTheProgramSilent) {
+TEST(HostileFolders, BrokenMusicModulesLeaveTheProgramSilentAndSayWhy) {
   std::mt19937 random(8);
   std::string noise(5000, '\0');
   for (char& c : noise) c = static_cast<char>(random());
@@ -255,11 +255,13 @@ TEST(HostileFolders, BrokenMusicModulesLeaveTheProgramSilent) {
     const char* name;
     std::string module;
     bool sound;
+    const char* why;  // what the word on standard error says, after the name
   };
-  const Case cases[] = {{"a playable module (the control)", playableModule(), true},
-                        {"empty", "", false},
-                        {"truncated", truncated, false},
-                        {"random bytes", noise, false}};
+  const Case cases[] = {{"a playable module (the control)", playableModule(), true, ""},
+                        {"empty", "", false, "the module is 0 bytes, too short"},
+                        {"ten bytes", "0123456789", false, "the module is 10 bytes, too short"},
+                        {"truncated", truncated, false, "the module is 2000 bytes, too short"},
+                        {"random bytes", noise, false, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dos_test::HostTree tree;
@@ -274,6 +276,14 @@ TEST(HostileFolders, BrokenMusicModulesLeaveTheProgramSilent) {
     ASSERT_GT(bytes.size(), 44u);
     const bool silent = std::all_of(bytes.begin() + 44, bytes.end(), [](char b) { return b == 0; });
     EXPECT_EQ(!silent, c.sound);
+    // Once, whatever the program does with the module.
+    const std::string word = "viewer: zelmuk.hsc: not an HSC module (" + std::string(c.why);
+    const std::size_t said = run.output.find(word);
+    EXPECT_EQ(said != std::string::npos, !c.sound) << run.output;
+    if (said != std::string::npos) {
+      EXPECT_EQ(run.output.find("not an HSC module", said + word.size()), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("); the music is off\n", said), std::string::npos) << run.output;
+    }
   }
 }
 

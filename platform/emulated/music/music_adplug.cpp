@@ -69,10 +69,21 @@ class AdplugMusicKit final : public SampledMusicKit {
   bool load(std::string_view fileName) override {
     std::optional<std::vector<uint8_t>> bytes;
     if (reader_) bytes = reader_(fileName, kDosReadRoom);
+    const bool fromDos = bytes.has_value();
     if (!bytes && !fallback_.dosName.empty() && equalsIgnoringCase(fileName, fallback_.dosName)) {
       bytes = readHostFile(fallback_.hostPath, kMaxHscModuleBytes);
     }
-    if (!bytes || hscModuleProblem(*bytes)) return false;
+    if (!bytes) return false;
+    if (const auto problem = hscModuleProblem(*bytes)) {
+      // A file of that name that is no module (a copy cut short, another
+      // file under the name) keeps the music off, and the user hears why
+      // once. The host's own copy is checked, and named, where it is given.
+      if (fromDos && notice_ && !noticed_) {
+        notice_(std::string(fileName) + ": not an HSC module (" + *problem + "); the music is off");
+        noticed_ = true;
+      }
+      return false;
+    }
 
     auto block = std::make_unique<std::vector<uint8_t>>(std::move(*bytes));
     const auto lock = lockKit();
