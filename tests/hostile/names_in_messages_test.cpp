@@ -37,7 +37,8 @@ TEST(NamesInMessagesTest, ControlBytesInANameReachStandardErrorEscaped) {
   const fs::path art = root.path() / "art";
   fs::create_directory(art);
   std::ofstream(art / "ART.ANS") << "\x1b[1;33mART\r\n";
-  // Files whose lines end in LF alone, so that the export names them in a hint.
+  // Files whose lines end in LF alone, so that the export (with the LF rule
+  // of DOS) names them in a hint.
   const std::string unixLines = "one\ntwo\nthree\n";
   const std::string forgedFolder = "d\nviewer: forged";
   fs::create_directory(art / forgedFolder);
@@ -68,9 +69,9 @@ TEST(NamesInMessagesTest, ControlBytesInANameReachStandardErrorEscaped) {
        "cannot read \\x1b]0;pwned\\x07.ANS"},
       {"--export to a name with BEL", {"--export=" + out + "/gone\x07/o.png", "ART.ANS"},
        "gone\\x07/o.png: cannot write"},
-      {"a folder with a newline, walked", {"--export=" + out + "-walk/", forgedFolder},
+      {"a folder with a newline, walked", {"--line-ends=dos", "--export=" + out + "-walk/", forgedFolder},
        "d\\nviewer: forged/X.ANS: its lines end in LF"},
-      {"a pack's member with C1 and OSC 0", {"--export=" + out + "-pack/", "PACK.ZIP"},
+      {"a pack's member with C1 and OSC 0", {"--line-ends=dos", "--export=" + out + "-pack/", "PACK.ZIP"},
        "\\u009b2J\\x1b]0;t\\x07.ANS"},
   };
   for (const Case& c : cases) {
