@@ -21,6 +21,7 @@
 #include "fuzz/fuzz_pc.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -144,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   browser::StartValues start{"C:\\", "*.*", 'E'};
   browser::Catalogue catalogue(dos, start);
   catalogue.scanCatalogue();
-  browser::Browser browser(pc, console, dos, catalogue, start);
+  platform::QuietHost host;
+  browser::Browser browser(pc, host, console, dos, catalogue, start);
   pc.watched = &browser;
   pc.catalogue = &catalogue;
 
