@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -248,6 +249,18 @@ std::optional<std::string> dosNameFor(EmulatedPc& pc, const fs::path& file, cons
 
 // Writes every frame the machine scans out as FOLDER/<stem>.NNNNN.png; a
 // frame that cannot be written ends the run.
+// A digest of a picture's size and pixels (a 64-bit multiply-and-rotate hash
+// of each pixel; two different pictures give the same digest with odds of
+// about one in 2^64).
+uint64_t pictureDigest(const platform::emulated::FrameImage& image) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(uint32_t(image.width)) << 32 | uint32_t(image.height));
+  for (const uint32_t pixel : image.pixels) {
+    h = (h ^ pixel) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
 class FrameWriter final : public platform::emulated::Host {
  public:
   FrameWriter(const fs::path& folder, const std::string& stem) : folder_(folder), stem_(stem) {}
@@ -260,15 +273,16 @@ class FrameWriter final : public platform::emulated::Host {
     platform::emulated::composeFrame(frame, pc.textMemory(), image_);
     // A frame that shows nothing new is not written again: its number is
     // missing from the names, and the file of the same picture before it
-    // stands for it. The pictures compared are the last few written, so the
-    // phases of the blinking cursor and of blinking cells (four pictures at
-    // most of one drawing) count as nothing new, and a long stretch of a
-    // file that draws nothing makes no files.
-    for (const platform::emulated::FrameImage& seen : recent_) {
-      if (seen.width == image_.width && seen.height == image_.height && seen.pixels == image_.pixels) return;
-    }
-    platform::emulated::FrameImage& slot = recent_[next_++ % recent_.size()];
-    std::swap(slot, image_);
+    // stands for it. The pictures compared are the last kRemembered
+    // written, by a 64-bit digest of their size and pixels, so the phases of
+    // the blinking cursor and of blinking cells, and an animation that
+    // loops through a few pictures, make a file each once; a long stretch of
+    // a file that draws nothing makes none.
+    const uint64_t digest = pictureDigest(image_);
+    if (std::find(written_.begin(), written_.end(), digest) != written_.end()) return;
+    if (written_.size() == kRemembered) written_.pop_front();
+    written_.push_back(digest);
+    const platform::emulated::FrameImage& slot = image_;
     std::string message;
     if (!platform::emulated::encodePng(slot, png_)) {
       message = path.string() + ": cannot write: the image could not be encoded";
@@ -283,8 +297,8 @@ class FrameWriter final : public platform::emulated::Host {
   std::string stem_;
   uint64_t frames_ = 0;
   platform::emulated::FrameImage image_;
-  std::array<platform::emulated::FrameImage, 4> recent_;  // the pictures of the last files written
-  std::size_t next_ = 0;                                  // the slot the next one takes
+  static constexpr std::size_t kRemembered = 256;
+  std::deque<uint64_t> written_;  // the digests of the last pictures written, oldest first
   std::vector<uint8_t> png_;
 };
 
