@@ -254,13 +254,14 @@ constexpr GroupTitle kGroupTitles[] = {
     {OptionGroup::DrivesAndFiles, "Drives and files"},
     {OptionGroup::Rendering, "Rendering"},
     {OptionGroup::Sound, "Sound"},
-    {OptionGroup::Headless, "Headless outputs (with --frontend=headless)"},
+    {OptionGroup::Headless, "Headless outputs (--frontend=headless, which an output or --keys chooses)"},
     {OptionGroup::Other, "Other"},
 };
 
 constexpr OptionEntry kOptionEntries[] = {
     {"--frontend", "sdl|terminal|headless", OptionGroup::FrontEnd, kAllOptions,
-     "how the PC is shown: a window, the terminal, or no device", "sdl with a display, else terminal", applyFrontend},
+     "how the PC is shown: a window, the terminal, or no device",
+     "headless with a headless output or --keys, else sdl with a display, else terminal", applyFrontend},
     {"--scale", "N", OptionGroup::FrontEnd, kAllOptions,
      "sdl: window size as a multiple of 738x560 (720x540 without the border), 1 to 16", "1", applyScale},
     {"--fullscreen", "", OptionGroup::FrontEnd, kAllOptions, "sdl: start in full screen (Alt+Enter or F11 toggles)",
@@ -368,8 +369,10 @@ constexpr OptionEntry kOptionEntries[] = {
      "# comments; the command line wins; the outputs and actions of one run, export frames "
      "keys shot dump frame-log wav max-frames pacing-log help version, belong on the command line)",
      "read it when it is there", applyNothing},
-    {"--help", "", OptionGroup::Other, kAllOptions, "show this help and exit", "", applyHelp},
-    {"--version", "", OptionGroup::Other, kAllOptions, "show the program's version and exit", "", applyVersion},
+    {"--help", "", OptionGroup::Other, kAllOptions, "show this help and exit", "", applyHelp, ValueCheck::ByTable,
+     "-h"},
+    {"--version", "", OptionGroup::Other, kAllOptions, "show the program's version and exit", "", applyVersion,
+     ValueCheck::ByTable, "-V"},
 };
 
 }  // namespace
@@ -381,6 +384,13 @@ std::span<const OptionEntry> optionEntries() { return kOptionEntries; }
 const OptionEntry* findOption(std::string_view name) {
   for (const OptionEntry& entry : kOptionEntries) {
     if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+const OptionEntry* findShortOption(std::string_view name) {
+  for (const OptionEntry& entry : kOptionEntries) {
+    if (!entry.shortName.empty() && entry.shortName == name) return &entry;
   }
   return nullptr;
 }

@@ -95,12 +95,21 @@ std::variant<Options, OptionError> parseOptions(Options options, std::span<const
                                                 unsigned programs) {
   bool optionsEnded = false;
   for (const std::string_view argument : arguments) {
-    if (optionsEnded || !argument.starts_with("--")) {
+    if (optionsEnded || !argument.starts_with("-")) {
       options.programArguments.emplace_back(argument);
       continue;
     }
     if (argument == "--") {
       optionsEnded = true;
+      continue;
+    }
+    // One dash: "-h" and "-V" as the usual short forms; anything else
+    // ("-v", "-x") would have reached the program as a mask that matches
+    // nothing. A name that starts with a dash goes after "--".
+    if (!argument.starts_with("--")) {
+      const OptionEntry* const entry = option_table::findShortOption(argument);
+      if (entry == nullptr) return OptionError{"unknown option " + std::string(argument)};
+      if (auto error = applyOption(options, entry->name, programs, false)) return *error;
       continue;
     }
     if (auto error = applyOption(options, argument, programs, false)) return *error;
@@ -190,6 +199,7 @@ std::string optionsHelp(unsigned programs) {
       }
       std::string label = "  " + std::string(entry.name);
       if (!entry.value.empty()) label += "=" + std::string(entry.value);
+      if (!entry.shortName.empty()) label += ", " + std::string(entry.shortName);
       out += label;
       std::size_t column = label.size();
       if (column + 1 > kTextColumn) {

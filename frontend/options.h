@@ -2,8 +2,10 @@
 //
 // They come before the program's own arguments and are consumed by the
 // platform; the program sees only what is left, as its DOS command tail.
-// Every argument that starts with "--" is a platform option until a bare
-// "--", after which everything belongs to the program.
+// Every argument that starts with "-" is a platform option until a bare
+// "--", after which everything belongs to the program: "--name[=value]",
+// or one of the few one-letter forms ("-h", "-V"); any other "-x" is an
+// unknown option, not a name for the program.
 #pragma once
 
 #include <cstdint>
