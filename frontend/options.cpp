@@ -135,8 +135,9 @@ std::optional<std::filesystem::path> configFilePath(const char* xdgConfigHome, c
   return std::nullopt;
 }
 
-std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned programs) {
-  Options options;
+ConfigOptions parseConfig(std::string_view text, unsigned programs) {
+  ConfigOptions config;
+  Options& options = config.options;
   std::size_t lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;
@@ -148,39 +149,58 @@ std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned p
       if (first == std::string_view::npos) return std::string_view{};
       return part.substr(first, part.find_last_not_of(" \t\r") - first + 1);
     };
+    // A "#" after a blank starts a comment at the end of a line; one inside
+    // a value ("D:/art#2") is part of it.
+    for (std::size_t hash = line.find('#'); hash != std::string_view::npos; hash = line.find('#', hash + 1)) {
+      if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
+        line = line.substr(0, hash);
+        break;
+      }
+    }
     line = trim(line);
-    if (line.empty() || line.front() == '#') continue;
-    const auto failure = [lineNumber](const std::string& what) {
-      return OptionError{"config:" + std::to_string(lineNumber) + ": " + what};
+    if (line.empty()) continue;
+    // A line may be written as the command line has it: "--rows=400".
+    if (line.starts_with("--")) line.remove_prefix(2);
+    // A line that cannot be taken is passed over with a word, so that one
+    // slip does not stop every later run, the thumbnailer's too.
+    const auto failure = [&config, lineNumber](const std::string& what) {
+      config.ignored.push_back(ConfigNotice{lineNumber, what});
     };
     const std::size_t equals = line.find('=');
     const std::string_view name = trim(line.substr(0, equals));
     if (name.empty() || name.starts_with("-") || name.find_first_of(" \t") != std::string_view::npos) {
-      return failure("expected \"name = value\" or \"name\", not \"" + std::string(line) + "\"");
+      failure("expected \"name = value\" or \"name\", not \"" + std::string(line) + "\"");
+      continue;
     }
-    if (findOption("--" + std::string(name)) == nullptr) return failure("unknown option " + std::string(name));
+    if (findOption("--" + std::string(name)) == nullptr) {
+      failure("unknown option '" + std::string(name) + "'");
+      continue;
+    }
     std::string argument = "--" + std::string(name);
     if (std::find(std::begin(kCommandLineOnly), std::end(kCommandLineOnly), argument) != std::end(kCommandLineOnly)) {
-      return failure(std::string(name) + " belongs on the command line");
+      failure(std::string(name) + " belongs on the command line");
+      continue;
     }
     if (equals != std::string_view::npos) argument += "=" + std::string(trim(line.substr(equals + 1)));
+    // A handler takes nothing from a value it refuses: the lines before stand.
     if (auto error = applyOption(options, argument, programs, true)) {
       std::string what = error->message;
       // The option as the file names it, not as the command line would.
       if (what.starts_with("bad option ")) what = "bad value: " + what.substr(11);
-      return failure(what);
+      failure(what);
     }
   }
-  return options;
+  return config;
 }
 
 std::variant<Options, OptionError> parseOptionsWithConfig(std::span<const std::string_view> arguments,
                                                           unsigned programs,
-                                                          const std::optional<std::string>& configText) {
+                                                          const std::optional<std::string>& configText,
+                                                          std::vector<ConfigNotice>* ignored) {
   if (!configText) return parseOptions(arguments, programs);
-  auto fromConfig = parseConfig(*configText, programs);
-  if (const auto* error = std::get_if<OptionError>(&fromConfig)) return *error;
-  return parseOptions(std::move(std::get<Options>(fromConfig)), arguments, programs);
+  ConfigOptions fromConfig = parseConfig(*configText, programs);
+  if (ignored != nullptr) *ignored = std::move(fromConfig.ignored);
+  return parseOptions(std::move(fromConfig.options), arguments, programs);
 }
 
 std::string optionsHelp(unsigned programs) {

@@ -376,10 +376,13 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
   std::optional<fs::path> configPath;
   std::optional<std::string> configText;
   if (!readConfig(program, arguments, configPath, configText)) return kBadOptionExitCode;
-  auto parsed = parseOptionsWithConfig(arguments, program.options, configText);
+  std::vector<ConfigNotice> configIgnored;
+  auto parsed = parseOptionsWithConfig(arguments, program.options, configText, &configIgnored);
+  for (const ConfigNotice& ignored : configIgnored) {
+    say(program, configPath->string() + ":" + std::to_string(ignored.line) + ": " + ignored.what + "; line ignored");
+  }
   if (const auto* error = std::get_if<OptionError>(&parsed)) {
-    const bool fromConfig = configPath && error->message.starts_with("config:");
-    say(program, fromConfig ? error->message + " (" + configPath->string() + ")" : error->message);
+    say(program, error->message);
     std::cerr << "Try '" << program.name << " --help'.\n";
     return kBadOptionExitCode;
   }
