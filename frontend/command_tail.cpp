@@ -20,14 +20,23 @@ bool hostEntryExists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
+bool isRegularFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
 // The DOS form of a host path; a directory gets a final backslash, so that
 // the program takes it as a directory to browse rather than a name to match.
+// A path given with a final "/" means a folder whether or not there is one:
+// one that is missing is then the folder the program says it cannot enter,
+// not a mask in the folder above it.
 std::optional<std::string> dosFormOf(const fs::path& hostPath, const DosPathForHost& dosPathForHost) {
   fs::path path = hostPath.lexically_normal();
   // "/a/b/" keeps an empty last part; the DOS form is asked for "/a/b".
-  if (path.has_relative_path() && path.filename().empty()) path = path.parent_path();
+  const bool meansFolder = path.has_relative_path() && path.filename().empty();
+  if (meansFolder) path = path.parent_path();
   std::optional<std::string> dos = dosPathForHost(path);
-  if (dos && isDirectory(path) && !dos->ends_with('\\')) dos->push_back('\\');
+  if (dos && (meansFolder || isDirectory(path)) && !dos->ends_with('\\')) dos->push_back('\\');
   return dos;
 }
 
@@ -45,7 +54,11 @@ std::variant<CommandTail, CommandTailError> buildCommandTail(std::span<const std
     // A name in the current directory that DOS could not spell as it is.
     const bool longLocalName = !hostPath && !platform::emulated::dos_names::shortNameOf(argument) &&
                                hostEntryExists(currentDirectory / argument);
-    if (hostPath || longLocalName) {
+    // A pack in the current directory named alone is browsed as a folder
+    // is; its name as it stands would be a mask beside it.
+    const bool localPack = !hostPath && !longLocalName && isRegularFile(currentDirectory / argument) &&
+                           dosFormOf(currentDirectory / argument, dosPathForHost).value_or("").ends_with('\\');
+    if (hostPath || longLocalName || localPack) {
       const fs::path absolute = fs::path(argument).is_absolute() ? fs::path(argument) : currentDirectory / argument;
       const std::optional<std::string> dos = dosFormOf(absolute, dosPathForHost);
       if (!dos) {

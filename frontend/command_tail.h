@@ -2,10 +2,13 @@
 //
 // An argument that holds a "/" is a host path: it is made absolute against
 // the process's current directory and turned into its DOS form (drive letter
-// and 8.3 names, wildcards in the last part kept). A name without a "/"
-// passes as it stands (FILE.ANS, *.ANS), unless it names an existing host
-// entry in the current directory that has no 8.3 name of its own ("Some Long
-// Name.ans"): that one gets its DOS alias. The arguments are joined by single
+// and 8.3 names, wildcards in the last part kept). A folder, a path that ends
+// in "/" (there or not) and an art pack that DOS opens as a directory end in
+// a backslash in that form, so that the program browses inside them rather
+// than taking their name as a mask. A name without a "/" passes as it stands
+// (FILE.ANS, *.ANS), unless it names an existing host entry in the current
+// directory that has no 8.3 name of its own ("Some Long Name.ans"), or an art
+// pack there: that one gets its DOS form. The arguments are joined by single
 // blanks; DOS holds at most 126 characters of tail.
 #pragma once
 
@@ -23,7 +26,8 @@ namespace frontend {
 
 inline constexpr std::size_t kMaxCommandTail = 126;
 
-// The DOS form of an absolute host path, or nothing when it lies on no drive.
+// The DOS form of an absolute host path, or nothing when it lies on no drive;
+// it ends in a backslash when DOS takes a file for a directory (an art pack).
 using DosPathForHost = std::function<std::optional<std::string>(const std::filesystem::path&)>;
 
 struct CommandTailError {

@@ -329,8 +329,13 @@ bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const st
   return true;
 }
 
-bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image, std::string& error,
-                 std::vector<std::string>* hints) {
+namespace {
+
+// Draws `file` on a machine of its own with the settings `art`, as
+// drawArtFile does; `cut`, when given, tells whether the file had rows
+// beyond the canvas.
+bool drawArtFileWith(const fs::path& file, const ExportSettings& settings, const ansi::Settings& art, ArtImage& image,
+                     std::string& error, std::vector<std::string>* hints, bool* cut = nullptr) {
   if (!checkReadable(file, settings, error)) return false;
   EmulatedPc pc(machineFor(settings));
   const std::optional<std::string> name = dosNameFor(pc, file, settings, error);
@@ -344,7 +349,7 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   ansi::DrawnArt drawn;
   if (settings.firstScreen) reader.mostBytes = kFirstScreenBytes;
   try {
-    drawn = ansi::drawDeclaredArt(pc, reader, dosName, settings.art);
+    drawn = ansi::drawDeclaredArt(pc, reader, dosName, art);
   } catch (const platform::ProgramExit&) {
     // Nothing the reader does ends the program; drawn is drawn.
   }
@@ -362,6 +367,7 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
                                                               : platform::dosErrorText(code));
     return false;
   }
+  if (cut != nullptr) *cut = drawn.rowsInFile > drawn.rowsShown || drawn.rowsBeyondCount;
   if (hints != nullptr) {
     // The first screen shows its 25 rows whatever the canvas holds: no row
     // is cut from it, however long the file.
@@ -369,7 +375,7 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
       drawn.rowsInFile = drawn.rowsShown;
       drawn.rowsBeyondCount = false;
     }
-    *hints = hintTexts(ansi::artFileHints(file.string(), settings.art, drawn));
+    *hints = hintTexts(ansi::artFileHints(file.string(), art, drawn));
     if (reader.mostBytes && drawn.facts.fileBytes > *reader.mostBytes) {
       hints->push_back(file.string() + ": " + std::to_string(drawn.facts.fileBytes) +
                        " bytes; the first screen is drawn from its first " +
@@ -386,11 +392,33 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   // register shows it.
   frame.rowOffset = static_cast<uint8_t>(canvas.rowPitch() / 2);
   if (settings.cellWidth == 8 || settings.cellWidth == 9) frame.nineDotCharacters = settings.cellWidth == 9;
+  // The first screen is the VGA's: 25 rows of the first 80 columns, however
+  // wide the canvas.
   const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
+  const int columns = settings.firstScreen ? ansi::kCanvasColumns : canvas.columns();
   // Every row from the canvas's own store: the text memory, or the extended
   // memory rather than the ring the scroller shows.
-  drawCanvasImage(canvas.store(), rows, frame, image, canvas.columns());
+  drawCanvasImage(canvas.store(), rows, frame, image, columns);
   return true;
+}
+
+}  // namespace
+
+bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image, std::string& error,
+                 std::vector<std::string>* hints) {
+  if (!settings.wholeFile || settings.firstScreen) {
+    return drawArtFileWith(file, settings, settings.art, image, error, hints);
+  }
+  // Every row of the file: first on the canvas that text memory holds (819
+  // rows of 80 columns), which nearly every file fits; a file it cuts is
+  // drawn again on the tallest canvas, in extended memory.
+  ansi::Settings art = settings.art;
+  art.rowLimit = ansi::kMaxCanvasRows;
+  bool cut = false;
+  if (!drawArtFileWith(file, settings, art, image, error, hints, &cut)) return false;
+  if (!cut) return true;
+  art.rowLimit = ansi::kAllRows;
+  return drawArtFileWith(file, settings, art, image, error, hints);
 }
 
 bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings, std::string& error,

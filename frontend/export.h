@@ -2,8 +2,10 @@
 // into the canvas exactly as the viewer draws it (the same canvas,
 // interpreter and reader on a fresh emulated PC, the file named to DOS the
 // way the viewer's command line names it, the adapter set up for what the
-// file declares by the same settings), and the drawn rows (1 to the highest
-// row reached, at least 25) become one palette image of 16 colours under the
+// file declares by the same settings, but for the canvas's height: an image
+// is no view, and it holds every row of the file unless --rows says
+// otherwise), and the drawn rows (1 to the highest row reached, at least
+// 25) become one palette image of 16 colours under the
 // registers the machine then holds: 720 pixels wide with the VGA's ninth dot
 // column, or 640 with 8-dot cells (declared, or --font-width=8; 9 or 8
 // pixels a column of wide art, every column), 16 lines a row, in the
@@ -117,7 +119,10 @@ struct ExportSettings {
   int cellWidth = 0;         // 9 or 8 dots a cell whatever the file declares; 0: as it declares
   ansi::Settings art{};      // the rows, width, line ends and SAUCE flags, as the viewer takes them
   int compressionLevel = 1;  // zlib's; fast, for thumbnails of whole collections
-  bool firstScreen = false;  // rows 1-25 only, not every row the art reaches
+  bool firstScreen = false;  // rows 1-25 of columns 1-80 only: the first screen the VGA shows
+  // Every row of the file, as tall as the tallest canvas, whatever
+  // `art.rowLimit` says (the view's height); false: `art.rowLimit` rows.
+  bool wholeFile = true;
   int longSide = 0;          // above 0: the image scaled to an RGB one this long (--size)
   // How the image's name is taken: as the user gave it ("-" is standard
   // output), or made inside an output folder.

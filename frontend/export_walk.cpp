@@ -285,6 +285,10 @@ int runExport(std::string_view programName, const ExportOptions& options, const 
   }
   settings.cellWidth = static_cast<int>(options.fontWidth.value_or(0));
   settings.firstScreen = options.firstScreen;
+  if (options.rowLimit) {
+    settings.wholeFile = false;
+    settings.art.rowLimit = *options.rowLimit;
+  }
   settings.longSide = static_cast<int>(options.size.value_or(0));
   settings.framesFolder = options.framesFolder;
   // The frames of each file go under the name its image has (in a folder).

@@ -110,6 +110,11 @@ class ExportFrontEnd final : public FrontEnd {
 
 }  // namespace
 
+bool asksForHeadless(const HeadlessOptions& options) {
+  return !options.keyScript.empty() || !options.shots.empty() || !options.dumps.empty() || options.frameLog ||
+         options.wav || options.maxFrames != kDefaultMaxFrames;
+}
+
 std::variant<ChosenFrontEnd, FrontEnd::Failure> chooseFrontEnd(const Options& options, const MachineRun& run) {
   const std::string name = run.programName;
   switch (options.frontend) {

@@ -67,6 +67,10 @@ struct ChosenFrontEnd {
   FrontendKind kind = FrontendKind::Automatic;
 };
 std::variant<ChosenFrontEnd, FrontEnd::Failure> chooseFrontEnd(const Options& options, const MachineRun& run);
+// True when `options` hold a key script or an output that only the headless
+// runner acts on (--keys, --shot, --dump, --frame-log, --wav, --max-frames):
+// with no front end named on the command line, they choose that runner.
+bool asksForHeadless(const HeadlessOptions& options);
 
 // The --export front end over the program's arguments (runExport).
 std::unique_ptr<FrontEnd> exportFrontEnd(std::string_view programName, const ExportOptions& options,

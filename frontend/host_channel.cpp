@@ -35,9 +35,11 @@ std::string words(const BareLineFeeds& file) {
 
 std::string words(const FileUnreadable& file) { return file.file + ": " + platform::dosErrorText(file.dosError); }
 
+// The list shown is the start directory's through the argument's mask; a
+// folder named alone has the mask of every file, which needs no naming.
 std::string words(const ArgumentDirectoryUnreadable& argument) {
   return argument.directory + ": " + platform::dosErrorText(argument.dosError) + "; browsing " +
-         argument.startDirectory + " with mask " + argument.mask;
+         argument.startDirectory + (argument.mask == "*.*" ? " instead" : " with mask " + argument.mask);
 }
 
 std::string words(const ArgumentNotFound& argument) {

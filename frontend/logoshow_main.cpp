@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
       [](platform::Pc& pc, platform::Host&, const ansi::Settings&) { logoshow::runLogoshow(pc); },
       false,
       {},
-      frontend::kLogoshowOptions};
+      frontend::kLogoshowOptions,
+      {},
+      0,
+      "logoshow takes no arguments"};
   return frontend::runProgram(program, argc, argv);
 }

@@ -176,6 +176,7 @@ std::optional<std::string> applyRows(Options& options, std::string_view, std::st
            " rows";
   }
   options.art.rowLimit = *rows;
+  options.exporting.rowLimit = *rows;
   return std::nullopt;
 }
 
@@ -265,13 +266,14 @@ constexpr GroupTitle kGroupTitles[] = {
     {OptionGroup::DrivesAndFiles, "Drives and files"},
     {OptionGroup::Rendering, "Rendering"},
     {OptionGroup::Sound, "Sound"},
-    {OptionGroup::Headless, "Headless outputs (with --frontend=headless)"},
+    {OptionGroup::Headless, "Headless outputs (--frontend=headless, which an output or --keys chooses)"},
     {OptionGroup::Other, "Other"},
 };
 
 constexpr OptionEntry kOptionEntries[] = {
     {"--frontend", "sdl|terminal|headless", OptionGroup::FrontEnd, kAllOptions,
-     "how the PC is shown: a window, the terminal, or no device", "sdl with a display, else terminal", applyFrontend},
+     "how the PC is shown: a window, the terminal, or no device",
+     "headless with a headless output or --keys, else sdl with a display, else terminal", applyFrontend},
     {"--scale", "N", OptionGroup::FrontEnd, kAllOptions,
      "sdl: window size as a multiple of 738x560 (720x540 without the border), 1 to 16", "1", applyScale},
     {"--fullscreen", "", OptionGroup::FrontEnd, kAllOptions, "sdl: start in full screen (Alt+Enter or F11 toggles)",
@@ -308,8 +310,9 @@ constexpr OptionEntry kOptionEntries[] = {
      "--export: scale the picture smoothly to an RGB image whose longer side is N pixels "
      "(thumbnails)",
      "the exact picture, one pixel a dot", applySize, ValueCheck::ByHandler},
-    {"--first-screen", "", OptionGroup::Rendering, kViewerOptions, "--export: draw the first screen only, rows 1-25",
-     "every row the art reaches", applyFirstScreen},
+    {"--first-screen", "", OptionGroup::Rendering, kViewerOptions,
+     "--export: draw the first screen only, as the VGA shows it: rows 1-25 of columns 1-80",
+     "every row and column the art reaches", applyFirstScreen},
     {"--baud", "N|off|auto", OptionGroup::Rendering, kViewerOptions,
      "draw files at a modem's speed: N bits a second, 300 to 115200, 10 bits a character; off "
      "draws every file at once; auto plays the files whose SAUCE record says ANSiMation at 14400 "
@@ -329,7 +332,8 @@ constexpr OptionEntry kOptionEntries[] = {
     {"--rows", "N|all", OptionGroup::Rendering, kViewerOptions,
      "the canvas's height: files taller than N rows are cut, with a word on standard error; "
      "25 to 65535, all for 65535; up to 819 rows live in the text memory's 65,535 cells, a "
-     "taller canvas in extended memory, streamed through text memory as it scrolls",
+     "taller canvas in extended memory, streamed through text memory as it scrolls. "
+     "--export draws every row unless --rows is given",
      "255", applyRows},
     {"--line-ends", "dos|auto", OptionGroup::Rendering, kViewerOptions,
      "dos: LF moves down and keeps its column, CR returns; auto: in a file whose lines end in "
@@ -380,12 +384,15 @@ constexpr OptionEntry kOptionEntries[] = {
      "200000", applyMaxFrames},
     {"--no-config", "", OptionGroup::Other, kAllOptions,
      "read no config file ($XDG_CONFIG_HOME/textmode-art/config, else "
-     "~/.config/textmode-art/config: lines \"name = value\" or \"name\" for a long option, "
-     "# comments; the command line wins; the outputs and actions of one run, export frames "
-     "keys shot dump frame-log wav max-frames pacing-log help version, belong on the command line)",
+     "~/.config/textmode-art/config: lines \"name = value\", \"name\" or \"--name=value\" for a "
+     "long option, # comments; a bad line is passed over with a word; the command line wins; the "
+     "outputs and actions of one run, export frames keys shot dump frame-log wav max-frames "
+     "pacing-log help version, belong on the command line)",
      "read it when it is there", applyNothing},
-    {"--help", "", OptionGroup::Other, kAllOptions, "show this help and exit", "", applyHelp},
-    {"--version", "", OptionGroup::Other, kAllOptions, "show the program's version and exit", "", applyVersion},
+    {"--help", "", OptionGroup::Other, kAllOptions, "show this help and exit", "", applyHelp, ValueCheck::ByTable,
+     "-h"},
+    {"--version", "", OptionGroup::Other, kAllOptions, "show the program's version and exit", "", applyVersion,
+     ValueCheck::ByTable, "-V"},
 };
 
 }  // namespace
@@ -397,6 +404,13 @@ std::span<const OptionEntry> optionEntries() { return kOptionEntries; }
 const OptionEntry* findOption(std::string_view name) {
   for (const OptionEntry& entry : kOptionEntries) {
     if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+const OptionEntry* findShortOption(std::string_view name) {
+  for (const OptionEntry& entry : kOptionEntries) {
+    if (!entry.shortName.empty() && entry.shortName == name) return &entry;
   }
   return nullptr;
 }

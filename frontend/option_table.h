@@ -40,10 +40,13 @@ struct OptionEntry {
   std::string_view byDefault;  // what happens without it; empty for --help and --version
   Apply apply;
   ValueCheck check = ValueCheck::ByTable;
+  std::string_view shortName = {};  // "-h": the same option in one letter; empty for most
 };
 
 std::span<const GroupTitle> groupTitles();
 std::span<const OptionEntry> optionEntries();
 const OptionEntry* findOption(std::string_view name);
+// The option whose one-letter name is `name` ("-h"), or nothing.
+const OptionEntry* findShortOption(std::string_view name);
 
 }  // namespace frontend::option_table

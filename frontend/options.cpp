@@ -110,12 +110,21 @@ std::variant<Options, OptionError> parseOptions(Options options, std::span<const
                                                 unsigned programs) {
   bool optionsEnded = false;
   for (const std::string_view argument : arguments) {
-    if (optionsEnded || !argument.starts_with("--")) {
+    if (optionsEnded || !argument.starts_with("-")) {
       options.programArguments.emplace_back(argument);
       continue;
     }
     if (argument == "--") {
       optionsEnded = true;
+      continue;
+    }
+    // One dash: "-h" and "-V" as the usual short forms; anything else
+    // ("-v", "-x") would have reached the program as a mask that matches
+    // nothing. A name that starts with a dash goes after "--".
+    if (!argument.starts_with("--")) {
+      const OptionEntry* const entry = option_table::findShortOption(argument);
+      if (entry == nullptr) return OptionError{"unknown option " + std::string(argument)};
+      if (auto error = applyOption(options, entry->name, programs, false)) return *error;
       continue;
     }
     if (auto error = applyOption(options, argument, programs, false)) return *error;
@@ -141,8 +150,9 @@ std::optional<std::filesystem::path> configFilePath(const char* xdgConfigHome, c
   return std::nullopt;
 }
 
-std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned programs) {
-  Options options;
+ConfigOptions parseConfig(std::string_view text, unsigned programs) {
+  ConfigOptions config;
+  Options& options = config.options;
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::size_t lineNumber = 0;
   while (!text.empty()) {
@@ -155,41 +165,60 @@ std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned p
       if (first == std::string_view::npos) return std::string_view{};
       return part.substr(first, part.find_last_not_of(" \t\r") - first + 1);
     };
+    // A "#" after a blank starts a comment at the end of a line; one inside
+    // a value ("D:/art#2") is part of it.
+    for (std::size_t hash = line.find('#'); hash != std::string_view::npos; hash = line.find('#', hash + 1)) {
+      if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
+        line = line.substr(0, hash);
+        break;
+      }
+    }
     line = trim(line);
-    if (line.empty() || line.front() == '#') continue;
-    const auto failure = [lineNumber](const std::string& what) {
-      return OptionError{"config:" + std::to_string(lineNumber) + ": " + what};
+    if (line.empty()) continue;
+    // A line may be written as the command line has it: "--rows=400".
+    if (line.starts_with("--")) line.remove_prefix(2);
+    // A line that cannot be taken is passed over with a word, so that one
+    // slip does not stop every later run, the thumbnailer's too.
+    const auto failure = [&config, lineNumber](const std::string& what) {
+      config.ignored.push_back(ConfigNotice{lineNumber, what});
     };
     const std::size_t equals = line.find('=');
     const std::string_view name = trim(line.substr(0, equals));
     if (name.empty() || name.starts_with("-") || name.find_first_of(" \t") != std::string_view::npos) {
-      return failure("expected \"name = value\" or \"name\", not \"" + quotedShort(line) + "\"");
+      failure("expected \"name = value\" or \"name\", not \"" + quotedShort(line) + "\"");
+      continue;
     }
-    if (findOption("--" + std::string(name)) == nullptr) return failure("unknown option " + quotedShort(name));
+    if (findOption("--" + std::string(name)) == nullptr) {
+      failure("unknown option '" + quotedShort(name) + "'");
+      continue;
+    }
     std::string argument = "--" + std::string(name);
     if (std::find(std::begin(kCommandLineOnly), std::end(kCommandLineOnly), argument) != std::end(kCommandLineOnly)) {
-      return failure(quotedShort(name) + " belongs on the command line");
+      failure(quotedShort(name) + " belongs on the command line");
+      continue;
     }
     if (equals != std::string_view::npos) argument += "=" + std::string(trim(line.substr(equals + 1)));
+    // A handler takes nothing from a value it refuses: the lines before stand.
     if (auto error = applyOption(options, argument, programs, true)) {
       std::string what = error->message;
       // The option as the file names it, not as the command line would,
       // and cut short.
       const std::string badOption = "bad option " + argument;
       if (what.starts_with(badOption)) what = "bad value: " + quotedShort(argument) + what.substr(badOption.size());
-      return failure(what);
+      failure(what);
     }
   }
-  return options;
+  return config;
 }
 
 std::variant<Options, OptionError> parseOptionsWithConfig(std::span<const std::string_view> arguments,
                                                           unsigned programs,
-                                                          const std::optional<std::string>& configText) {
+                                                          const std::optional<std::string>& configText,
+                                                          std::vector<ConfigNotice>* ignored) {
   if (!configText) return parseOptions(arguments, programs);
-  auto fromConfig = parseConfig(*configText, programs);
-  if (const auto* error = std::get_if<OptionError>(&fromConfig)) return *error;
-  return parseOptions(std::move(std::get<Options>(fromConfig)), arguments, programs);
+  ConfigOptions fromConfig = parseConfig(*configText, programs);
+  if (ignored != nullptr) *ignored = std::move(fromConfig.ignored);
+  return parseOptions(std::move(fromConfig.options), arguments, programs);
 }
 
 std::string optionsHelp(unsigned programs) {
@@ -208,6 +237,7 @@ std::string optionsHelp(unsigned programs) {
       }
       std::string label = "  " + std::string(entry.name);
       if (!entry.value.empty()) label += "=" + std::string(entry.value);
+      if (!entry.shortName.empty()) label += ", " + std::string(entry.shortName);
       out += label;
       std::size_t column = label.size();
       if (column + 1 > kTextColumn) {

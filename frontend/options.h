@@ -2,8 +2,10 @@
 //
 // They come before the program's own arguments and are consumed by the
 // platform; the program sees only what is left, as its DOS command tail.
-// Every argument that starts with "--" is a platform option until a bare
-// "--", after which everything belongs to the program.
+// Every argument that starts with "-" is a platform option until a bare
+// "--", after which everything belongs to the program: "--name[=value]",
+// or one of the few one-letter forms ("-h", "-V"); any other "-x" is an
+// unknown option, not a name for the program.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +71,10 @@ struct ExportOptions {
   std::optional<std::string> target;  // --export: image file, or folder ending in "/"
   std::optional<unsigned> fontWidth;  // --font-width: dots a cell in exported images
   std::optional<unsigned> size;       // --size: the exported image's longer side, scaled
-  bool firstScreen = false;           // --first-screen: export rows 1-25 only
+  bool firstScreen = false;           // --first-screen: export rows 1-25 of columns 1-80 only
+  // --rows as given (the config file or the command line): the images'
+  // height too; unset, an image holds every row of its file.
+  std::optional<uint32_t> rowLimit;
   // --frames=DIR/: one PNG a frame shown while a file plays.
   std::optional<std::filesystem::path> framesFolder;
   std::optional<unsigned> jobs;  // --jobs: files exported at once (default: the processors)
@@ -118,18 +123,32 @@ inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 // How much of a line that cannot be taken a message quotes, in characters.
 inline constexpr std::size_t kConfigLineQuoted = 40;
 
-// The config file: lines "name = value" or "name" (a flag), a UTF-8
-// byte-order mark at its start passed over, any long option
-// without its dashes, "#" comments and blank lines passed over. An option of
-// the other program only is passed over too, so one file serves both. An
-// error reads "config:LINE: what is wrong", quoting the line's first
-// kConfigLineQuoted characters (and "..." when there are more).
-std::variant<Options, OptionError> parseConfig(std::string_view text, unsigned programs);
+// A line of the config file that was passed over, and why ("unknown option
+// 'colour'").
+struct ConfigNotice {
+  std::size_t line = 0;
+  std::string what;
+};
+struct ConfigOptions {
+  Options options;
+  std::vector<ConfigNotice> ignored;
+};
+// The config file (a UTF-8 byte-order mark at its start passed over):
+// lines "name = value" or "name" (a flag), any long option
+// without its dashes or with them ("--rows=400"), "#" comments (at the end of
+// a line too, after a blank) and blank lines passed over. An option of the
+// other program only is passed over too, so one file serves both. A line
+// that cannot be taken (an unknown name, a bad value, an option of the
+// command line only) is passed over, and said in `ignored`, quoting its
+// first kConfigLineQuoted characters (and "..." when there are more).
+ConfigOptions parseConfig(std::string_view text, unsigned programs);
 // Options from the config file's text (when there is one), then the command
-// line over them.
+// line over them; the command line's errors are errors, the file's lines
+// passed over go to `ignored` when given.
 std::variant<Options, OptionError> parseOptionsWithConfig(std::span<const std::string_view> arguments,
                                                           unsigned programs,
-                                                          const std::optional<std::string>& configText);
+                                                          const std::optional<std::string>& configText,
+                                                          std::vector<ConfigNotice>* ignored = nullptr);
 // True when --no-config comes before the options end.
 bool skipsConfig(std::span<const std::string_view> arguments);
 // $XDG_CONFIG_HOME/textmode-art/config (when it is an absolute path), else

@@ -1,5 +1,7 @@
 #include "frontend/picture_shape.h"
 
+#include <cstdint>
+
 #include "platform/emulated/vga/scan_out.h"
 
 namespace frontend {
@@ -11,6 +13,15 @@ PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth, pl
   constexpr int kTextShapeWidth = 720, kTextShapeHeight = 540;
   return PictureShape{kTextShapeWidth * pictureWidth / textWidth,
                       kTextShapeHeight * pictureHeight / platform::emulated::kScanLines};
+}
+
+unsigned fittingScale(PictureShape shape, unsigned scale, int desktopWidth, int desktopHeight) {
+  if (desktopWidth <= 0 || desktopHeight <= 0 || shape.width <= 0 || shape.height <= 0) return scale;
+  const auto fits = [&](unsigned multiple) {
+    return int64_t{shape.width} * multiple <= desktopWidth && int64_t{shape.height} * multiple <= desktopHeight;
+  };
+  while (scale > 1 && !fits(scale)) --scale;
+  return scale;
 }
 
 }  // namespace frontend

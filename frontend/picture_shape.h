@@ -20,4 +20,10 @@ struct PictureShape {
 // area is `textWidth` dots wide and 400 lines high.
 PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth, platform::HostShowing::Shape shape);
 
+// The largest scale from 1 to `scale` at which a window of `shape` times the
+// scale fits in a desktop of `desktopWidth` x `desktopHeight`; 1 when none
+// does (the window manager then has its say), `scale` for a desktop of no
+// known size (0 or less).
+unsigned fittingScale(PictureShape shape, unsigned scale, int desktopWidth, int desktopHeight);
+
 }  // namespace frontend

@@ -82,8 +82,7 @@ std::optional<std::map<char, fs::path>> resolveDrives(const ProgramInfo& program
 // The options that only one front end acts on, named when another runs.
 void warnAboutUnusedOptions(const ProgramInfo& program, const Options& options, FrontendKind kind) {
   if (kind != FrontendKind::Headless) {
-    if (!options.headless.keyScript.empty() || !options.headless.shots.empty() || !options.headless.dumps.empty() ||
-        options.headless.frameLog || options.headless.wav || options.headless.maxFrames != kDefaultMaxFrames) {
+    if (asksForHeadless(options.headless)) {
       say(program,
           "--keys, --shot, --dump, --frame-log, --wav and --max-frames apply to "
           "--frontend=headless only");
@@ -297,12 +296,26 @@ bool readConfig(const ProgramInfo& program, std::span<const std::string_view> ar
   return true;
 }
 
+// The DOS form of a host path on `pc`'s drives, with a final backslash when
+// DOS lists the file it names as a directory: an art pack, unless
+// --no-archives shows packs as files.
+std::optional<std::string> dosFormForHost(EmulatedPc& pc, const fs::path& hostPath) {
+  std::optional<std::string> dos = pc.fileSystem().dosPathForHost(hostPath);
+  if (!dos || dos->ends_with('\\') || dos->find_first_of("*?") != std::string::npos) return dos;
+  platform::DosSearchRecord record;
+  if (pc.fileSystem().findFirst(*dos, platform::kAttrDirectory, record) == 0 &&
+      (record.attribute & platform::kAttrDirectory) != 0) {
+    dos->push_back('\\');
+  }
+  return dos;
+}
+
 // The command tail for the program's arguments, with what the user should
 // know of it said; nothing (said) when it cannot be made.
 std::optional<CommandTail> commandTailFor(const ProgramInfo& program, const Options& options, const fs::path& cwd,
                                           EmulatedPc& pc) {
   auto tail = buildCommandTail(options.programArguments, cwd,
-                               [&pc](const fs::path& hostPath) { return pc.fileSystem().dosPathForHost(hostPath); });
+                               [&pc](const fs::path& hostPath) { return dosFormForHost(pc, hostPath); });
   if (const auto* error = std::get_if<CommandTailError>(&tail)) {
     say(program, error->message);
     return std::nullopt;
@@ -313,13 +326,13 @@ std::optional<CommandTail> commandTailFor(const ProgramInfo& program, const Opti
                      " characters of a DOS command line; the program gets them cut after \"" +
                      made.tail.substr(kMaxCommandTail - kTailEndShown) + "\"");
   }
-  // The viewer reads the first word of its command tail; what follows is
-  // named, since the program never sees it.
+  // The words beyond those the program reads (the viewer reads the first,
+  // logoshow none) are named, since the program never sees them.
   const std::vector<std::string> words = tailWords(made.tail);
-  if (program.drawsArtFiles && words.size() > 1) {
-    std::string ignored = words[1];
-    for (std::size_t i = 2; i < words.size(); ++i) ignored += " " + words[i];
-    say(program, ignored + ": ignored; the viewer takes one file, folder or mask");
+  if (!program.argumentsTaken.empty() && words.size() > program.argumentsRead) {
+    std::string ignored = words[program.argumentsRead];
+    for (std::size_t i = program.argumentsRead + 1; i < words.size(); ++i) ignored += " " + words[i];
+    say(program, ignored + ": ignored; " + std::string(program.argumentsTaken));
   }
   return std::move(made);
 }
@@ -400,20 +413,29 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
   std::optional<fs::path> configPath;
   std::optional<std::string> configText;
   if (!readConfig(program, arguments, configPath, configText)) return kBadOptionExitCode;
-  auto parsed = parseOptionsWithConfig(arguments, program.options, configText);
+  std::vector<ConfigNotice> configIgnored;
+  auto parsed = parseOptionsWithConfig(arguments, program.options, configText, &configIgnored);
+  for (const ConfigNotice& ignored : configIgnored) {
+    say(program, configPath->string() + ":" + std::to_string(ignored.line) + ": " + ignored.what + "; line ignored");
+  }
   if (const auto* error = std::get_if<OptionError>(&parsed)) {
-    const bool fromConfig = configPath && error->message.starts_with("config:");
-    say(program, fromConfig ? error->message + " (" + configPath->string() + ")" : error->message);
+    say(program, error->message);
     std::cerr << "Try '" << program.name << " --help'.\n";
     return kBadOptionExitCode;
   }
-  const Options& options = std::get<Options>(parsed);
+  Options& options = std::get<Options>(parsed);
   // What the command line alone asks for: a lasting preference in the config
   // file that this run has no use for (a window's scale in a terminal run)
   // is no mistake to point out, one on the command line is.
   const auto commandLineOnly = parseOptions(arguments, program.options);
   const Options& given =
       std::holds_alternative<Options>(commandLineOnly) ? std::get<Options>(commandLineOnly) : options;
+  // A script or an output of the headless runner, with no front end named on
+  // the command line, asks for that runner (over the config file's front
+  // end too): a window would ignore them and run until it is closed.
+  if (given.frontend == FrontendKind::Automatic && asksForHeadless(options.headless)) {
+    options.frontend = FrontendKind::Headless;
+  }
   if (options.help) {
     printHelp(program);
     return 0;

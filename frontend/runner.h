@@ -31,6 +31,11 @@ struct ProgramInfo {
   // Draws one art file (its DOS name) as the program plays it, without a
   // view: the frames of --export --frames.
   ArtPlayer playArt = {};
+  // How many words of its command tail the program reads, and what it takes
+  // there ("the viewer takes one file, folder or mask"): the words beyond
+  // them are named as ignored. Empty: the program reads them all.
+  std::size_t argumentsRead = 0;
+  std::string_view argumentsTaken = {};
 };
 
 // Exit codes besides the program's own (platform/exit_codes.h has them all).

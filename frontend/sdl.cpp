@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -137,7 +138,6 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   }
   videoStarted_ = true;
 
-  const int scale = static_cast<int>(options_.scale);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Sized for mode 3's picture, before the first frame is there.
@@ -146,6 +146,19 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
   shape_ = chosenShape(aspect_, channel_);
   const PictureShape shape = pictureShape(FrameImage::kWidth + border.left + border.right,
                                           FrameImage::kHeight + border.top + border.bottom, FrameImage::kWidth, shape_);
+  // A window larger than the desktop would open cut off, its title bar out
+  // of reach: the largest scale that fits, said once.
+  unsigned fitting = options_.scale;
+  SDL_DisplayMode desktop{};
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+    fitting = fittingScale(shape, options_.scale, desktop.w, desktop.h);
+  }
+  if (fitting < options_.scale) {
+    std::cerr << programName_ << ": --scale=" << options_.scale << " makes a " << shape.width * options_.scale << "x"
+              << shape.height * options_.scale << " window, larger than the " << desktop.w << "x" << desktop.h
+              << " desktop; using --scale=" << fitting << "\n";
+  }
+  const int scale = static_cast<int>(fitting);
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shape.width * scale,
                              shape.height * scale, flags);
   if (window_ == nullptr) {

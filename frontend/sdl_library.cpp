@@ -63,6 +63,8 @@ TMA_FORWARD(library, const char*, SDL_GetCurrentAudioDriver, (void), (), nullptr
 TMA_FORWARD(library, SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags),
             (title, x, y, w, h, flags), nullptr)
 TMA_FORWARD_VOID(library, SDL_DestroyWindow, (SDL_Window * window), (window))
+TMA_FORWARD(library, int, SDL_GetDesktopDisplayMode, (int displayIndex, SDL_DisplayMode* mode), (displayIndex, mode),
+            -1)
 TMA_FORWARD(library, Uint32, SDL_GetWindowFlags, (SDL_Window * window), (window), 0)
 TMA_FORWARD(library, int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags), (window, flags), -1)
 TMA_FORWARD_VOID(library, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h), (window, w, h))

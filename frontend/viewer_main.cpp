@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
       frontend::kViewerOptions,
       [](platform::Pc& pc, platform::Host& host, const std::string& dosName, const ansi::Settings& settings) {
         viewer::playArtFile(pc, host, dosName, settings);
-      }};
+      },
+      1,
+      "the viewer takes one file, folder or mask"};
   return frontend::runProgram(program, argc, argv);
 }

@@ -300,6 +300,7 @@ TEST(ArtFileHints, OneLinePerCause) {
   off.sauceFlags = false;
   ansi::Settings tall;
   tall.rowLimit = 819;
+  ansi::Settings view;  // the view's 255 rows
   ansi::Settings all;
   all.rowLimit = ansi::kAllRows;
   // Longer than any canvas: counted up to 65,535 rows, and said so.
@@ -340,6 +341,7 @@ TEST(ArtFileHints, OneLinePerCause) {
 TEST(TallCanvas, RowsBeyondTheProcessorsWindowHoldTheirCellsAndTheCountPutsNothingBack) {
   ansi::Settings tall;
   tall.rowLimit = 819;
+  ansi::Settings view;  // the view's 255 rows
   ArtRig rig;
   const std::string file = test_support::numberedRows(600) + "\x1b[s\x1b[2A\x1b[3CX\x1b[u";
   const ansi::DrawnArt drawn = drawWith(rig, file, tall);
@@ -364,8 +366,10 @@ TEST(TallCanvas, RowsBeyondTheProcessorsWindowHoldTheirCellsAndTheCountPutsNothi
   EXPECT_EQ(cut.canvas.attribute().currentAttribute, plain.canvas.attribute().currentAttribute);
 }
 
-// The export of `bytes` by `settings`.
-frontend::ArtImage exportOf(const std::string& bytes, const ansi::Settings& settings, int cellWidth = 0) {
+// The export of `bytes` by `settings`, their row limit as --rows gives it
+// when `rowsGiven`.
+frontend::ArtImage exportOf(const std::string& bytes, const ansi::Settings& settings, int cellWidth = 0,
+                            bool rowsGiven = false) {
   test_support::TempFolder folder;
   folder.write("ART.ANS", bytes);
   frontend::ExportSettings exportSettings;
@@ -373,6 +377,7 @@ frontend::ArtImage exportOf(const std::string& bytes, const ansi::Settings& sett
   exportSettings.currentDirectory = folder.path();
   exportSettings.art = settings;
   exportSettings.cellWidth = cellWidth;
+  exportSettings.wholeFile = !rowsGiven;
   frontend::ArtImage image;
   std::string error;
   EXPECT_TRUE(frontend::drawArtFile(folder.path() / "ART.ANS", exportSettings, image, error)) << error;
@@ -384,6 +389,7 @@ TEST(DeclaredExport, FollowsTheFlagsTheRowsAndTheCellWidth) {
   off.sauceFlags = false;
   ansi::Settings tall;
   tall.rowLimit = 819;
+  ansi::Settings view;  // the view's 255 rows
   SauceFields ice;
   ice.tFlags = test_support::kIceColours;
   SauceFields eight;
@@ -398,6 +404,7 @@ TEST(DeclaredExport, FollowsTheFlagsTheRowsAndTheCellWidth) {
     int cellWidth;
     int width, height;
     int backgroundColour;  // of the top left pixel, -1: not looked at
+    bool rowsGiven = false;
   };
   const Case cases[] = {
       {"iCE file", withSauce(blinking, ice), {}, 0, 720, 400, 15},
@@ -407,12 +414,14 @@ TEST(DeclaredExport, FollowsTheFlagsTheRowsAndTheCellWidth) {
       {"8-dot file, flags off", withSauce("x", eight), off, 0, 720, 400, -1},
       {"8-dot file, --font-width=9", withSauce("x", eight), {}, 9, 720, 400, -1},
       {"plain file, --font-width=8", "x", {}, 8, 640, 400, -1},
-      {"600 rows", test_support::numberedRows(600), {}, 0, 720, 255 * 16, -1},
-      {"600 rows, --rows=819", test_support::numberedRows(600), tall, 0, 720, 600 * 16, -1},
+      // The view's height is no limit of the image; --rows is.
+      {"600 rows", test_support::numberedRows(600), {}, 0, 720, 600 * 16, -1},
+      {"600 rows, --rows=255", test_support::numberedRows(600), view, 0, 720, 255 * 16, -1, true},
+      {"600 rows, --rows=819", test_support::numberedRows(600), tall, 0, 720, 600 * 16, -1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const frontend::ArtImage image = exportOf(c.file, c.settings, c.cellWidth);
+    const frontend::ArtImage image = exportOf(c.file, c.settings, c.cellWidth, c.rowsGiven);
     EXPECT_EQ(image.width, c.width);
     EXPECT_EQ(image.height, c.height);
     if (c.backgroundColour >= 0) {

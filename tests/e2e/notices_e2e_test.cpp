@@ -100,6 +100,10 @@ TEST_F(NoticesTest, EachFaultGivesItsOneLineAndChangesNothingElse) {
        "'FF*.ANS'", true},
       {"a folder that does not exist", "", browse, "'NOSUCH\\X.ANS'",
        "viewer: NOSUCH\\\\: no such folder; browsing C:\\\\ with mask X\\.ANS", "", "", "", false},
+      // Named as a folder, it is the folder that is missing, and the start
+      // directory is listed whole, as the words say.
+      {"a host folder that does not exist", "", browse, "./nosuch/",
+       "viewer: \\./nosuch/: no such folder; browsing C:\\\\ instead", "", browse, "", true},
       {"a file that cannot be read", "", view, "'LOCKED.ZIP\\SECRET.ANS'",
        "viewer: LOCKED\\.ZIP\\\\SECRET\\.ANS: access denied", "", view, "EMPTY.ANS", true},
       {"an archive that cannot be read", "", "@20 Enter @90 Esc", "",
@@ -149,6 +153,47 @@ TEST_F(NoticesTest, EachFaultGivesItsOneLineAndChangesNothingElse) {
       EXPECT_TRUE(faulty.dump == clean.dump) << "the screen differs from the run without the fault";
     }
   }
+}
+
+// What an argument names on the host shows what its DOS form shows: an art
+// pack, named alone or with a final "/", is browsed inside as a folder is;
+// a mask or a member in it works; with --no-archives the pack is a file.
+TEST_F(NoticesTest, HostArgumentsShowWhatTheirDosFormShows) {
+  tree.file("PACK.ZIP", dos_test::makeArchive(dos_test::ArchiveFormat::Zip,
+                                              {{"A.ANS", "\x1b[1;32mpacked\r\n"}, {"B.ANS", "b\r\n"}}));
+  tree.dir("ART");
+  tree.file("ART/PACK2.ZIP", dos_test::makeArchive(dos_test::ArchiveFormat::Zip, {{"C.ANS", "c\r\n"}}));
+  const std::string browse = "@90 Esc";
+  struct Case {
+    const char* name;
+    std::string options, arguments;  // as the user gives them
+    std::string dosArgument;         // the DOS argument that shows the same
+  };
+  const Case cases[] = {
+      {"a pack by host path", "", "./PACK.ZIP", "'PACK.ZIP\\'"},
+      {"a pack with a final slash", "", "./PACK.ZIP/", "'PACK.ZIP\\'"},
+      {"a pack named alone", "", "PACK.ZIP", "'PACK.ZIP\\'"},
+      {"a pack in a folder", "", "ART/PACK2.ZIP", "'ART\\PACK2.ZIP\\'"},
+      {"a mask in a pack", "", "'PACK.ZIP/*.ANS'", "'PACK.ZIP\\*.ANS'"},
+      {"a member of a pack", "", "PACK.ZIP/A.ANS", "'PACK.ZIP\\A.ANS'"},
+      {"a pack as a file", "--no-archives", "./PACK.ZIP", "PACK.ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome given = run(c.options, browse, c.arguments);
+    const Outcome dos = run(c.options, browse, c.dosArgument);
+    EXPECT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_EQ(given.err, "");
+    EXPECT_EQ(dos.err, "");
+    ASSERT_FALSE(given.dump.empty());
+    EXPECT_TRUE(given.dump == dos.dump) << "the screen differs from the one of " << c.dosArgument;
+  }
+  // Inside the pack: its members are listed.
+  const Outcome inside = run("", browse, "PACK.ZIP");
+  std::string screen;
+  for (std::size_t i = 0; i < inside.dump.size() && i < 4000; i += 2) screen += inside.dump[i];
+  EXPECT_NE(screen.find("A.ANS"), std::string::npos);
+  EXPECT_NE(screen.find("B.ANS"), std::string::npos);
 }
 
 }  // namespace

@@ -34,6 +34,30 @@ TEST(PictureShape, LegacyStretchesTheTextAreaTo4By3AndSquareKeepsTheDots) {
   }
 }
 
+// --scale as far as the desktop holds the window: 738x560 with the border.
+TEST(PictureShape, TheScaleIsTheLargestThatFitsTheDesktop) {
+  struct Case {
+    const char* name;
+    unsigned scale;
+    int desktopWidth, desktopHeight;
+    unsigned expected;
+  };
+  const frontend::PictureShape window{738, 560};
+  const Case cases[] = {
+      {"fits", 2, 1920, 1200, 2},
+      {"exactly the desktop", 2, 1476, 1120, 2},
+      {"too tall by a line", 2, 1920, 1119, 1},
+      {"too wide by a pixel", 3, 2213, 2160, 2},
+      {"far too large", 16, 3840, 2160, 3},
+      {"no scale fits", 2, 640, 480, 1},
+      {"a desktop of no known size", 4, 0, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(frontend::fittingScale(window, c.scale, c.desktopWidth, c.desktopHeight), c.expected);
+  }
+}
+
 std::variant<Options, OptionError> parse(const std::vector<std::string_view>& arguments,
                                          const std::optional<std::string>& config,
                                          unsigned programs = frontend::kViewerOptions) {
@@ -109,47 +133,83 @@ TEST(ArtOptions, TheCommandLineAndTheConfigFileFillTheSettings) {
             "jobs = 2\nvolume = 50\nport-cost = 900\n")));
 }
 
-TEST(ArtOptions, BadValuesAndBadConfigLinesAreErrorsThatSayWhere) {
+TEST(ArtOptions, BadValuesOnTheCommandLineAreErrors) {
   struct Case {
     const char* name;
     std::vector<std::string_view> arguments;
-    std::optional<std::string> config;
     std::string message;
   };
   const Case cases[] = {
-      {"too few rows", {"--rows=24"}, std::nullopt, "bad option --rows=24: expected all or 25 to 65535 rows"},
-      {"too many rows", {"--rows=65536"}, std::nullopt, "bad option --rows=65536: expected all or 25 to 65535 rows"},
-      {"not all", {"--rows=ALL"}, std::nullopt, "bad option --rows=ALL: expected all or 25 to 65535 rows"},
-      {"too few entries", {"--entries=224"}, std::nullopt, "bad option --entries=224: expected all or 225 to 65535 entries"},
-      {"too many entries", {"--entries=65536"}, std::nullopt,
-       "bad option --entries=65536: expected all or 225 to 65535 entries"},
-      {"line ends", {"--line-ends=unix"}, std::nullopt, "bad option --line-ends=unix: expected dos or auto"},
-      {"flags", {"--sauce-flags=yes"}, std::nullopt, "bad option --sauce-flags=yes: expected on or off"},
-      {"aspect", {"--aspect=16:9"}, std::nullopt, "bad option --aspect=16:9: expected 4:3 or square"},
-      {"unknown name", {}, "# fine\nrowz = 3\n", "config:2: unknown option rowz"},
-      {"bad value", {}, "\n\nrows = lots\n", "config:3: bad value: --rows=lots: expected all or 25 to 65535 rows"},
-      {"a flag with a value", {}, "no-archives = 1\n", "config:1: bad value: --no-archives=1: takes no value"},
-      {"dashes", {}, "--rows = 300\n", "config:1: expected \"name = value\" or \"name\", not \"--rows = 300\""},
-      {"no-config", {}, "no-config\n", "config:1: no-config belongs on the command line"},
-      // The outputs and actions of one run would repeat on every later run.
-      {"export", {}, "rows = 300\nexport = /tmp/x.png\n", "config:2: export belongs on the command line"},
-      {"help", {}, "help\n", "config:1: help belongs on the command line"},
-      {"version", {}, "version\n", "config:1: version belongs on the command line"},
-      {"frames", {}, "frames = f/\n", "config:1: frames belongs on the command line"},
-      {"shot", {}, "shot = 1:a.png\n", "config:1: shot belongs on the command line"},
-      {"dump", {}, "dump = 1:a.mem\n", "config:1: dump belongs on the command line"},
-      {"wav", {}, "wav = a.wav\n", "config:1: wav belongs on the command line"},
-      {"frame-log", {}, "frame-log = a.log\n", "config:1: frame-log belongs on the command line"},
-      {"pacing-log", {}, "pacing-log = a.log\n", "config:1: pacing-log belongs on the command line"},
-      {"keys", {}, "keys = Esc\n", "config:1: keys belongs on the command line"},
-      {"max-frames", {}, "max-frames = 10\n", "config:1: max-frames belongs on the command line"},
+      {"too few rows", {"--rows=24"}, "bad option --rows=24: expected all or 25 to 65535 rows"},
+      {"too many rows", {"--rows=65536"}, "bad option --rows=65536: expected all or 25 to 65535 rows"},
+      {"not all", {"--rows=ALL"}, "bad option --rows=ALL: expected all or 25 to 65535 rows"},
+      {"too few entries", {"--entries=224"}, "bad option --entries=224: expected all or 225 to 65535 entries"},
+      {"too many entries", {"--entries=65536"}, "bad option --entries=65536: expected all or 225 to 65535 entries"},
+      {"line ends", {"--line-ends=unix"}, "bad option --line-ends=unix: expected dos or auto"},
+      {"flags", {"--sauce-flags=yes"}, "bad option --sauce-flags=yes: expected on or off"},
+      {"aspect", {"--aspect=16:9"}, "bad option --aspect=16:9: expected 4:3 or square"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto parsed = parse(c.arguments, c.config);
+    // A good config file does not soften the command line.
+    auto parsed = parse(c.arguments, "rows = 300\n");
     ASSERT_TRUE(std::holds_alternative<OptionError>(parsed));
     EXPECT_EQ(std::get<OptionError>(parsed).message, c.message);
   }
+}
+
+// A config line that cannot be taken is passed over with a word that says
+// which line and why; the lines around it still count.
+TEST(ArtOptions, BadConfigLinesAreIgnoredWithAWordThatSaysWhere) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::vector<std::string> ignored;  // "LINE: what"
+    uint32_t rows = 300;               // what the good lines give
+  };
+  const Case cases[] = {
+      {"unknown name", "# fine\nrowz = 3\nrows = 300\n", {"2: unknown option 'rowz'"}},
+      {"bad value", "rows = 300\n\nrows = lots\n", {"3: bad value: --rows=lots: expected all or 25 to 65535 rows"}},
+      {"a flag with a value", "no-archives = 1\nrows=300\n", {"1: bad value: --no-archives=1: takes no value"}},
+      {"a name with blanks", "row s = 3\nrows = 300\n", {"1: expected \"name = value\" or \"name\", not \"row s = 3\""}},
+      {"two bad lines", "colour = red\nrows = 300\nsauce-flags = maybe\n",
+       {"1: unknown option 'colour'", "3: bad value: --sauce-flags=maybe: expected on or off"}},
+      {"no-config", "no-config\nrows = 300\n", {"1: no-config belongs on the command line"}},
+      // The outputs and actions of one run would repeat on every later run.
+      {"export", "rows = 300\nexport = /tmp/x.png\n", {"2: export belongs on the command line"}},
+      {"help", "help\nrows = 300\n", {"1: help belongs on the command line"}},
+      {"version", "version\nrows = 300\n", {"1: version belongs on the command line"}},
+      {"frames", "frames = f/\nrows = 300\n", {"1: frames belongs on the command line"}},
+      {"shot", "shot = 1:a.png\nrows = 300\n", {"1: shot belongs on the command line"}},
+      {"dump", "dump = 1:a.mem\nrows = 300\n", {"1: dump belongs on the command line"}},
+      {"wav", "wav = a.wav\nrows = 300\n", {"1: wav belongs on the command line"}},
+      {"frame-log", "frame-log = a.log\nrows = 300\n", {"1: frame-log belongs on the command line"}},
+      {"pacing-log", "pacing-log = a.log\nrows = 300\n", {"1: pacing-log belongs on the command line"}},
+      {"keys", "keys = Esc\nrows = 300\n", {"1: keys belongs on the command line"}},
+      {"max-frames", "max-frames = 10\nrows = 300\n", {"1: max-frames belongs on the command line"}},
+      // Lines as the command line writes them, and comments after a value.
+      {"with dashes", "--rows = 300\n", {}},
+      {"as an argument", "--rows=300\n", {}},
+      {"a comment after the value", "rows = 300 # for long files\n", {}},
+      {"a comment after a flag", "rows = 300\nno-archives\t# packs are files\n", {}},
+      {"a bad value before a comment", "rows = 300\nrows = 10 # too few\n",
+       {"2: bad value: --rows=10: expected all or 25 to 65535 rows"}},
+      {"three dashes", "---rows = 3\nrows = 300\n", {"1: expected \"name = value\" or \"name\", not \"-rows = 3\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<frontend::ConfigNotice> ignored;
+    auto parsed = frontend::parseOptionsWithConfig({}, frontend::kViewerOptions, c.config, &ignored);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<OptionError>(parsed).message;
+    EXPECT_EQ(std::get<Options>(parsed).art.rowLimit, c.rows);
+    std::vector<std::string> said;
+    for (const frontend::ConfigNotice& notice : ignored) said.push_back(std::to_string(notice.line) + ": " + notice.what);
+    EXPECT_EQ(said, c.ignored);
+  }
+  // A "#" inside a value is part of it.
+  const auto drive = frontend::parseConfig("drive = D:/art#2\n", frontend::kViewerOptions);
+  EXPECT_TRUE(drive.ignored.empty());
+  EXPECT_EQ(drive.options.machine.drives.at('D'), std::filesystem::path("/art#2"));
 }
 
 TEST(ArtOptions, WhereTheConfigFileIsAndWhenItIsSkipped) {

@@ -11,8 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A stand-in for the DOS file system: C: is "/", names upper-cased, and
-// nothing under /nodrive lies on a drive.
+// A stand-in for the DOS file system: C: is "/", names upper-cased, nothing
+// under /nodrive lies on a drive, and a .zip file is a pack that DOS lists
+// as a directory.
 std::optional<std::string> fakeDosPath(const fs::path& path) {
   const std::string text = path.string();
   if (text.starts_with("/nodrive")) return std::nullopt;
@@ -20,6 +21,8 @@ std::optional<std::string> fakeDosPath(const fs::path& path) {
   std::replace(dos.begin(), dos.end(), '/', '\\');
   std::transform(dos.begin(), dos.end(), dos.begin(),
                  [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  std::error_code error;
+  if (dos.ends_with(".ZIP") && fs::is_regular_file(path, error)) dos += '\\';
   return dos;
 }
 
@@ -31,6 +34,8 @@ class CommandTailTest : public ::testing::Test {
     fs::create_directories(root_ / "pack");
     std::ofstream(root_ / "cwd" / "Some Long Name.ans") << "x";
     std::ofstream(root_ / "cwd" / "FILE.ANS") << "x";
+    std::ofstream(root_ / "cwd" / "LOCAL.ZIP") << "x";
+    std::ofstream(root_ / "pack" / "ART1.ZIP") << "x";
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -61,6 +66,17 @@ TEST_F(CommandTailTest, ArgumentsInTheirDosForm) {
       {"directory without slash at the end", {"./sub"}, dos(root_ / "cwd" / "sub") + "\\"},
       {"existing long name in cwd", {"Some Long Name.ans"}, dos(root_ / "cwd" / "Some Long Name.ans")},
       {"dot-dot is the parent directory", {".."}, dos(root_) + "\\"},
+      // A folder that is not there, named as a folder, stays one: the
+      // program then says it cannot enter it.
+      {"missing folder with its slash", {"/x/nosuch/"}, "C:\\X\\NOSUCH\\"},
+      {"missing name without a slash", {"/x/nosuch"}, "C:\\X\\NOSUCH"},
+      // A pack is browsed as a folder is, however it is named.
+      {"pack by host path", {"../pack/ART1.ZIP"}, dos(root_ / "pack" / "ART1.ZIP")},
+      {"pack with a slash", {"../pack/ART1.ZIP/"}, dos(root_ / "pack" / "ART1.ZIP")},
+      {"pack named alone in cwd", {"LOCAL.ZIP"}, dos(root_ / "cwd" / "LOCAL.ZIP")},
+      {"mask in a pack", {"../pack/ART1.ZIP/*.ANS"}, dos(root_ / "pack" / "ART1.ZIP") + "*.ANS"},
+      {"plain name of a file passes", {"FILE.ANS"}, "FILE.ANS"},
+      {"plain name of a folder passes", {"sub"}, "sub"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -79,6 +79,8 @@ TEST_F(FrontendE2eTest, ExitCodesOfTheWaysARunEnds) {
       {"frame limit", "--frontend=headless --max-frames=5", 3},
       {"bad option", "--frontend=headless --keys=Escape", 2},
       {"unknown option", "--colour", 2},
+      {"unknown one-letter option", "-v", 2},
+      {"a word with a dash", "-x FILE.ANS", 2},
       {"drive folder missing", "--frontend=headless --drive=D:/no/such/folder", 2},
       {"output folder missing", "--frontend=headless --keys='@3 Esc' --shot=1:/no/such/folder/x.png", 4},
       {"shot of a frame never reached",
@@ -86,6 +88,8 @@ TEST_F(FrontendE2eTest, ExitCodesOfTheWaysARunEnds) {
       {"two outputs on standard output", "--frontend=headless --dump=1:- --frame-log=-", 2},
       {"help", "--help", 0},
       {"version", "--version", 0},
+      {"help in one letter", "-h", 0},
+      {"version in one letter", "-V", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,6 +146,56 @@ TEST_F(FrontendE2eTest, NoWindowAndNoTerminalEndsWithOneLine) {
     EXPECT_EQ(result.errors, "frontend_demo: " + c.expected);
   }
   close(server);
+}
+
+// An option of the headless runner alone chooses it: no window is tried
+// (none could open here), the option does what it says.
+TEST_F(FrontendE2eTest, HeadlessOptionsWithoutAFrontEndChooseTheHeadlessRunner) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int exitCode;
+    const char* output;  // a file the option writes, or nothing
+    bool configNamesSdl = false;
+  };
+  const std::string out = dir_.string();
+  fs::create_directories(dir_ / "xdg" / "textmode-art");
+  std::ofstream(dir_ / "xdg" / "textmode-art" / "config") << "frontend = sdl\n";
+  const Case cases[] = {
+      {"--keys", "--keys='@3 Esc'", 0, nullptr},
+      {"over the config file's front end", "--max-frames=5", 3, nullptr, true},
+      {"--max-frames", "--max-frames=5", 3, nullptr},
+      {"--shot", "--shot=0:'" + out + "/shot.png'", 3, "shot.png"},
+      {"--dump", "--dump=0:'" + out + "/memory.bin'", 3, "memory.bin"},
+      {"--frame-log", "--keys='@3 Esc' --frame-log='" + out + "/frames.log'", 0, "frames.log"},
+      {"--wav", "--keys='@3 Esc' --wav='" + out + "/sound.wav'", 0, "sound.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string config = c.configNamesSdl ? "XDG_CONFIG_HOME='" + (dir_ / "xdg").string() + "' " : "";
+    const Result result = run("timeout", "20 env -u DISPLAY -u WAYLAND_DISPLAY " + config + "'" +
+                                             std::string(TMA_DEMO_BINARY) + "' " + c.arguments + " </dev/null");
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
+    EXPECT_EQ(result.errors.find("window"), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find("apply to"), std::string::npos) << result.errors;
+    if (c.output != nullptr) {
+      EXPECT_TRUE(fs::exists(file(c.output)));
+    }
+  }
+  // Named, another front end keeps them and says they do nothing there.
+  const Result named = run("timeout", "20 env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(TMA_DEMO_BINARY) +
+                                          "' --frontend=terminal --max-frames=5 </dev/null");
+  EXPECT_NE(named.errors.find("apply to --frontend=headless only"), std::string::npos) << named.errors;
+}
+
+// Words that the program never reads are named, in the viewer's words.
+TEST_F(FrontendE2eTest, LogoshowNamesTheArgumentsItIgnores) {
+  const Result result = run(TMA_LOGOSHOW_BINARY, "--frontend=headless --max-frames=3 foo 'bar baz'");
+  EXPECT_EQ(result.exitCode, 3) << result.errors;
+  EXPECT_NE(result.errors.find("logoshow: foo bar baz: ignored; logoshow takes no arguments\n"), std::string::npos)
+      << result.errors;
+  const Result none = run(TMA_LOGOSHOW_BINARY, "--frontend=headless --max-frames=3");
+  EXPECT_EQ(none.errors.find("ignored"), std::string::npos) << none.errors;
 }
 
 // SDL (and the libraries behind it) is opened only for a window or a sound.

@@ -93,7 +93,7 @@ TEST(OptionsTest, ProgramArgumentsAndTheEndOfOptions) {
        {"*.ANS"},
        FrontendKind::Headless},
       {"double dash ends options", {"--", "--frontend=sdl", "--"}, {"--frontend=sdl", "--"}, FrontendKind::Automatic},
-      {"single dash is the program's", {"-x", "/ART"}, {"-x", "/ART"}, FrontendKind::Automatic},
+      {"a name with a dash after the double dash", {"--", "-x", "/ART"}, {"-x", "/ART"}, FrontendKind::Automatic},
       {"empty argument kept", {""}, {""}, FrontendKind::Automatic},
   };
   for (const Case& c : cases) {
@@ -115,6 +115,45 @@ TEST(OptionsTest, HelpAndVersion) {
         "--no-archives", "--scale=", "--fullscreen", "--port-cost=", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
+}
+
+// The one-letter forms people type first; any other word with a dash is an
+// unknown option in the words of an unknown long one, never a mask that
+// matches nothing.
+TEST(OptionsTest, ShortOptionsAndWordsThatStartWithADash) {
+  struct Case {
+    std::vector<std::string_view> input;
+    bool help, version;
+    std::string error;  // empty: parsed
+  };
+  const Case cases[] = {
+      {{"-h"}, true, false, ""},
+      {{"-V"}, false, true, ""},
+      {{"FILE.ANS", "-h"}, true, false, ""},
+      {{"-v"}, false, false, "unknown option -v"},
+      {{"-H"}, false, false, "unknown option -H"},
+      {{"-x", "FILE.ANS"}, false, false, "unknown option -x"},
+      {{"-hV"}, false, false, "unknown option -hV"},
+      {{"-"}, false, false, "unknown option -"},
+      {{"-rows=300"}, false, false, "unknown option -rows=300"},
+      {{"--", "-h"}, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input.front()) + (c.input.size() > 1 ? " " + std::string(c.input[1]) : ""));
+    const auto result = parse(c.input);
+    if (!c.error.empty()) {
+      ASSERT_TRUE(std::holds_alternative<OptionError>(result));
+      EXPECT_EQ(std::get<OptionError>(result).message, c.error);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<Options>(result)) << std::get<OptionError>(result).message;
+    EXPECT_EQ(std::get<Options>(result).help, c.help);
+    EXPECT_EQ(std::get<Options>(result).version, c.version);
+  }
+  EXPECT_EQ(std::get<OptionError>(parse({"--colour"})).message, "unknown option --colour");
+  const std::string help = optionsHelp(kAllOptions);
+  EXPECT_NE(help.find("\n  --help, -h "), std::string::npos) << help;
+  EXPECT_NE(help.find("\n  --version, -V "), std::string::npos) << help;
 }
 
 TEST(OptionsTest, BadOptionsNameTheOption) {

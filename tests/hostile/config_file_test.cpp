@@ -44,7 +44,7 @@ TEST(ConfigFileTest, AHostileConfigFileIsReadWithinBoundsAndQuotedShort) {
       {"a long line within the bound", "rows = " + std::string(60 * 1024, '9') + "\n", 0,
        "bad value: --rows=" + std::string(33, '9') + "..."},
       {"a long name within the bound", std::string(60 * 1024, 'n') + " = 1\n", 0,
-       "unknown option " + std::string(40, 'n') + "..."},
+       "unknown option '" + std::string(40, 'n') + "...'"},
       {"terminal controls in a line", "\x1b]0;owned\x07\x1b[2J = 1\n", 0, "\\x1b]0;owned\\x07\\x1b[2J"},
       // The mark and then a line that says it was read: the drive it names is missing.
       {"a byte-order mark", "\xEF\xBB\xBF" "drive = D:" + missing + "\n", 0, "--drive=D:" + missing + ": no such folder"},

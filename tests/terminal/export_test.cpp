@@ -92,17 +92,23 @@ TEST(ExportTest, TheImageHoldsTheDrawnRowsAndAtLeastAScreen) {
     int rows;
     bool firstScreen = false;
     std::size_t hints = 0;  // the canvas's cut is told, unless only the first screen is drawn
+    std::optional<uint32_t> rowsOption = std::nullopt;  // --rows: every row of the file without it
   };
-  std::string thirty, threeHundred;
+  std::string thirty, threeHundred, thousand;
   for (int i = 0; i < 30; ++i) thirty += "line\r\n";
   for (int i = 0; i < 300; ++i) threeHundred += "line\r\n";
+  for (int i = 0; i < 1000; ++i) thousand += "line\r\n";
   std::string pastTheCount;  // more rows than any canvas counts
   for (int i = 0; i < 70000; ++i) pastTheCount += "\r\n";
   const Case cases[] = {
       {"empty file", "", 25},
       {"three lines", "a\r\nb\r\nc\r\n", 25},
       {"thirty lines", thirty, 30},
-      {"more than the canvas", threeHundred, 255, false, 1},
+      // The view's 255 rows are no limit of the image.
+      {"more than the view's canvas", threeHundred, 300},
+      {"more than text memory holds", thousand, 1000},
+      {"more than --rows", threeHundred, 255, false, 1, 255},
+      {"less than --rows", thirty, 30, false, 0, 400},
       {"the first screen of more than the canvas", threeHundred, 25, true, 0},
       {"the first screen of more than any canvas", pastTheCount, 25, true, 0},
   };
@@ -114,6 +120,10 @@ TEST(ExportTest, TheImageHoldsTheDrawnRowsAndAtLeastAScreen) {
     settings.drives = {{'C', "/"}};
     settings.currentDirectory = folder.path();
     settings.firstScreen = c.firstScreen;
+    if (c.rowsOption) {
+      settings.wholeFile = false;
+      settings.art.rowLimit = *c.rowsOption;
+    }
     std::string error;
     const fs::path png = folder.path() / "out.png";
     std::vector<std::string> hints;

@@ -405,8 +405,9 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
 namespace {
 
 // The config file as the viewer finds it: rows = 400 takes effect, the
-// command line wins, a bad line ends the run with exit status 2 naming the
-// line, --no-config reads none.
+// command line wins, a bad line is passed over with a word that names the
+// file and the line, --no-config reads none (and the export then holds
+// every row of the file).
 TEST(ConfigFileE2eTest, TheViewerReadsItUnderTheCommandLine) {
   if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
   TempFolder folder;
@@ -427,14 +428,21 @@ TEST(ConfigFileE2eTest, TheViewerReadsItUnderTheCommandLine) {
   writeConfig("# rows for long files\nrows = 400\n");
   EXPECT_EQ(exportHeight(""), 400);
   EXPECT_EQ(exportHeight("--rows=300"), 300);
-  EXPECT_EQ(exportHeight("--no-config"), 255);
+  EXPECT_EQ(exportHeight("--no-config"), 600);
 
-  writeConfig("rows = 400\nsauce-flags = maybe\n");
+  writeConfig("rows = 400\nsauce-flags = maybe\ncolour = red\n");
   const Outcome bad = run("export XDG_CONFIG_HOME=" + quoted((folder.path() / "xdg").string()) + "; " +
                           viewerCommand(folder.path(), "--export=OUT.png TALL.ANS"));
-  EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_NE(bad.output.find("viewer: config:2: bad value: --sauce-flags=maybe"), std::string::npos) << bad.output;
-  EXPECT_EQ(exportHeight("--no-config"), 255);
+  EXPECT_EQ(bad.exitCode, 0) << bad.output;
+  const std::string config = (folder.path() / "xdg" / "textmode-art" / "config").string();
+  EXPECT_NE(bad.output.find("viewer: " + config +
+                            ":2: bad value: --sauce-flags=maybe: expected on or off; line ignored\n"),
+            std::string::npos)
+      << bad.output;
+  EXPECT_NE(bad.output.find("viewer: " + config + ":3: unknown option 'colour'; line ignored\n"), std::string::npos)
+      << bad.output;
+  EXPECT_EQ(exportHeight(""), 400) << "the good line before the bad ones counts";
+  EXPECT_EQ(exportHeight("--no-config"), 600);
 
   // A window's preference in the file says nothing in a run without a
   // window or an export; the same on the command line is pointed out.

@@ -64,4 +64,40 @@ TEST(WideExport, EveryCellOfTheWholeWidthIsInPlace) {
   }
 }
 
+// The first screen is what the VGA shows first: 25 rows of the first 80
+// columns, whatever the width, so a thumbnail of wide art is a screen.
+TEST(WideExport, TheFirstScreenIsTheFirstEightyColumnsOfTwentyFiveRows) {
+  struct Case {
+    const char* name;
+    int columns, cellWidth;
+  };
+  const Case cases[] = {{"160 columns, 9 dots", 160, 9}, {"510 columns, 8 dots", 510, 8}, {"80 columns", 80, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempFolder folder;
+    folder.write("WIDE.ANS", test_support::wideArt(c.columns, 40, [](int column, int row) {
+                   return test_support::WideCell{0xDB, blockColour(column, row)};
+                 }));
+    frontend::ExportSettings settings;
+    settings.drives = {{'C', "/"}};
+    settings.currentDirectory = folder.path();
+    settings.cellWidth = c.cellWidth;
+    settings.firstScreen = true;
+    frontend::ArtImage image;
+    std::string error;
+    ASSERT_TRUE(frontend::drawArtFile(folder.path() / "WIDE.ANS", settings, image, error)) << error;
+    ASSERT_EQ(image.width, 80 * c.cellWidth);
+    ASSERT_EQ(image.height, 400);
+    int misplaced = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        if (image.pixel(x, y) != blockColour(x / c.cellWidth, y / 16) && ++misplaced < 5) {
+          ADD_FAILURE() << "x " << x << " y " << y << " colour " << int{image.pixel(x, y)};
+        }
+      }
+    }
+    EXPECT_EQ(misplaced, 0);
+  }
+}
+
 }  // namespace
