@@ -164,9 +164,10 @@ void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
         }
         showing.shape = declared.display.shape;
         pc_.hostShowing(showing);
-        if (playback_ == nullptr) return nullptr;
-        rate = playbackRate(settings_, declared.facts.sauce && declared.facts.sauce->isAnsimation());
-        if (!rate) return nullptr;
+        if (playback_ != nullptr) {
+          rate = playbackRate(settings_, declared.facts.sauce && declared.facts.sauce->isAnsimation());
+        }
+        if (!rate) return watch_ != nullptr ? &watch_->begin() : nullptr;
         playback_->setShowing(showing);
         return &playback_->begin(selectedName, *rate);
       });
@@ -174,7 +175,8 @@ void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
     if (hinted_.insert(hint).second) pc_.hostHint(hint);
   }
   const bool stopped = rate && playback_->finish() == ArtPlayback::Ending::Stopped;
-  if (stopped && chosenInBrowser) {
+  const bool leftWhileDrawn = !rate && watch_ != nullptr && watch_->stopped();
+  if ((stopped && chosenInBrowser) || leftWhileDrawn) {
     scroller_.endView();
   } else {
     scroller_.scrollView();
