@@ -1,7 +1,9 @@
 #include "ansi/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace ansi {
 
@@ -25,11 +27,19 @@ TextCanvas::TextCanvas(platform::Pc& pc, platform::Console& console)
   static_assert(kAddressableCells * 2 <= platform::kTextMemoryBytes);
 }
 
+TextCanvas::TextCanvas(platform::Pc& pc, platform::Console& console, CellStore& cells) : TextCanvas(pc, console) {
+  cells_ = &cells;
+  store_ = &cells;
+  cells.setRowPitch(rowPitch_);
+}
+
 void TextCanvas::setColumns(uint16_t columns) {
   lineColumns_ = std::max(columns, kCanvasColumns);
   columns_ = std::min(lineColumns_, kMaxCanvasColumns);
   rowPitch_ = rowPitchFor(columns_);
   textMemory_.setRowPitch(rowPitch_);
+  cells_->setRowPitch(rowPitch_);
+  forgetBlankScreen();
   applyRowLimit();
 }
 
@@ -55,7 +65,7 @@ void TextCanvas::applyRowLimit() {
   if (extended != extended_ || (extended && !extendedMemory_.configuredFor(rowPitch_))) {
     extended_ = extended;
     extendedMemory_.configure(extended ? rowPitch_ : 0);
-    store_ = extended ? static_cast<CellStore*>(&extendedMemory_) : &textMemory_;
+    store_ = extended ? static_cast<CellStore*>(&extendedMemory_) : cells_;
     resetHighestRow();
   }
   countRows_ = rows_;
@@ -64,6 +74,8 @@ void TextCanvas::applyRowLimit() {
 void TextCanvas::resetHighestRow() {
   highestRow = 0;
   store_->startOver();
+  // Before a file the cells are whatever the program left there.
+  forgetBlankScreen();
 }
 
 void TextCanvas::controlChar(uint8_t c) {
@@ -89,7 +101,9 @@ std::size_t TextCanvas::putRun(std::string_view text) {
   // back before anything else looks at them. The row counts where each
   // character leaves the cursor, never where it stood before: within a row's
   // glyphs the row changes only at the wrap after column 80, so counting it
-  // once after them is the same as counting it after each.
+  // once after them is the same as counting it after each. The fields keep
+  // the cursor where the tight loop took it over, so the cells it wrote are
+  // those from there to the locals' position, noted once it hands over.
   uint16_t column = cursorColumn;
   uint16_t row = cursorRow;
   uint16_t highest = highestRow;
@@ -122,6 +136,7 @@ std::size_t TextCanvas::putRun(std::string_view text) {
     ++at;
     // A control code, a glyph below ESC, or a glyph with the cursor outside
     // the canvas: one character the way putChar handles it.
+    noteGlyphsWritten(row, column);
     cursorColumn = column;
     cursorRow = row;
     if (isControlCode(c)) {
@@ -134,10 +149,27 @@ std::size_t TextCanvas::putRun(std::string_view text) {
     row = cursorRow;
     highest = countedRow(highest, row);
   }
+  noteGlyphsWritten(row, column);
   cursorColumn = column;
   cursorRow = row;
   highestRow = highest;
   return static_cast<std::size_t>(at - text.data());
+}
+
+void TextCanvas::noteGlyphsWrittenOnScreen(uint16_t toRow, uint16_t toColumn) {
+  const uint16_t fromRow = cursorRow;
+  const uint16_t fromColumn = cursorColumn;
+  if (toRow == fromRow) {
+    if (toColumn > fromColumn) noteWritten(fromRow, fromColumn, static_cast<uint16_t>(toColumn - 1));
+    return;
+  }
+  // The glyphs wrapped: the rest of the first row, the rows between whole,
+  // and the last row up to the cursor.
+  if (fromRow >= 1) noteWritten(fromRow, fromColumn, lineColumns_);
+  for (uint16_t row = std::max<uint16_t>(fromRow + 1, 1); row < toRow && row <= kScreenRows; ++row) {
+    noteWritten(row, 1, lineColumns_);
+  }
+  if (toColumn > 1) noteWritten(toRow, 1, static_cast<uint16_t>(toColumn - 1));
 }
 
 void TextCanvas::blankCell() {
@@ -145,14 +177,20 @@ void TextCanvas::blankCell() {
   uint8_t* cell = cursorCell();
   cell[0] = kBlank;
   cell[1] = attribute_.currentAttribute;
+  noteWritten(cursorRow, cursorColumn, cursorColumn);
 }
 
-void TextCanvas::blankCells(uint16_t row, uint16_t firstColumn) {
+void TextCanvas::blankCells(uint16_t row, uint16_t firstColumn, uint16_t lastColumn) {
+  lastColumn = std::min(lastColumn, columns_);
+  if (firstColumn > lastColumn) return;
+  // The blank cell as the bytes lie in memory, character then attribute,
+  // stored a cell at a time.
+  const std::array<uint8_t, 2> blank{kBlank, attribute_.currentAttribute};
+  uint16_t pattern = 0;
+  std::memcpy(&pattern, blank.data(), sizeof pattern);
   uint8_t* cell = rowCells(row) + static_cast<std::size_t>(firstColumn - 1) * 2;
-  for (uint16_t column = firstColumn; column <= columns_; ++column, cell += 2) {
-    cell[0] = kBlank;
-    cell[1] = attribute_.currentAttribute;
-  }
+  for (uint16_t column = firstColumn; column <= lastColumn; ++column, cell += 2) std::memcpy(cell, &pattern, 2);
+  noteWritten(row, firstColumn, lastColumn);
 }
 
 void TextCanvas::eraseToLineEnd() {
@@ -161,14 +199,30 @@ void TextCanvas::eraseToLineEnd() {
 }
 
 void TextCanvas::clearScreen() {
-  if (columns_ == kCanvasColumns && !extended_) {
+  const uint8_t attribute = attribute_.currentAttribute;
+  // Rows 1-25 already hold blanks in this attribute but for the cells
+  // written since the last clear: only those can change.
+  const bool onlyWritten = screenBlank_ && attribute == blankAttribute_;
+  screenBlank_ = false;  // the blanking itself is not noted
+  if (onlyWritten && !screenWritten_) {
+    // Nothing to blank; the cursor is all that moves.
+  } else if (columns_ == kCanvasColumns && store_ == &textMemory_) {
     console_.clearWindow();
   } else {
     // The BIOS window is 80 cells a row of text memory; the rows of a wide
     // canvas, or of one in extended memory, are blanked here, all of their
-    // columns, as the service blanks the screen.
-    for (uint16_t row = 1; row <= kScreenRows; ++row) blankCells(row, 1);
+    // columns, as the service blanks the screen (or the columns written
+    // since the last clear, when the rest is blank already).
+    for (uint16_t row = 1; row <= kScreenRows; ++row) {
+      const ColumnSpan span = onlyWritten ? screenWrites_[row - 1] : ColumnSpan{1, columns_};
+      if (span.first <= span.last) blankCells(row, span.first, span.last);
+    }
   }
+  screenBlank_ = true;
+  blankAttribute_ = attribute;
+  screenWritten_ = false;
+  rowsWritten_ = 0;
+  screenWrites_.fill(ColumnSpan{});
   setCursor(1, 1);
 }
 

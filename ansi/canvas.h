@@ -24,11 +24,22 @@
 // same in both places.
 //
 // The canvas owns the drawing cursor and `highestRow`; it draws with the
-// console's `currentAttribute`. The cursor may stand outside the canvas
+// console's `currentAttribute`.
+//
+// A clear costs what it changes. From one clear to the next the canvas notes
+// which columns of the first screen's rows it writes; a clear in the same
+// attribute as the last blanks only those again (a clear of a screen that
+// nothing has touched since costs the noting), any other clear blanks rows
+// 1-25 whole. What the cells hold afterwards is the same either way. The
+// knowledge holds while only the canvas writes its cells, as while it draws
+// a file: the reader's reset before each file, a new width or a new store
+// forget it, and the next clear blanks the whole screen. The cursor may stand outside the canvas
 // (past its last row at the end of a long file): nothing is then stored, and
 // `highestRow` never goes beyond the last row.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -69,6 +80,11 @@ inline constexpr uint16_t kMaxExtendedRows = 65535;
 class TextCanvas final : public CanvasOperations, public CanvasCursor {
  public:
   TextCanvas(platform::Pc& pc, platform::Console& console);
+  // A canvas whose cells are `cells` in place of the text memory (as many
+  // cells as the text memory holds), at the pitch the canvas gives it: a
+  // store that counts the canvas's work, say. Its clears blank the cells
+  // themselves, as the BIOS service reaches only the text memory.
+  TextCanvas(platform::Pc& pc, platform::Console& console, CellStore& cells);
   TextCanvas(const TextCanvas&) = delete;
   TextCanvas& operator=(const TextCanvas&) = delete;
 
@@ -138,7 +154,9 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
   // Blanks rows 1-25 through the console's clear-window service (all the
   // columns of a wide canvas, or one in extended memory, directly, as the
   // service knows only 80 columns of text memory), then homes the cursor.
-  // Rows 26 on and `highestRow` stay.
+  // Rows 26 on and `highestRow` stay. Cells already blank in the attribute
+  // since the last clear are not written again; with none written since,
+  // the service is not called.
   void clearScreen() override;
 
   void setAttribute(uint8_t attribute) override { attribute_.currentAttribute = attribute; }
@@ -162,21 +180,61 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
       uint8_t* cell = cursorCell();
       cell[0] = c;
       cell[1] = attribute_.currentAttribute;
+      noteWritten(cursorRow, cursorColumn, cursorColumn);
     }
     advance();
   }
+  // Columns `first` to `last` of `row` (inside the canvas) have been
+  // written: noted when the row is one that clears blank, while the screen
+  // is known to be blank but for the cells noted. Once every row of it has
+  // been written the next clear blanks them all, and noting stops.
+  void noteWritten(uint16_t row, uint16_t first, uint16_t last) {
+    if (!screenBlank_ || row > kScreenRows) return;
+    ColumnSpan& span = screenWrites_[row - 1];
+    if (span.first > span.last && ++rowsWritten_ == kScreenRows) {
+      screenBlank_ = false;
+      return;
+    }
+    span.first = std::min(span.first, first);
+    span.last = std::max(span.last, last);
+    screenWritten_ = true;
+  }
+  // putRun's tight loop has stored glyphs from the cursor's position (the
+  // fields) up to (`toColumn`, `toRow`), wrapping at the line's end: noted
+  // when they began on the first screen (rows only grow in that loop).
+  void noteGlyphsWritten(uint16_t toRow, uint16_t toColumn) {
+    if (screenBlank_ && cursorRow <= kScreenRows) noteGlyphsWrittenOnScreen(toRow, toColumn);
+  }
+  void noteGlyphsWrittenOnScreen(uint16_t toRow, uint16_t toColumn);
+  // The next clear blanks the whole first screen.
+  void forgetBlankScreen() { screenBlank_ = false; }
   void controlChar(uint8_t c);
   void blankCell();
-  // Blanks `row` from `firstColumn` through the last column.
-  void blankCells(uint16_t row, uint16_t firstColumn);
+  // Blanks `row` from `firstColumn` through `lastColumn` (the last column
+  // when none is given).
+  void blankCells(uint16_t row, uint16_t firstColumn, uint16_t lastColumn = 0xFFFF);
   // The row limit from the rows asked for and the pitch.
   void applyRowLimit();
+
+  // Columns first to last of a row; none while first > last.
+  struct ColumnSpan {
+    uint16_t first = 0xFFFF;
+    uint16_t last = 0;
+  };
 
   platform::Console& console_;
   platform::ColourAttribute& attribute_;
   MemoryCells textMemory_;
   ExtendedMemoryCells extendedMemory_;
+  CellStore* cells_ = &textMemory_;  // where the rows live up to what text memory holds
   CellStore* store_ = &textMemory_;
+  // While screenBlank_, rows 1-25 hold blanks in blankAttribute_ but for
+  // the columns screenWrites_ notes (any at all when screenWritten_).
+  bool screenBlank_ = false;
+  uint8_t blankAttribute_ = 0;
+  bool screenWritten_ = false;
+  uint16_t rowsWritten_ = 0;  // rows with a span in screenWrites_
+  std::array<ColumnSpan, kScreenRows> screenWrites_{};
   uint16_t columns_ = kCanvasColumns;
   uint16_t rowPitch_ = kCanvasColumns;
   uint16_t askedRows_ = kCanvasRows;  // the last setRowLimit's

@@ -42,6 +42,8 @@ class CellStore {
   uint8_t* directCells() const { return directCells_; }
 
   uint16_t rowPitch() const { return rowPitch_; }  // in cells
+  // Rows `rowPitch` cells apart from now on (a canvas of a new width).
+  void setRowPitch(uint16_t rowPitch) { rowPitch_ = rowPitch; }
   std::size_t rowBytes() const { return std::size_t{rowPitch_} * 2; }
 
  protected:
@@ -54,7 +56,6 @@ class CellStore {
 class MemoryCells final : public CellStore {
  public:
   explicit MemoryCells(std::span<uint8_t> memory) : memory_(memory) { directCells_ = memory.data(); }
-  void setRowPitch(uint16_t rowPitch) { rowPitch_ = rowPitch; }
 
   uint8_t* rowForWriting(uint16_t row) override {
     return memory_.data() + static_cast<std::size_t>(row - 1) * rowBytes();

@@ -61,6 +61,27 @@ void BM_InterpreterAndCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpreterAndCanvas)->Unit(benchmark::kMillisecond);
 
+// 4 MiB of ESC[2J on a canvas of 510 columns: a clear storm, whose clears
+// find the screen blank. Before clears cost what they changed, this took
+// seconds (25 rows of 510 cells for every 4 bytes).
+void BM_ClearStormWide(benchmark::State& state) {
+  std::string storm;
+  while (storm.size() < (4u << 20)) storm += "\x1b[2J";
+  platform::emulated::EmulatedPc pc;
+  platform::Console console(pc);
+  console.initialise();
+  ansi::TextCanvas canvas(pc, console);
+  canvas.setColumns(510);
+  ansi::AnsiInterpreter interpreter(canvas);
+  for (auto _ : state) {
+    canvas.resetHighestRow();
+    for (std::size_t at = 0; at < storm.size(); at += 255) interpreter.feedText(std::string_view(storm).substr(at, 255));
+    benchmark::DoNotOptimize(pc.textMemory().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(storm.size()));
+}
+BENCHMARK(BM_ClearStormWide)->Unit(benchmark::kMillisecond);
+
 // The reader on a 255-row file through the emulated DOS and its 128-byte
 // text buffer.
 void BM_RenderArtFile(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "browser/catalogue.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "viewer/drawing_watch.h"
 #include "viewer/playback.h"
 #include "viewer/scroller.h"
 #include "viewer/startup.h"
@@ -29,6 +30,8 @@ void runViewer(platform::Pc& pc, platform::Host& host, const ansi::Settings& set
   ViewerStartUp control(pc, host, dos, reader, scroller, start, settings);
   ArtPlayback playback(pc, host, console, canvas, scroller, reader, settings);
   control.setPlayback(&playback);
+  DrawingWatch watch(pc, console);
+  control.setDrawingWatch(&watch);
 
   platform::MusicKit& music = pc.music();
   // A Ctrl-Break ends the program from inside a key read or a console write;

@@ -163,9 +163,10 @@ void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
         }
         showing.shape = declared.display.shape;
         host_.showing(showing);
-        if (playback_ == nullptr) return nullptr;
-        rate = playbackRate(settings_, declared.facts.sauce && declared.facts.sauce->isAnsimation());
-        if (!rate) return nullptr;
+        if (playback_ != nullptr) {
+          rate = playbackRate(settings_, declared.facts.sauce && declared.facts.sauce->isAnsimation());
+        }
+        if (!rate) return watch_ != nullptr ? &watch_->begin() : nullptr;
         playback_->setShowing(showing);
         return &playback_->begin(selectedName, *rate);
       });
@@ -175,7 +176,8 @@ void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
     host_.hint(hint);
   }
   const bool stopped = rate && playback_->finish() == ArtPlayback::Ending::Stopped;
-  if (stopped && chosenInBrowser) {
+  const bool leftWhileDrawn = !rate && watch_ != nullptr && watch_->stopped();
+  if ((stopped && chosenInBrowser) || leftWhileDrawn) {
     scroller_.endView();
   } else {
     scroller_.scrollView();

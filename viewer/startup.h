@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/pc.h"
+#include "viewer/drawing_watch.h"
 #include "viewer/playback.h"
 #include "viewer/scroller.h"
 
@@ -47,9 +48,12 @@ class ViewerStartUp {
   // host what it shows and, once a file, why it shows cut or askew. With a
   // playback set, a file that the settings say arrives at a modem's speed is
   // drawn through it; Esc during the playback of a file chosen in the
-  // browser goes straight back to it.
+  // browser goes straight back to it. With a watch set, a file drawn at
+  // once is drawn through it, and Esc during that drawing leaves the file as
+  // Esc in the view does.
   void viewSelectedFile(bool chosenInBrowser = false);
   void setPlayback(ArtPlayback* playback) { playback_ = playback; }
+  void setDrawingWatch(DrawingWatch* watch) { watch_ = watch; }
 
   // The file to show. A command-line argument without wildcards is kept
   // whole, so a path longer than a DOS name still opens the file it names; a
@@ -73,6 +77,7 @@ class ViewerStartUp {
   SmoothScroller& scroller_;
   StartValues& start_;
   ArtPlayback* playback_ = nullptr;
+  DrawingWatch* watch_ = nullptr;
   const ansi::Settings settings_;
   std::vector<platform::HostHint> hinted_;  // the hints already given, each once a run
 };

@@ -168,6 +168,33 @@ TEST(ViewerEndToEnd, DumpHoldsTheDrawnCanvas) {
   test_support::expectGoldenScreen(test_support::screenText(memory, 1, 4), "tests/e2e/golden/small-dump.txt");
 }
 
+// Esc typed while a long file is still being drawn leaves it as Esc in the
+// view does: the run ends a few frames later, not once the drawing is done
+// (a file of bells takes 75 ms of machine time a bell; a clear storm on a
+// wide canvas took seconds of the host's time for its few frames).
+TEST(ViewerEndToEnd, EscWhileALongFileIsDrawnEndsTheRunSoon) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  std::string storm;
+  while (storm.size() < (4u << 20)) storm += "\x1b[2J";
+  const std::vector<Case> cases = {
+      {"bells", std::string(600, '\x07') + "end"},
+      {"clears at 510 columns", storm + "\x1a" + test_support::sauceDeclaringWidth(510)},
+  };
+  constexpr int kEscFrame = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempFolder folder;
+    folder.write("LONG.ANS", c.bytes);
+    const ViewerRun run = runViewer(folder, "LONG.ANS", "@" + std::to_string(kEscFrame) + " Esc", "--max-frames=1000");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // One bell (five frames) may still sound after the Esc.
+    EXPECT_LE(run.origins.size(), static_cast<std::size_t>(kEscFrame + 8));
+  }
+}
+
 TEST(ViewerEndToEnd, AMissingFileArgumentIsNoCrash) {
   test_support::TempFolder folder;
   const ViewerRun run = runViewer(folder, "NOSUCH.ANS", "@10 Esc @20 Esc");
