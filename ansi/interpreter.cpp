@@ -10,6 +10,7 @@ namespace ansi {
 namespace {
 
 constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kMusicEnd = 0x0E;  // Ctrl-N
 constexpr int32_t kMaxParameterValue = 32767;
 
 uint16_t clampTo(int32_t value, int32_t low, int32_t high) {
@@ -44,12 +45,21 @@ void AnsiInterpreter::feedText(std::string_view text) {
           parserState = ParserState::Ground;  // ESC and this character are dropped
         }
         break;
-      case ParserState::ControlSequence:
+      case ParserState::ControlSequence: {
         at = collectParameters(at, end);
         if (at == end) return;
-        runCommand(static_cast<uint8_t>(*at++));  // an unknown final is dropped there
+        const auto final = static_cast<uint8_t>(*at++);
+        // ESC [ M and ESC [ N, with no parameters, may begin a tune.
+        const bool tune = music_ != nullptr && (final == 'M' || final == 'N') && parameterEnd_ == 0;
+        runCommand(final);  // an unknown final is dropped there
         resetParser();
+        if (tune) {
+          musicLength_ = 0;
+          parserState = ParserState::MusicString;
+        }
         break;
+      }
+      case ParserState::MusicString: at = collectMusic(at, end); break;
     }
   }
 }
@@ -66,6 +76,41 @@ const char* AnsiInterpreter::collectParameters(const char* at, const char* end) 
     }
   }
   return at;
+}
+
+const char* AnsiInterpreter::collectMusic(const char* at, const char* end) {
+  for (; at < end; ++at) {
+    const auto c = static_cast<uint8_t>(*at);
+    if (c == kMusicEnd) {
+      const std::string_view text(musicText_.data(), musicLength_);
+      PlaySettings settings;
+      if (!parsePlayString(text, settings, true)) break;  // the 0Eh goes on as a glyph
+      parserState = ParserState::Ground;
+      music_->playMusic(text);
+      return at + 1;
+    }
+    if (!isPlayCharacter(c) || musicLength_ == musicText_.size()) break;
+    musicText_[musicLength_++] = static_cast<char>(c);
+  }
+  if (at < end) abandonMusicString();
+  return at;
+}
+
+void AnsiInterpreter::abandonMusicString() {
+  // The ESC [ M has ended without effect; what followed it is drawn. It
+  // holds neither ESC nor tab, so the canvas takes it as one run.
+  parserState = ParserState::Ground;
+  const std::string_view text(musicText_.data(), musicLength_);
+  musicLength_ = 0;
+  if (!text.empty()) canvas_->putRun(text);
+}
+
+MusicSequences& AnsiInterpreter::quietMusic() {
+  class Quiet final : public MusicSequences {
+    void playMusic(std::string_view) override {}
+  };
+  static Quiet quiet;
+  return quiet;
 }
 
 int16_t AnsiInterpreter::nextParameter() {

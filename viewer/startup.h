@@ -18,6 +18,7 @@
 #include "platform/pc.h"
 #include "viewer/playback.h"
 #include "viewer/scroller.h"
+#include "viewer/tune_player.h"
 
 namespace viewer {
 
@@ -50,6 +51,8 @@ class ViewerStartUp {
   // browser goes straight back to it.
   void viewSelectedFile(bool chosenInBrowser = false);
   void setPlayback(ArtPlayback* playback) { playback_ = playback; }
+  // The player of the file's tunes, stopped as each view ends; none: no tunes.
+  void setTunePlayer(TunePlayer* tune) { tune_ = tune; }
 
   // The file to show. A command-line argument without wildcards is kept
   // whole, so a path longer than a DOS name still opens the file it names; a
@@ -73,6 +76,7 @@ class ViewerStartUp {
   SmoothScroller& scroller_;
   StartValues& start_;
   ArtPlayback* playback_ = nullptr;
+  TunePlayer* tune_ = nullptr;
   const ansi::Settings settings_;
   std::vector<platform::HostHint> hinted_;  // the hints already given, each once a run
 };
