@@ -22,6 +22,9 @@ uint16_t clampTo(int32_t value, int32_t low, int32_t high) {
 void AnsiInterpreter::feedText(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
+  // A tune left open by the last text goes on first; one that begins in
+  // this text is collected where it begins, so the loop never sees the state.
+  if (parserState == ParserState::MusicString) [[unlikely]] at = collectMusic(at, end);
   while (at < end) {
     switch (parserState) {
       case ParserState::Ground:
@@ -48,18 +51,11 @@ void AnsiInterpreter::feedText(std::string_view text) {
       case ParserState::ControlSequence: {
         at = collectParameters(at, end);
         if (at == end) return;
-        const auto final = static_cast<uint8_t>(*at++);
-        // ESC [ M and ESC [ N, with no parameters, may begin a tune.
-        const bool tune = music_ != nullptr && (final == 'M' || final == 'N') && parameterEnd_ == 0;
-        runCommand(final);  // an unknown final is dropped there
-        resetParser();
-        if (tune) {
-          musicLength_ = 0;
-          parserState = ParserState::MusicString;
-        }
+        runCommand(static_cast<uint8_t>(*at++));  // an unknown final is dropped there
+        if (parserState == ParserState::MusicString) [[unlikely]] at = collectMusic(at, end);
         break;
       }
-      case ParserState::MusicString: at = collectMusic(at, end); break;
+      case ParserState::MusicString: break;  // collected above
     }
   }
 }
@@ -78,7 +74,7 @@ const char* AnsiInterpreter::collectParameters(const char* at, const char* end) 
   return at;
 }
 
-const char* AnsiInterpreter::collectMusic(const char* at, const char* end) {
+[[gnu::cold, gnu::noinline]] const char* AnsiInterpreter::collectMusic(const char* at, const char* end) {
   for (; at < end; ++at) {
     const auto c = static_cast<uint8_t>(*at);
     if (c == kMusicEnd) {
@@ -147,8 +143,18 @@ void AnsiInterpreter::runCommand(uint8_t final) {
     case 'm': SGR(); break;
     case 's': SCOSC(); break;
     case 'u': SCORC(); break;
+    case 'M':
+    case 'N':
+      // Not a command: with no parameters, and a player, a tune may begin.
+      if (music_ != nullptr && parameterEnd_ == 0) {
+        musicLength_ = 0;
+        parserState = ParserState::MusicString;
+        return;
+      }
+      break;
     default: break;  // not a command: the character is dropped
   }
+  resetParser();
 }
 
 // The cursor commands work in 32 bits, clamped to the canvas: with

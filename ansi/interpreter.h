@@ -101,6 +101,7 @@ class AnsiInterpreter {
   const char* collectMusic(const char* at, const char* end);
   void abandonMusicString();
   static MusicSequences& quietMusic();
+  // Runs the command of `final` and ends the sequence (or begins a tune).
   void runCommand(uint8_t final);
   int16_t countParameter();  // A-D: 0 or missing counts as 1
 
