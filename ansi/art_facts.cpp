@@ -42,11 +42,35 @@ void LineEndCounter::add(std::span<const uint8_t> bytes) {
   }
 }
 
+std::size_t TuneCounter::NoCanvas::putRun(std::string_view text) { return std::min(text.find_first_of("\x1b\t"), text.size()); }
+
+TuneCounter::TuneCounter() : interpreter_(canvas_) { interpreter_.setMusicPlayer(&tunes_); }
+
+void TuneCounter::add(std::span<const uint8_t> bytes) {
+  const auto* at = reinterpret_cast<const char*>(bytes.data());
+  const char* const end = at + bytes.size();
+  while (!ended_ && at < end) {
+    // The stretch up to the next byte the reader does not hand over as it is.
+    const char* stop = at;
+    while (stop < end && *stop != kCtrlZ && *stop != kFormFeed && *stop != kCarriageReturn && *stop != kLineFeed) {
+      ++stop;
+    }
+    interpreter_.feedText({at, static_cast<std::size_t>(stop - at)});
+    if (stop == end) return;
+    if (*stop == kCtrlZ) ended_ = true;
+    if (*stop == kCarriageReturn || *stop == kLineFeed) interpreter_.endMusicString();
+    at = stop + 1;
+  }
+}
+
 ArtFileFacts examineArtBytes(std::span<const uint8_t> file) {
   ArtFileFacts facts;
   LineEndCounter counter;
   counter.add(file);
   counter.addTo(facts);
+  TuneCounter tunes;
+  tunes.add(file);
+  tunes.addTo(facts);
   facts.sauce = sauceRecordOfFile(file);
   return facts;
 }
@@ -60,6 +84,7 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name, s
     const int32_t size = file.fileSize();
     facts.fileBytes = static_cast<uint32_t>(std::max<int32_t>(size, 0));
     LineEndCounter counter;
+    TuneCounter tunes;
     // The last bytes read, for the record at the end and its comments.
     std::vector<uint8_t> tail;
     std::vector<uint8_t> chunk(kExamineChunk);
@@ -74,10 +99,12 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name, s
       left -= static_cast<int32_t>(got);
       const std::span<const uint8_t> bytes(chunk.data(), got);
       counter.add(bytes);
+      tunes.add(bytes);
       tail.insert(tail.end(), bytes.begin(), bytes.end());
       if (tail.size() > kSauceTailBytes) tail.erase(tail.begin(), tail.end() - kSauceTailBytes);
     }
     counter.addTo(facts);
+    tunes.addTo(facts);
     if (counted < size && dos.pendingIoError == 0) {
       // The end of a file read only in part: the record and its comments.
       const auto tailBytes = static_cast<int32_t>(std::min<std::size_t>(kSauceTailBytes, static_cast<std::size_t>(size)));
@@ -113,6 +140,9 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   // keeps its column there too.
   reader.lineFeedEndsLine = settings.sauceFlags && settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
   reader.countRowsBeyond = true;
+  // A viewer that plays the tunes has set its player; anyone else draws
+  // the file as it does, with the tunes left out.
+  if (settings.ansiMusic) reader.interpreter().recogniseMusic();
   // The record (and its comments) are no part of the picture: with the
   // SAUCE record heeded, the drawing ends where they begin, as it ends at a
   // Ctrl-Z before them; without, only a Ctrl-Z ends it.
@@ -146,6 +176,7 @@ std::vector<platform::HostHint> artFileHints(std::string_view name, const Settin
   if (settings.lineEnds == LineEnds::Dos && drawn.facts.lineFeedsOnly()) {
     hints.emplace_back(platform::hint::BareLineFeeds{file});
   }
+  if (!settings.ansiMusic && drawn.facts.tunes > 0) hints.emplace_back(platform::hint::HoldsMusic{file});
   return hints;
 }
 

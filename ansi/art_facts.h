@@ -22,6 +22,8 @@
 #include "ansi/art_file.h"
 #include "ansi/canvas_width.h"
 #include "ansi/declared_display.h"
+#include "ansi/interpreter.h"
+#include "ansi/music_sequences.h"
 #include "ansi/sauce_record.h"
 #include "ansi/settings.h"
 #include "platform/dos.h"
@@ -37,6 +39,7 @@ struct ArtFileFacts {
   uint32_t crLineFeeds = 0;    // CR LF pairs before the first Ctrl-Z
   uint32_t bareLineFeeds = 0;  // LFs without a CR before them
   uint32_t fileBytes = 0;      // the whole file's size (examineArtFile)
+  uint32_t tunes = 0;          // ANSI music tunes, as a viewer that plays them finds them
   // Saved on Unix: more bare LFs than CR LFs.
   bool lineFeedsOnly() const { return bareLineFeeds > crLineFeeds; }
 };
@@ -56,6 +59,40 @@ class LineEndCounter {
   uint32_t crLineFeeds_ = 0;
   uint32_t bareLineFeeds_ = 0;
   bool afterCr_ = false;
+  bool ended_ = false;
+};
+
+// Counts the ANSI music tunes (music_sequences.h) in the bytes of a file
+// given in pieces, up to its first Ctrl-Z, as the interpreter that plays
+// them recognises them when the file is drawn (form feeds, which the art
+// file reader drops, are left out; a line end ends a tune that is open).
+class TuneCounter {
+ public:
+  TuneCounter();
+  void add(std::span<const uint8_t> bytes);
+  void addTo(ArtFileFacts& facts) const { facts.tunes = tunes_.count; }
+
+ private:
+  class NoCanvas final : public CanvasOperations {
+   public:
+    std::size_t putRun(std::string_view text) override;
+    void putChar(uint8_t) override {}
+    CanvasState state() const override { return {{1, 1}, 80, 255, 7}; }
+    void setCursor(uint16_t, uint16_t) override {}
+    uint16_t rowsReached() const override { return 0; }
+    void eraseToLineEnd() override {}
+    void clearScreen() override {}
+    void setAttribute(uint8_t) override {}
+    void saveCursor() override {}
+    void restoreCursor() override {}
+  };
+  struct Count final : MusicSequences {
+    void playMusic(std::string_view) override { ++count; }
+    uint32_t count = 0;
+  };
+  NoCanvas canvas_;
+  Count tunes_;
+  AnsiInterpreter interpreter_;
   bool ended_ = false;
 };
 

@@ -32,6 +32,8 @@ void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
   canvas_.setCursor(1, 1);
 
   const bool stopped = !drawChunks(file, interpreter_, canvas_, feed);
+  // A tune that the file leaves open is none: its characters are drawn.
+  interpreter_.endMusicString();
   rowsInFile = canvas_.highestRow;
   rowsBeyondCount = false;
   if (countRowsBeyond && !stopped && !file.endOfFile() && canvas_.highestRow >= kMaxExtendedRows) {
@@ -40,6 +42,7 @@ void ArtFileReader::renderArtFile(std::string_view name, ArtFeed* feed) {
     RowCounter counter(canvas_);
     AnsiInterpreter counting(interpreter_, counter);
     drawChunks(file, counting, counter, nullptr);
+    counting.endMusicString();
     rowsInFile = counter.highestRow;
     rowsBeyondCount = !file.endOfFile();
   }
@@ -70,6 +73,8 @@ bool ArtFileReader::drawChunks(platform::DosServices::TextFile& file, AnsiInterp
       return false;
     }
     if (endOfLine() && !file.endOfFile()) {
+      // No tune goes on past a line end.
+      interpreter.endMusicString();
       const std::size_t lineStart = file.charactersRead();
       if (file.nextIs(kLineFeed)) {
         file.readChar();

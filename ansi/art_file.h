@@ -18,6 +18,10 @@
 // how many rows the whole file has; the canvas, its cursor, the attribute
 // and the saved position stay as the cut left them.
 //
+// An ANSI music tune (music_sequences.h) ends at the latest at a line end or
+// the end of the file: the reader tells the interpreter so, and a tune still
+// open there is drawn as the letters it is.
+//
 // Every file starts with the interpreter in its ground state, so a sequence
 // left open at the end of one file cannot swallow the start of the next; the
 // saved cursor position carries over, as it always did.
@@ -63,6 +67,7 @@ class ArtFileReader {
   void renderArtFile(std::string_view name, ArtFeed* feed = nullptr);
 
   TextCanvas& canvas() { return canvas_; }
+  AnsiInterpreter& interpreter() { return interpreter_; }
   platform::DosServices& dos() { return dos_; }
 
   bool countRowsBeyond = false;

@@ -10,6 +10,7 @@ namespace ansi {
 namespace {
 
 constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kMusicEnd = 0x0E;  // Ctrl-N
 constexpr int32_t kMaxParameterValue = 32767;
 
 uint16_t clampTo(int32_t value, int32_t low, int32_t high) {
@@ -21,6 +22,9 @@ uint16_t clampTo(int32_t value, int32_t low, int32_t high) {
 void AnsiInterpreter::feedText(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
+  // A tune left open by the last text goes on first; one that begins in
+  // this text is collected where it begins, so the loop never sees the state.
+  if (parserState == ParserState::MusicString) [[unlikely]] at = collectMusic(at, end);
   while (at < end) {
     switch (parserState) {
       case ParserState::Ground:
@@ -44,12 +48,14 @@ void AnsiInterpreter::feedText(std::string_view text) {
           parserState = ParserState::Ground;  // ESC and this character are dropped
         }
         break;
-      case ParserState::ControlSequence:
+      case ParserState::ControlSequence: {
         at = collectParameters(at, end);
         if (at == end) return;
         runCommand(static_cast<uint8_t>(*at++));  // an unknown final is dropped there
-        resetParser();
+        if (parserState == ParserState::MusicString) [[unlikely]] at = collectMusic(at, end);
         break;
+      }
+      case ParserState::MusicString: break;  // collected above
     }
   }
 }
@@ -66,6 +72,41 @@ const char* AnsiInterpreter::collectParameters(const char* at, const char* end) 
     }
   }
   return at;
+}
+
+[[gnu::cold, gnu::noinline]] const char* AnsiInterpreter::collectMusic(const char* at, const char* end) {
+  for (; at < end; ++at) {
+    const auto c = static_cast<uint8_t>(*at);
+    if (c == kMusicEnd) {
+      const std::string_view text(musicText_.data(), musicLength_);
+      PlaySettings settings;
+      if (!parsePlayString(text, settings, true)) break;  // the 0Eh goes on as a glyph
+      parserState = ParserState::Ground;
+      music_->playMusic(text);
+      return at + 1;
+    }
+    if (!isPlayCharacter(c) || musicLength_ == musicText_.size()) break;
+    musicText_[musicLength_++] = static_cast<char>(c);
+  }
+  if (at < end) abandonMusicString();
+  return at;
+}
+
+void AnsiInterpreter::abandonMusicString() {
+  // The ESC [ M has ended without effect; what followed it is drawn. It
+  // holds neither ESC nor tab, so the canvas takes it as one run.
+  parserState = ParserState::Ground;
+  const std::string_view text(musicText_.data(), musicLength_);
+  musicLength_ = 0;
+  if (!text.empty()) canvas_->putRun(text);
+}
+
+MusicSequences& AnsiInterpreter::quietMusic() {
+  class Quiet final : public MusicSequences {
+    void playMusic(std::string_view) override {}
+  };
+  static Quiet quiet;
+  return quiet;
 }
 
 int16_t AnsiInterpreter::nextParameter() {
@@ -102,8 +143,18 @@ void AnsiInterpreter::runCommand(uint8_t final) {
     case 'm': SGR(); break;
     case 's': SCOSC(); break;
     case 'u': SCORC(); break;
+    case 'M':
+    case 'N':
+      // Not a command: with no parameters, and a player, a tune may begin.
+      if (music_ != nullptr && parameterEnd_ == 0) {
+        musicLength_ = 0;
+        parserState = ParserState::MusicString;
+        return;
+      }
+      break;
     default: break;  // not a command: the character is dropped
   }
+  resetParser();
 }
 
 // The cursor commands work in 32 bits, clamped to the canvas: with

@@ -15,6 +15,16 @@
 // one. The parameter text keeps at most 255 digits and ";"s; "?" is dropped.
 //
 // Each command is a handler named by its mnemonic.
+//
+// ANSI music (music_sequences.h) is recognised only with a player set: after
+// ESC [ M or ESC [ N with no parameters, the characters are kept (state
+// `MusicString`) up to the 0Eh that ends the tune, which then goes to the
+// player with none of it drawn. A character that no PLAY string holds, more
+// than kMaxPlayString of them, a line end or the end of the file (both
+// signalled by the art file reader, endMusicString) or a malformed string at
+// the 0Eh make it no tune: the ESC [ M has ended without effect, as without a
+// player, and the kept characters and the one that ended them go on as if
+// never kept. So a file without tunes draws the same either way.
 #pragma once
 
 #include <array>
@@ -22,10 +32,12 @@
 #include <string_view>
 
 #include "ansi/canvas_operations.h"
+#include "ansi/music_sequences.h"
+#include "ansi/play_string.h"
 
 namespace ansi {
 
-enum class ParserState : uint8_t { Ground = 0, Escape = 1, ControlSequence = 2 };
+enum class ParserState : uint8_t { Ground = 0, Escape = 1, ControlSequence = 2, MusicString = 3 };
 
 class AnsiInterpreter {
  public:
@@ -33,9 +45,25 @@ class AnsiInterpreter {
 
   explicit AnsiInterpreter(CanvasOperations& canvas) : canvas_(&canvas) {}
   // The state of `other` (a sequence it has open, its parameters) going on
-  // over another canvas.
+  // over another canvas. Tunes are recognised as by `other`, and played by
+  // nobody: a pass that only counts rows.
   AnsiInterpreter(const AnsiInterpreter& other, CanvasOperations& canvas) : AnsiInterpreter(other) {
     canvas_ = &canvas;
+    if (music_ != nullptr) music_ = &quietMusic();
+  }
+
+  // ANSI music recognised and handed to `player`; none (the default): every
+  // ESC [ M ends without effect and a tune is drawn as letters.
+  void setMusicPlayer(MusicSequences* player) { music_ = player; }
+  // ANSI music recognised: by the player set, else by nobody (the tunes
+  // are not drawn, and not heard).
+  void recogniseMusic() {
+    if (music_ == nullptr) music_ = &quietMusic();
+  }
+  // At a line end and at the end of a file: a tune still open is none, and
+  // its characters are drawn.
+  void endMusicString() {
+    if (parserState == ParserState::MusicString) abandonMusicString();
   }
 
   // One step of the state machine: a text of one character, so that a
@@ -68,6 +96,12 @@ class AnsiInterpreter {
 
   // Collects the parameter characters; returns where the final is, or `end`.
   const char* collectParameters(const char* at, const char* end);
+  // Keeps the characters of a tune up to its 0Eh; returns where the
+  // characters after it (or after a tune that is none) begin, or `end`.
+  const char* collectMusic(const char* at, const char* end);
+  void abandonMusicString();
+  static MusicSequences& quietMusic();
+  // Runs the command of `final` and ends the sequence (or begins a tune).
   void runCommand(uint8_t final);
   int16_t countParameter();  // A-D: 0 or missing counts as 1
 
@@ -85,7 +119,10 @@ class AnsiInterpreter {
   void HT();
 
   CanvasOperations* canvas_;
+  MusicSequences* music_ = nullptr;
   std::array<char, kMaxParameterText> parameters_{};
+  std::array<char, kMaxPlayString> musicText_{};
+  std::size_t musicLength_ = 0;
   std::size_t parameterBegin_ = 0;
   std::size_t parameterEnd_ = 0;
 };

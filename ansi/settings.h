@@ -5,7 +5,7 @@
 // Every default is the plain rule (a canvas of at most 255 rows of 80
 // columns, at most 225 directories and files in the browser's list,
 // blinking attribute bit 7 and 9-dot cells for every file,
-// everything drawn at once) but one: in a file saved on Unix, whose lines
+// everything drawn at once, ANSI music drawn as the letters it is) but one: in a file saved on Unix, whose lines
 // end in LF alone, each LF ends its line as CR LF does. What a file
 // declares in its SAUCE record (iCE colours, letter spacing, aspect, width,
 // ANSiMation) is honoured unless `sauceFlags` is off; off reads every file
@@ -51,6 +51,9 @@ struct Settings {
   Aspect aspect = Aspect::FromSauce;
   std::optional<uint16_t> width;  // --width=N: columns for every file; else SAUCE TInfo1 or 80
   Baud baud;
+  // --ansi-music=off|on: on plays the tunes of ANSI music (ESC [ M ... 0Eh)
+  // on the PC speaker and draws none of them; off draws them as letters.
+  bool ansiMusic = false;
 };
 
 // The tallest canvas --rows gives, the range of `highestRow`; --rows=all.

@@ -33,6 +33,8 @@ std::string words(const BareLineFeeds& file) {
   return file.file + ": its lines end in LF alone (saved on Unix); --line-ends=auto starts each at column 1";
 }
 
+std::string words(const HoldsMusic& file) { return file.file + ": holds ANSI music; --ansi-music=on plays it"; }
+
 std::string words(const FileUnreadable& file) { return file.file + ": " + platform::dosErrorText(file.dosError); }
 
 // The list shown is the start directory's through the argument's mask; a

@@ -192,6 +192,12 @@ std::optional<std::string> applySauceFlags(Options& options, std::string_view, s
   return std::nullopt;
 }
 
+std::optional<std::string> applyAnsiMusic(Options& options, std::string_view, std::string_view value) {
+  if (value != "on" && value != "off") return "expected on or off";
+  options.art.ansiMusic = value == "on";
+  return std::nullopt;
+}
+
 std::optional<std::string> applyAspect(Options& options, std::string_view, std::string_view value) {
   if (value != "4:3" && value != "square") return "expected 4:3 or square";
   options.art.aspect = value == "square" ? ansi::Aspect::Square : ansi::Aspect::Legacy;
@@ -344,6 +350,12 @@ constexpr OptionEntry kOptionEntries[] = {
      "backgrounds, no blink), 8-dot letter spacing (640x400 at 70 Hz), its aspect; off: every "
      "file blinks and has 9-dot cells",
      "on", applySauceFlags},
+    {"--ansi-music", "off|on", OptionGroup::Rendering, kViewerOptions,
+     "on: the tunes of ANSI music (ESC[M, ESC[MF, ESC[MB or ESC[N, a BASIC PLAY string, "
+     "Ctrl-N) play on the PC speaker while the file draws on, the background music quiet "
+     "meanwhile, and none of them is drawn; Esc ends a tune with the view; off: they are "
+     "drawn as letters, with a word on standard error",
+     "off", applyAnsiMusic},
     {"--aspect", "4:3|square", OptionGroup::Rendering, kViewerOptions,
      "sdl: the picture stretched to a monitor's 4:3, or square pixels, whatever the file's "
      "SAUCE aspect flag says (screenshots and exports stay one pixel a dot)",

@@ -63,6 +63,12 @@ struct BareLineFeeds {
   bool operator==(const BareLineFeeds&) const = default;
 };
 
+// The file holds ANSI music, which the program draws as letters.
+struct HoldsMusic {
+  std::string file;
+  bool operator==(const HoldsMusic&) const = default;
+};
+
 // The file cannot be opened; the view shows nothing of it.
 struct FileUnreadable {
   std::string file;
@@ -111,7 +117,7 @@ struct EntriesCut {
 
 using HostHint = std::variant<hint::WidthCut, hint::RowsCut, hint::BareLineFeeds, hint::FileUnreadable,
                               hint::ArgumentDirectoryUnreadable, hint::ArgumentNotFound, hint::CannotEnter,
-                              hint::EntriesCut>;
+                              hint::EntriesCut, hint::HoldsMusic>;
 
 class Host {
  public:

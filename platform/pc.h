@@ -206,8 +206,8 @@ struct ProgramExit {
 // ---------------------------------------------------------------------------
 
 // The background music player: an HSC-Tracker module played on the AdLib
-// from the timer interrupt. The five operations and what the program relies
-// on in each; the player's inner working is the implementation's.
+// from the timer interrupt. The operations and what the program relies on
+// in each; the player's inner working is the implementation's.
 class MusicKit {
  public:
   virtual ~MusicKit() = default;
@@ -221,6 +221,12 @@ class MusicKit {
   virtual void fade() = 0;
   // Ends the playing and silences the card; nothing when nothing plays.
   virtual void stop() = 0;
+  // Returns at once; the music goes quiet and stays where it is, as when
+  // the timer hook skips the player, until resume() (while a tune plays on
+  // the speaker). Nothing when nothing plays or it is paused already.
+  virtual void pause() = 0;
+  // Plays on from where pause() left it; nothing when it is not paused.
+  virtual void resume() = 0;
   // Releases the module's block; nothing when none was loaded.
   virtual void free() = 0;
 };

@@ -12,6 +12,7 @@
 #include "viewer/playback.h"
 #include "viewer/scroller.h"
 #include "viewer/startup.h"
+#include "viewer/tune_player.h"
 
 namespace viewer {
 
@@ -32,11 +33,20 @@ void runViewer(platform::Pc& pc, platform::Host& host, const ansi::Settings& set
   control.setPlayback(&playback);
   DrawingWatch watch(pc, console);
   control.setDrawingWatch(&watch);
+  TunePlayer tune(pc);
+  if (settings.ansiMusic) {
+    interpreter.setMusicPlayer(&tune);
+    scroller.setTunePlayer(&tune);
+    control.setTunePlayer(&tune);
+  }
 
   platform::MusicKit& music = pc.music();
   // A Ctrl-Break ends the program from inside a key read or a console write;
-  // the music's timer hook must not outlive it.
-  console.setBreakProcedure([&music] { music.stop(); });
+  // the music's timer hook must not outlive it, nor a tune the speaker.
+  console.setBreakProcedure([&music, &tune] {
+    tune.stop();
+    music.stop();
+  });
 
   music.load(kMusicFile);  // without the module the program runs silent
   music.start();

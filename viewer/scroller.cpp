@@ -92,6 +92,14 @@ void SmoothScroller::setDisplayOrigin(uint32_t origin, uint16_t horizontal) {
   }
   while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
   }
+  if (tune_ != nullptr) tune_->retrace();
+}
+
+void SmoothScroller::waitForRetrace() {
+  while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) == 0) {
+  }
+  while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) != 0) {
+  }
 }
 
 void SmoothScroller::showCanvasRows() {
@@ -240,6 +248,13 @@ void SmoothScroller::steerPan(const ScrollState& state, PanState& pan) {
 }
 
 void SmoothScroller::waitForEsc() {
+  // While a tune plays the frames go on for its player, the keys read as
+  // they come; then a key read that waits.
+  while (tune_ != nullptr && tune_->playing()) {
+    if (console_.keyAvailable() && console_.readKey() == kCharEsc) return;
+    waitForRetrace();
+    tune_->retrace();
+  }
   while (console_.readKey() != kCharEsc) {
   }
 }

@@ -24,12 +24,17 @@
 // Right steer a horizontal velocity beside the vertical one, with the same
 // friction and bounce; the automatic pass is vertical only. A canvas of 80
 // columns is shown with exactly the register writes it always had.
+//
+// With a tune player (tune_player.h) every frame shown here is one retrace
+// for it, and a view that waits for Esc while a tune plays goes on frame by
+// frame until the tune ends, so that the tune keeps its time.
 #pragma once
 
 #include <cstdint>
 
 #include "ansi/canvas.h"
 #include "viewer/text_memory_ring.h"
+#include "viewer/tune_player.h"
 #include "platform/console.h"
 #include "platform/pc.h"
 
@@ -56,6 +61,8 @@ class SmoothScroller {
 
   // The whole view of the drawn canvas, until Esc.
   void scrollView();
+  // The player that counts the frames shown; none: no tunes.
+  void setTunePlayer(TunePlayer* tune) { tune_ = tune; }
   // How a view ends: the origin back at 0 and, after a wide canvas, mode
   // 3's row offset (40 words) again.
   void endView();
@@ -86,12 +93,15 @@ class SmoothScroller {
   // The sideways effects of this frame's key.
   static void steerPan(const ScrollState& state, PanState& pan);
   void waitForEsc();
+  // Until a vertical retrace has begun and ended.
+  void waitForRetrace();
 
   platform::Pc& pc_;
   platform::Console& console_;
   ansi::TextCanvas& canvas_;
   TextMemoryRing ring_;
   int cellWidth_ = 9;  // read at the start of every view of a wide canvas
+  TunePlayer* tune_ = nullptr;
 };
 
 }  // namespace viewer

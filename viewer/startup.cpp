@@ -182,6 +182,8 @@ void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
   } else {
     scroller_.scrollView();
   }
+  // Esc ends the file's tune with its view.
+  if (tune_ != nullptr) tune_->stop();
 
   // Back to what the browser shows: blinking, 9-dot cells. The browser
   // tells the host it shows again, in the plain shape.

@@ -19,6 +19,7 @@
 #include "viewer/drawing_watch.h"
 #include "viewer/playback.h"
 #include "viewer/scroller.h"
+#include "viewer/tune_player.h"
 
 namespace viewer {
 
@@ -54,6 +55,8 @@ class ViewerStartUp {
   void viewSelectedFile(bool chosenInBrowser = false);
   void setPlayback(ArtPlayback* playback) { playback_ = playback; }
   void setDrawingWatch(DrawingWatch* watch) { watch_ = watch; }
+  // The player of the file's tunes, stopped as each view ends; none: no tunes.
+  void setTunePlayer(TunePlayer* tune) { tune_ = tune; }
 
   // The file to show. A command-line argument without wildcards is kept
   // whole, so a path longer than a DOS name still opens the file it names; a
@@ -78,6 +81,7 @@ class ViewerStartUp {
   StartValues& start_;
   ArtPlayback* playback_ = nullptr;
   DrawingWatch* watch_ = nullptr;
+  TunePlayer* tune_ = nullptr;
   const ansi::Settings settings_;
   std::vector<platform::HostHint> hinted_;  // the hints already given, each once a run
 };

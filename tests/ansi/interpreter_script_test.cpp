@@ -16,6 +16,9 @@
 //   ?state = Ground       parameter (which takes it off the text)
 //   ?parameters = "12;4"
 //   ?parameter = 12
+//   MUSIC                 from here on tunes are recognised, each one that
+//     tune "T120 C"       the interpreter hands on a line of its own
+//   LINE END              the art file reader's line end (endMusicString)
 //
 // Escapes in strings: \e \t \r \n \b \\ \" and \xNN. Every case runs with
 // each PUSH whole, one character at a time, and cut in two at every place,
@@ -39,7 +42,7 @@ using ansi::ParserState;
 using test_support::RecordingCanvas;
 
 struct Step {
-  enum class Kind { Cursor, Attribute, Columns, Rows, Push, Query } kind;
+  enum class Kind { Cursor, Attribute, Columns, Rows, Push, Query, Music, LineEnd } kind;
   int line = 0;
   std::string text;                  // PUSH: the bytes; query: what is asked
   std::string value;                 // query: the answer expected
@@ -118,7 +121,7 @@ std::vector<Case> readScript(const std::string& path) {
     std::vector<Step>& steps = cases.back().steps;
     Step step{Step::Kind::Push, number, {}, {}, {}, {0, 0}};
     if (line.rfind("  ", 0) == 0) {
-      if (steps.empty() || steps.back().kind != Step::Kind::Push) {
+      if (steps.empty() || (steps.back().kind != Step::Kind::Push && steps.back().kind != Step::Kind::LineEnd)) {
         fail();
       } else {
         steps.back().expected.push_back(line.substr(2));
@@ -139,6 +142,10 @@ std::vector<Case> readScript(const std::string& path) {
         if (!parseStrings(step.value, text)) fail();
         step.value = text;
       }
+    } else if (line == "MUSIC") {
+      step.kind = Step::Kind::Music;
+    } else if (line == "LINE END") {
+      step.kind = Step::Kind::LineEnd;
     } else if (std::sscanf(line.c_str(), "CURSOR %d,%d", &step.numbers[0], &step.numbers[1]) == 2) {
       step.kind = Step::Kind::Cursor;
     } else if (unsigned attribute = 0; std::sscanf(line.c_str(), "ATTRIBUTE %x", &attribute) == 1) {
@@ -162,6 +169,7 @@ const char* stateName(ParserState state) {
     case ParserState::Ground: return "Ground";
     case ParserState::Escape: return "Escape";
     case ParserState::ControlSequence: return "ControlSequence";
+    case ParserState::MusicString: return "MusicString";
   }
   return "?";
 }
@@ -202,9 +210,24 @@ void query(AnsiInterpreter& interpreter, const RecordingCanvas& canvas, const St
   EXPECT_EQ(actual, step.value) << "?" << step.text;
 }
 
+// Each tune handed on, as a line among the canvas's.
+class RecordingMusic final : public ansi::MusicSequences {
+ public:
+  explicit RecordingMusic(RecordingCanvas& canvas) : canvas_(canvas) {}
+  void playMusic(std::string_view tune) override {
+    std::string line = "tune \"";
+    for (const char c : tune) line += RecordingCanvas::quoted(static_cast<uint8_t>(c));
+    canvas_.record(line + "\"");
+  }
+
+ private:
+  RecordingCanvas& canvas_;
+};
+
 void runCase(const Case& c, Feeding feeding) {
   RecordingCanvas canvas;
   AnsiInterpreter interpreter(canvas);
+  RecordingMusic music(canvas);
   for (const Step& step : c.steps) {
     SCOPED_TRACE("line " + std::to_string(step.line));
     switch (step.kind) {
@@ -219,6 +242,11 @@ void runCase(const Case& c, Feeding feeding) {
         EXPECT_EQ(canvas.take(), step.expected);
         break;
       case Step::Kind::Query: query(interpreter, canvas, step); break;
+      case Step::Kind::Music: interpreter.setMusicPlayer(&music); break;
+      case Step::Kind::LineEnd:
+        interpreter.endMusicString();
+        EXPECT_EQ(canvas.take(), step.expected);
+        break;
     }
   }
 }
@@ -247,7 +275,7 @@ TEST_P(InterpreterScript, GivesTheOperationsItLists) {
 
 // The scripts, by name; each is tests/ansi/scripts/NAME.test.
 INSTANTIATE_TEST_SUITE_P(Scripts, InterpreterScript,
-                         testing::Values("state_machine", "parameters", "cursor", "erase_and_save", "colours"),
+                         testing::Values("state_machine", "parameters", "cursor", "erase_and_save", "colours", "music"),
                          [](const testing::TestParamInfo<const char*>& script) { return std::string(script.param); });
 
 }  // namespace

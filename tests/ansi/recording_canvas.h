@@ -83,6 +83,9 @@ class RecordingCanvas final : public ansi::CanvasOperations {
     return "\\x" + hex(c);
   }
 
+  // A line of what happened beside the canvas (a tune handed on).
+  void record(std::string line) { add(std::move(line)); }
+
  private:
   void add(std::string line) {
     glyphRun_ = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/art_rig.h"
+#include "tests/support/golden_screen.h"
 
 namespace {
 
@@ -213,6 +214,152 @@ TEST(ViewerMusic, VolumeScalesTheSamples) {
   ASSERT_EQ(muted.exitCode, 0) << muted.output;
   EXPECT_EQ(muted.samples.size(), full.samples.size()) << "the run itself is the same";
   EXPECT_TRUE(std::all_of(muted.samples.begin(), muted.samples.end(), [](int16_t s) { return s == 0; }));
+}
+
+// ---------------------------------------------------------------------------
+// ANSI music: tunes on the PC speaker, heard in the WAV.
+// ---------------------------------------------------------------------------
+
+// A stretch of sound: where the samples are not silent, in 5 ms windows.
+struct Sounding {
+  double from = 0;
+  double to = 0;
+};
+
+std::vector<Sounding> soundings(const ViewerRun& run, double threshold) {
+  const std::size_t window = run.sampleRate / 200;
+  std::vector<Sounding> found;
+  bool on = false;
+  for (std::size_t at = 0; at + window <= run.samples.size(); at += window) {
+    const double from = double(at) / run.sampleRate;
+    const bool loud = rms(run, from, from + double(window) / run.sampleRate) > threshold;
+    if (loud && !on) found.push_back({from, from});
+    if (loud) found.back().to = from + double(window) / run.sampleRate;
+    on = loud;
+  }
+  return found;
+}
+
+// The frequency of a square wave between two moments, from its first and
+// last rising zero crossings (interpolated between samples) and the whole
+// periods between them.
+double frequency(const ViewerRun& run, double from, double to) {
+  const auto first = static_cast<std::size_t>(from * run.sampleRate);
+  const auto last = std::min(run.samples.size(), static_cast<std::size_t>(to * run.sampleRate));
+  double firstCrossing = -1;
+  double lastCrossing = -1;
+  int periods = -1;
+  for (std::size_t i = first + 1; i < last; ++i) {
+    const double a = run.samples[i - 1];
+    const double b = run.samples[i];
+    if (a < 0 && b >= 0) {
+      const double at = double(i - 1) + (-a) / (b - a);
+      if (firstCrossing < 0) firstCrossing = at;
+      lastCrossing = at;
+      ++periods;
+    }
+  }
+  if (periods <= 0) return 0;
+  return periods * double(run.sampleRate) / (lastCrossing - firstCrossing);
+}
+
+std::vector<uint8_t> readDump(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+}
+
+// The characters of the text memory's first rows, attributes left out.
+std::string screenCharacters(const std::vector<uint8_t>& memory, int rows) {
+  std::string text;
+  for (std::size_t at = 0; at < std::min<std::size_t>(memory.size(), std::size_t(rows) * 160); at += 2) {
+    text += static_cast<char>(memory[at]);
+  }
+  return text;
+}
+
+constexpr double kSpeakerHeard = 1000;  // the speaker's square wave is 4096 high
+
+TEST(ViewerAnsiMusic, ATunePlaysOnTheSpeakerInTimeWithTheMusicQuietMeanwhile) {
+  test_support::TempFolder folder;
+  folder.write("TUNE.ANS", "Tune:\x1b[MF T120 L4 O4 C D E\x0e done\r\n");
+  fs::copy_file(MUSIC_MODULE, folder.path() / "zelmuk.hsc");
+  const fs::path dump = folder.path() / "tune.mem";
+  const ViewerRun run =
+      runViewer(folder, "@260 Esc", "--music= --ansi-music=on --dump=40:'" + dump.string() + "' -- TUNE.ANS");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("ANSI music"), std::string::npos) << "no hint when the tunes play";
+
+  // The tune's notes come first, each 7/8 of half a second (MN), half a
+  // second apart; the background music is quiet around them.
+  const std::vector<Sounding> heard = soundings(run, kSpeakerHeard);
+  ASSERT_GE(heard.size(), 3u);
+  const double expected[] = {261.63, 293.66, 329.63};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE("note " + std::to_string(i));
+    EXPECT_NEAR(heard[i].from, heard[0].from + 0.5 * double(i), 0.02);
+    EXPECT_NEAR(heard[i].to - heard[i].from, 0.4375, 0.02);
+    EXPECT_NEAR(frequency(run, heard[i].from + 0.02, heard[i].to - 0.02), expected[i], 0.5);
+  }
+  EXPECT_LT(heard[0].from, 0.05) << "the file is drawn at once, the tune starts with it";
+  EXPECT_EQ(rms(run, heard[0].to + 0.01, heard[1].from - 0.01), 0.0) << "silence between notes, no music";
+  EXPECT_EQ(rms(run, heard[2].to + 0.01, heard[2].to + 0.04), 0.0) << "the music comes back a moment later";
+  EXPECT_GT(rms(run, 2.0, 3.5), kAudible) << "the music is back after the tune";
+
+  const std::string screen = screenCharacters(readDump(dump), 25);
+  EXPECT_EQ(screen.substr(0, 10), "Tune: done");
+  EXPECT_EQ(screen.find("T120"), std::string::npos) << "none of the tune is drawn";
+}
+
+TEST(ViewerAnsiMusic, EscEndsTheTuneWithTheView) {
+  test_support::TempFolder folder;
+  folder.write("LONG.ANS", "\x1b[MF T60 L1 C C C C\x0e\r\n");
+  const ViewerRun run = runViewer(folder, "@70 Esc", "--music= --ansi-music=on -- LONG.ANS");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_GT(rms(run, 0.1, 0.9), kSpeakerHeard) << "the tune plays until Esc";
+  EXPECT_EQ(rms(run, 70 / kFramesPerSecond + 0.1, seconds(run)), 0.0) << "and not after it";
+}
+
+TEST(ViewerAnsiMusic, AtAModemsSpeedTheTuneStartsWhenTheDrawingReachesIt) {
+  test_support::TempFolder folder;
+  // 300 characters before the tune at 2400 baud: 1.25 seconds.
+  folder.write("LATE.ANS", std::string(300, 'x') + "\x1b[MF T120 L4 C\x0e\r\n");
+  const ViewerRun run = runViewer(folder, "@300 Esc", "--music= --ansi-music=on --baud=2400 -- LATE.ANS");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<Sounding> heard = soundings(run, kSpeakerHeard);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_NEAR(heard[0].from, 1.25, 0.05);
+  EXPECT_NEAR(heard[0].to - heard[0].from, 0.4375, 0.02);
+}
+
+// The corpus's ANSI music files: with the tunes off they draw exactly as
+// they always have (their golden screens, made before the tunes were known)
+// and the user hears of the tunes once; with them on the speaker plays them
+// and the screen is the one without their strings (golden too).
+TEST(ViewerAnsiMusic, TheCorpusTunesPlayWhenOnAndDrawAsEverWhenOff) {
+  const fs::path corpus = fs::path("..") / "shared" / "corpus" / "formats";
+  for (const char* file : {"ghostbst.ams", "RICKR2.ANS", "bumblbee.mus"}) {
+    SCOPED_TRACE(file);
+    if (!fs::exists(corpus / file)) GTEST_SKIP() << "no corpus at " << corpus;
+    test_support::TempFolder folder;
+    fs::copy_file(corpus / file, folder.path() / file);
+    const std::string name = file;
+    const fs::path offDump = folder.path() / "off.mem";
+    const fs::path onDump = folder.path() / "on.mem";
+    const ViewerRun off = runViewer(folder, "@100 Esc", "--music= --dump=60:'" + offDump.string() + "' -- " + name);
+    ASSERT_EQ(off.exitCode, 0) << off.output;
+    EXPECT_EQ(rms(off, 0, seconds(off)), 0.0);
+    EXPECT_NE(off.output.find(name + ": holds ANSI music; --ansi-music=on plays it"), std::string::npos) << off.output;
+    test_support::expectGoldenScreen(test_support::screenText(readDump(offDump), 1, 50),
+                                     "tests/e2e/golden/ansi-music-off-" + name + ".txt");
+
+    const ViewerRun on =
+        runViewer(folder, "@100 Esc", "--music= --ansi-music=on --dump=60:'" + onDump.string() + "' -- " + name);
+    ASSERT_EQ(on.exitCode, 0) << on.output;
+    EXPECT_EQ(on.output.find("ANSI music"), std::string::npos) << on.output;
+    EXPECT_GT(rms(on, 0.05, 100 / kFramesPerSecond), kSpeakerHeard / 2) << "the speaker plays";
+    test_support::expectGoldenScreen(test_support::screenText(readDump(onDump), 1, 50),
+                                     "tests/e2e/golden/ansi-music-on-" + name + ".txt");
+  }
 }
 
 }  // namespace

@@ -339,6 +339,8 @@ TEST(Music, NothingIsMadeAheadWhileMuted) {
     bool load(std::string_view) override { return true; }
     void start() override {}
     void fade() override {}
+    void pause() override {}
+    void resume() override {}
     void stop() override {}
     void free() override {}
     void render(std::span<int16_t>, uint32_t) override {}

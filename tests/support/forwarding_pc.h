@@ -24,6 +24,8 @@ class NoMusic final : public platform::MusicKit {
   void start() override {}
   void fade() override {}
   void stop() override {}
+  void pause() override {}
+  void resume() override {}
   void free() override {}
 };
 

@@ -124,6 +124,8 @@ class RecordingPc final : public ForwardingPc {
     void start() override { record("start", &platform::MusicKit::start); }
     void fade() override { record("fade", &platform::MusicKit::fade); }
     void stop() override { record("stop", &platform::MusicKit::stop); }
+    void pause() override { record("pause", &platform::MusicKit::pause); }
+    void resume() override { record("resume", &platform::MusicKit::resume); }
     void free() override { record("free", &platform::MusicKit::free); }
 
    private:

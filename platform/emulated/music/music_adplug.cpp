@@ -129,6 +129,16 @@ class AdplugMusicKit final : public SampledMusicKit {
     silenceLocked();
   }
 
+  void pause() override {
+    const auto lock = lockKit();
+    if (playing_) paused_ = true;
+  }
+
+  void resume() override {
+    const auto lock = lockKit();
+    paused_ = false;
+  }
+
   void free() override {
     const auto lock = lockKit();
     if (!module_) return;
@@ -142,7 +152,7 @@ class AdplugMusicKit final : public SampledMusicKit {
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return;
     letWaitersGoFirst();
     const auto lock = lockKit();
-    if (!playing_) return;
+    if (!playing_ || paused_) return;
     useRate(sampleRate);
     for (std::size_t done = 0; done < out.size();) {
       if (aheadRead_ == ahead_.size()) renderBlock();
@@ -155,7 +165,7 @@ class AdplugMusicKit final : public SampledMusicKit {
   void skip(std::size_t samples, uint32_t sampleRate) override {
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return;
     const auto lock = lockKit();
-    if (!playing_) return;
+    if (!playing_ || paused_) return;
     useRate(sampleRate);
     // What is rendered ahead goes first, then the clock alone: the player
     // and the fade go on, the OPL does nothing.
@@ -180,6 +190,7 @@ class AdplugMusicKit final : public SampledMusicKit {
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return 0;
     std::unique_lock lock(mutex_);
     if (!playing_) return 0;
+    if (paused_) return aheadCount();
     useRate(sampleRate);
     if (aheadCount() >= least) return aheadCount();
     while (playing_ && rate_ == sampleRate && aheadCount() < most) {
@@ -314,6 +325,7 @@ class AdplugMusicKit final : public SampledMusicKit {
   }
 
   void silenceLocked() {
+    paused_ = false;
     if (!playing_) return;
     playing_ = false;
     fading_ = false;
@@ -334,6 +346,7 @@ class AdplugMusicKit final : public SampledMusicKit {
   uint64_t refreshMilliHz_ = 18200;
   std::atomic<bool> playing_ = false;  // written under mutex_; playing() reads it without
   bool fading_ = false;
+  bool paused_ = false;  // from pause() to resume(): the player's clock stands, nothing is heard
   int volumeStep_ = kFadeSteps;
   uint32_t rate_ = 0;
   uint64_t tickPhase_ = 0;

@@ -28,6 +28,12 @@
 //          1.76 s of rendered audio). Nothing when nothing plays.
 //   stop   takes the player out of the audio path and resets the OPL: the
 //          next render() adds nothing. Nothing when nothing plays.
+//   pause  returns at once; from the next render() on nothing is added and
+//          the player's clock stands (no ticks, no fade step) until resume:
+//          the samples made ahead wait, and the music goes on with them.
+//          skip() does nothing meanwhile. Nothing when nothing plays; stop
+//          and free end a pause.
+//   resume the next render() goes on where pause left off.
 //   free   releases the block and the player (stopping first if needed);
 //          nothing when none was loaded.
 //   render renders ahead: the player and the OPL make 10 ms of audio at a

@@ -1,4 +1,4 @@
-// The music kit as the machine drives it: the program's five operations
+// The music kit as the machine drives it: the program's operations
 // (platform::MusicKit) and the samples of what it plays, for the audio
 // output; and the machine's way for a kit to read a module through DOS.
 #pragma once

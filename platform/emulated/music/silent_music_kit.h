@@ -12,6 +12,8 @@ class SilentMusicKit final : public SampledMusicKit {
   void start() override {}
   void fade() override {}
   void stop() override {}
+  void pause() override {}
+  void resume() override {}
   void free() override {}
   void render(std::span<int16_t>, uint32_t) override {}
   void skip(std::size_t, uint32_t) override {}
