@@ -64,6 +64,7 @@ class ArtFileReader {
 
   TextCanvas& canvas() { return canvas_; }
   platform::DosServices& dos() { return dos_; }
+  AnsiInterpreter& interpreter() { return interpreter_; }
 
   bool countRowsBeyond = false;
   // The file's lines end in LF alone: a bare LF ends its line as CR LF does

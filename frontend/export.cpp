@@ -89,7 +89,8 @@ namespace {
 template <typename ScanRow>
 void drawRows(int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns,
               const ScanRow& scanRow) {
-  columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
+  // A file of a format with its own width may be narrower than 80 columns.
+  columns = std::clamp<int>(columns, 1, ansi::kMaxCanvasColumns);
   const int cellWidth = frame.nineDotCharacters ? 9 : 8;
   image.width = columns * cellWidth;
   image.height = rows * kScanLines;
@@ -362,10 +363,16 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   // register shows it.
   frame.rowOffset = static_cast<uint8_t>(canvas.rowPitch() / 2);
   if (settings.cellWidth == 8 || settings.cellWidth == 9) frame.nineDotCharacters = settings.cellWidth == 9;
-  const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
+  // A file of a format with its own width and height (XBin, BIN, ADF,
+  // IDF, TundraDraw) is exactly that size; ANSI shows a screen at least.
+  const bool ownSize = drawn.columns != 0;
+  const int rows = settings.firstScreen ? kMinimumRows
+                   : ownSize            ? std::max<int>(canvas.highestRow, 1)
+                                        : std::max<int>(canvas.highestRow, kMinimumRows);
+  const int columns = ownSize ? std::min<int>(drawn.columns, canvas.columns()) : canvas.columns();
   // Every row from the canvas's own store: the text memory, or the extended
   // memory rather than the ring the scroller shows.
-  drawCanvasImage(canvas.store(), rows, frame, image, canvas.columns());
+  drawCanvasImage(canvas.store(), rows, frame, image, columns);
   return true;
 }
 
