@@ -4,6 +4,7 @@
 #include <array>
 
 #include "ansi/block_formats.h"
+#include "ansi/colour_fit.h"
 #include "ansi/stream_formats.h"
 #include "ansi/tundra_draw.h"
 
@@ -20,6 +21,30 @@ constexpr std::size_t kCommentLineBytes = 64;
 // The most of a file's end that the record and its comments take.
 constexpr std::size_t kSauceTailBytes = kSauceRecordBytes + kCommentIdBytes + 255 * kCommentLineBytes;
 constexpr std::size_t kHeadBytes = 16;
+
+// The first pass of a file whose 24-bit colours are shown: every colour
+// counted, none shown.
+class CountedColours final : public TrueColours {
+ public:
+  explicit CountedColours(ColourFit& fit) : fit_(fit) {}
+  uint8_t colourFor(uint32_t rgb) override {
+    fit_.count(toRgb6(rgb));
+    return 0;
+  }
+
+ private:
+  ColourFit& fit_;
+};
+
+// The second: each colour at its entry of the chosen palette.
+class FittedColours final : public TrueColours {
+ public:
+  explicit FittedColours(ColourFit& fit) : fit_(fit) {}
+  uint8_t colourFor(uint32_t rgb) override { return fit_.index(toRgb6(rgb)); }
+
+ private:
+  ColourFit& fit_;
+};
 
 // A block decoder's cells into the canvas's store.
 class CanvasCells final : public CellSink {
@@ -223,8 +248,44 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   // SAUCE record heeded, the drawing ends where they begin, as it ends at a
   // Ctrl-Z before them; without, only a Ctrl-Z ends it.
   reader.artBytes = settings.sauceFlags ? drawn.facts.artBytes : std::nullopt;
+  AnsiInterpreter& interpreter = reader.interpreter();
+  ColourFit fit;
+  FittedColours fitted(fit);
+  if (settings.rgb == RgbColours::Dac) {
+    // A first pass counts the colours the file gives; with 24-bit codes
+    // among them the palette is chosen for them and the file drawn again
+    // through it.
+    CountedColours counted(fit);
+    interpreter.trueColourCodes = 0;
+    interpreter.setTrueColours(&counted);
+    const bool counting = reader.countRowsBeyond;
+    reader.countRowsBeyond = false;
+    reader.renderArtFile(name);
+    reader.countRowsBeyond = counting;
+    interpreter.setTrueColours(nullptr);
+    const std::span<uint8_t> memory = pc.textMemory();
+    std::fill(memory.begin(), memory.end(), uint8_t{0});
+    canvas.resetHighestRow();
+    if (interpreter.trueColourCodes > 0) {
+      fit.choose();
+      fit.keepTextDefaults();
+      if (!fit.exact()) drawn.colours = fit.distinct();
+      if (!drawn.display.iceColours) {
+        DeclaredDisplay brightBackgrounds;
+        brightBackgrounds.iceColours = true;
+        showDeclaredDisplay(pc, brightBackgrounds);
+        drawn.display.iceColours = true;
+      }
+      drawn.look.palette = fit.palette();
+      showLook(pc, drawn.look);
+      interpreter.setTrueColours(&fitted);
+    }
+  }
+  interpreter.trueColourCodes = 0;
   ArtFeed* feed = beforeDrawing ? beforeDrawing(drawn) : nullptr;
   reader.renderArtFile(name, feed);
+  interpreter.setTrueColours(nullptr);
+  if (settings.rgb == RgbColours::Off) drawn.trueColourCodes = interpreter.trueColourCodes;
   drawn.rowsInFile = reader.rowsInFile;
   drawn.rowsBeyondCount = reader.rowsBeyondCount;
   drawn.rowsShown = canvas.highestRow;

@@ -148,6 +148,24 @@ void ColourFit::choose() {
   }
 }
 
+void ColourFit::keepTextDefaults() {
+  const auto swapEntries = [this](uint8_t x, uint8_t y) {
+    if (x == y) return;
+    std::swap(palette_[x], palette_[y]);
+    for (auto& [k, at] : chosen_) {
+      if (at == x) {
+        at = y;
+      } else if (at == y) {
+        at = x;
+      }
+    }
+  };
+  if (entries_ < 8) entries_ = 8;  // room for slot 7
+  swapEntries(index(Rgb6{}), 0);
+  const uint8_t grey = index(Rgb6{0x2A, 0x2A, 0x2A});
+  if (grey != 0) swapEntries(grey, 7);
+}
+
 uint8_t ColourFit::index(Rgb6 colour) const {
   const auto found = chosen_.find(key(colour));
   if (found != chosen_.end()) return found->second;

@@ -36,6 +36,9 @@ class ColourFit {
   // is left (cells never drawn show colour 0).
   void choose();
   const TextPalette& palette() const { return palette_; }
+  // After choose(): the entries nearest light grey and black moved to 7 and
+  // 0, where a file's cells drawn before any colour code look for them.
+  void keepTextDefaults();
   // The entry that shows `colour` (after choose()).
   uint8_t index(Rgb6 colour) const;
   // Exact: every counted colour is an entry.
