@@ -91,6 +91,7 @@ ArtFileFacts examineArtBytes(std::span<const uint8_t> file) {
   counter.add(file);
   counter.addTo(facts);
   facts.sauce = sauceRecordOfFile(file);
+  if (facts.sauce) facts.artBytes = artBytesBefore(file, static_cast<uint32_t>(file.size()), *facts.sauce);
   facts.head.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), kHeadBytes)));
   return facts;
 }

@@ -236,8 +236,12 @@ uint32_t decodeBlockCells(ArtFormat format, std::span<const uint8_t> art, BlockH
   } else {
     decodePairs(data, cells);
   }
+  const bool truncated = std::any_of(header.problems.begin(), header.problems.end(),
+                                     [](const ArtProblem& p) { return p.kind == ArtProblem::Kind::Truncated; });
   if (limit && cells.cells() < *limit) {
-    if (format == ArtFormat::XBin && !header.compressed) {
+    if (truncated) {
+      // Said already.
+    } else if (format == ArtFormat::XBin && !header.compressed) {
       header.problems.push_back({ArtProblem::Kind::CellsShort, static_cast<uint32_t>(cells.cells()),
                                  static_cast<uint32_t>(std::min<uint64_t>(*limit, UINT32_MAX))});
     } else if (format == ArtFormat::XBin && (header.problems.empty() ||

@@ -190,7 +190,8 @@ void AnsiInterpreter::EL() { canvas_->eraseToLineEnd(); }
 void AnsiInterpreter::SGR() {
   // The codes as the old loop read them: an empty one is 0, a trailing ";"
   // adds none, no parameters are one 0.
-  std::array<int16_t, kMaxParameterText / 2 + 1> codes{};
+  // A text of 255 ";" is 256 empty codes.
+  std::array<int16_t, kMaxParameterText + 1> codes{};
   std::size_t count = 0;
   const char* at = parameters_.data() + parameterBegin_;
   const char* const end = parameters_.data() + parameterEnd_;
