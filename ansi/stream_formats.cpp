@@ -83,6 +83,14 @@ class StreamDecoder {
     }
     return std::nullopt;
   }
+  // Handles what is not an "@" (PCBoard's and Wildcat's codes begin with
+  // one); true when it did.
+  bool notAnAtSign() {
+    if (common()) return true;
+    if (art_[at_] == '@') return false;
+    glyphs([](uint8_t c) { return c == '@'; });
+    return true;
+  }
   void drawAt() {
     canvas_.putChar('@');
     ++at_;
@@ -101,11 +109,7 @@ class PcBoardDecoder final : StreamDecoder {
   using StreamDecoder::StreamDecoder;
   std::vector<ArtProblem> run() {
     while (!ended()) {
-      if (common()) continue;
-      if (art_[at_] != '@') {
-        glyphs([](uint8_t c) { return c == '@'; });
-        continue;
-      }
+      if (notAnAtSign()) continue;
       if (at_ + 3 < art_.size() && (art_[at_ + 1] == 'X' || art_[at_ + 1] == 'x')) {
         if (const auto value = hexByte(art_[at_ + 2], art_[at_ + 3])) {
           colour(*value);
@@ -161,11 +165,7 @@ class WildcatDecoder final : StreamDecoder {
   using StreamDecoder::StreamDecoder;
   std::vector<ArtProblem> run() {
     while (!ended()) {
-      if (common()) continue;
-      if (art_[at_] != '@') {
-        glyphs([](uint8_t c) { return c == '@'; });
-        continue;
-      }
+      if (notAnAtSign()) continue;
       if (at_ + 3 < art_.size() && art_[at_ + 3] == '@') {
         if (const auto value = hexByte(art_[at_ + 1], art_[at_ + 2])) {
           canvas_.setAttribute(*value);
