@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "ansi/block_formats.h"
+#include "ansi/colour_fit.h"
+#include "ansi/stream_formats.h"
+#include "ansi/tundra_draw.h"
+
 namespace ansi {
 
 namespace {
@@ -15,6 +20,44 @@ constexpr std::size_t kCommentIdBytes = 5;
 constexpr std::size_t kCommentLineBytes = 64;
 // The most of a file's end that the record and its comments take.
 constexpr std::size_t kSauceTailBytes = kSauceRecordBytes + kCommentIdBytes + 255 * kCommentLineBytes;
+constexpr std::size_t kHeadBytes = 16;
+
+// The first pass of a file whose 24-bit colours are shown: every colour
+// counted, none shown.
+class CountedColours final : public TrueColours {
+ public:
+  explicit CountedColours(ColourFit& fit) : fit_(fit) {}
+  uint8_t colourFor(uint32_t rgb) override {
+    fit_.count(toRgb6(rgb));
+    return 0;
+  }
+
+ private:
+  ColourFit& fit_;
+};
+
+// The second: each colour at its entry of the chosen palette.
+class FittedColours final : public TrueColours {
+ public:
+  explicit FittedColours(ColourFit& fit) : fit_(fit) {}
+  uint8_t colourFor(uint32_t rgb) override { return fit_.index(toRgb6(rgb)); }
+
+ private:
+  ColourFit& fit_;
+};
+
+// A block decoder's cells into the canvas's store.
+class CanvasCells final : public CellSink {
+ public:
+  explicit CanvasCells(TextCanvas& canvas) : canvas_(canvas) {}
+  void put(uint32_t row, uint16_t column, uint8_t character, uint8_t attribute) override {
+    if (row >= canvas_.rows() || column >= canvas_.columns()) return;
+    canvas_.putCellAt(static_cast<uint16_t>(column + 1), static_cast<uint16_t>(row + 1), {character, attribute});
+  }
+
+ private:
+  TextCanvas& canvas_;
+};
 
 // Where the art ends in a file of `size` bytes whose last `tail` bytes end
 // in the SAUCE record `sauce`: before its comment block when the record
@@ -72,6 +115,8 @@ ArtFileFacts examineArtBytes(std::span<const uint8_t> file) {
   tunes.add(file);
   tunes.addTo(facts);
   facts.sauce = sauceRecordOfFile(file);
+  if (facts.sauce) facts.artBytes = artBytesBefore(file, static_cast<uint32_t>(file.size()), *facts.sauce);
+  facts.head.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), kHeadBytes)));
   return facts;
 }
 
@@ -100,6 +145,10 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name, s
       const std::span<const uint8_t> bytes(chunk.data(), got);
       counter.add(bytes);
       tunes.add(bytes);
+      if (facts.head.size() < kHeadBytes) {
+        facts.head.insert(facts.head.end(), bytes.begin(),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kHeadBytes - facts.head.size())));
+      }
       tail.insert(tail.end(), bytes.begin(), bytes.end());
       if (tail.size() > kSauceTailBytes) tail.erase(tail.begin(), tail.end() - kSauceTailBytes);
     }
@@ -124,11 +173,106 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name, s
   return facts;
 }
 
+namespace {
+
+// The file's format: the settings', else what the file says of itself.
+// The extensions that need the file's text to tell are decided on all of it.
+ArtFormat formatOfFile(platform::DosServices& dos, std::string_view name, const ArtFileFacts& facts,
+                       const Settings& settings, std::vector<uint8_t>& bytes) {
+  if (settings.format) return *settings.format;
+  const std::optional<uint32_t> artBytes = settings.sauceFlags ? facts.artBytes : std::nullopt;
+  ArtFormat format = detectFormat(facts.head, name, facts.sauce);
+  if (format == ArtFormat::Ansi && formatNeedsText(name)) {
+    bytes = readArtBytes(dos, name);
+    format = detectFormat(artOfFile(bytes, artBytes), name, facts.sauce);
+  }
+  return format;
+}
+
+// A file of any format but ANSI, read whole and decoded from memory.
+void drawOtherFormat(platform::Pc& pc, ArtFileReader& reader, std::string_view name, const Settings& settings,
+                     const BeforeDrawing& beforeDrawing, std::vector<uint8_t>& bytes, DrawnArt& drawn) {
+  TextCanvas& canvas = reader.canvas();
+  platform::DosServices& dos = reader.dos();
+  if (bytes.empty()) bytes = readArtBytes(dos, name);
+  const std::span<const uint8_t> art = artOfFile(bytes, settings.sauceFlags ? drawn.facts.artBytes : std::nullopt);
+  const ArtFormat format = drawn.format;
+
+  BlockHeader header;
+  if (isBlockFormat(format)) {
+    header = readBlockHeader(format, art, drawn.facts.sauce, settings.width);
+  } else if (format == ArtFormat::TundraDraw) {
+    header.width = kTundraColumns;
+    header.look.brightBackgrounds = true;
+  }
+  const bool positional = isBlockFormat(format) || format == ArtFormat::TundraDraw;
+  uint16_t columns = kCanvasColumns;
+  if (positional) {
+    columns = header.width;
+    drawn.columns = header.width;
+    drawn.width.columns = std::min(header.width, kMaxCanvasColumns);
+    if (header.width > kMaxCanvasColumns) drawn.width.declaredBeyond = header.width;
+  } else {
+    drawn.width = canvasWidthFor(declaredWidth(drawn.facts.sauce), settings);
+    columns = drawn.width.declaredBeyond.value_or(drawn.width.columns);
+  }
+  canvas.setColumns(columns);
+  canvas.setRowLimit(static_cast<uint16_t>(std::min<uint32_t>(settings.rowLimit, kMaxExtendedRows)));
+  canvas.resetHighestRow();
+  platform::ColourAttribute& attribute = canvas.attribute();
+  attribute.setForeground(7);
+  attribute.setBackground(0);
+  canvas.setCursor(1, 1);
+
+  CanvasCells cells(canvas);
+  TundraArt tundra;
+  if (format == ArtFormat::TundraDraw) {
+    tundra = decodeTundraDraw(art, cells, canvas.rows());
+    header.look.palette = tundra.palette;
+    if (tundra.colours > 16) drawn.colours = tundra.colours;
+  }
+  drawn.display = resolveFormatDisplay(settings, drawn.facts.sauce, format, header.look);
+  showDeclaredDisplay(pc, drawn.display);
+  drawn.look.palette = header.look.palette;
+  drawn.look.dac = header.look.dac;
+  drawn.look.font = std::move(header.look.font);
+  showLook(pc, drawn.look);
+  // The picture is drawn at once whatever the settings' pace: the pace is
+  // the ANSI reader's.
+  if (beforeDrawing) (void)beforeDrawing(drawn);
+
+  if (isBlockFormat(format)) {
+    drawn.rowsInFile = decodeBlockCells(format, art, header, cells);
+    drawn.problems = header.problems;
+    canvas.setRowsReached(static_cast<uint16_t>(std::min<uint32_t>(drawn.rowsInFile, kMaxExtendedRows)));
+  } else if (format == ArtFormat::TundraDraw) {
+    drawn.rowsInFile = tundra.rows;
+    drawn.problems = tundra.problems;
+    canvas.setRowsReached(static_cast<uint16_t>(std::min<uint32_t>(tundra.rows, kMaxExtendedRows)));
+  } else {
+    AnsiInterpreter& interpreter = reader.interpreter();
+    interpreter.resetParser();
+    const bool lineFeedEndsLine =
+        settings.sauceFlags && settings.lineEnds == LineEnds::Auto && drawn.facts.lineFeedsOnly();
+    drawn.problems = decodeStreamArt(format, art, canvas, interpreter, lineFeedEndsLine);
+    drawn.rowsInFile = canvas.highestRow;
+  }
+  drawn.rowsShown = canvas.highestRow;
+}
+
+}  // namespace
+
 DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_view name, const Settings& settings,
                          const BeforeDrawing& beforeDrawing) {
   DrawnArt drawn;
   TextCanvas& canvas = reader.canvas();
   drawn.facts = examineArtFile(reader.dos(), name, reader.mostBytes);
+  std::vector<uint8_t> bytes;
+  drawn.format = formatOfFile(reader.dos(), name, drawn.facts, settings, bytes);
+  if (drawn.format != ArtFormat::Ansi) {
+    drawOtherFormat(pc, reader, name, settings, beforeDrawing, bytes, drawn);
+    return drawn;
+  }
   drawn.display = resolveDisplay(settings, drawn.facts.sauce);
   showDeclaredDisplay(pc, drawn.display);
   drawn.width = canvasWidthFor(declaredWidth(drawn.facts.sauce), settings);
@@ -147,17 +291,66 @@ DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_vi
   // SAUCE record heeded, the drawing ends where they begin, as it ends at a
   // Ctrl-Z before them; without, only a Ctrl-Z ends it.
   reader.artBytes = settings.sauceFlags ? drawn.facts.artBytes : std::nullopt;
+  AnsiInterpreter& interpreter = reader.interpreter();
+  ColourFit fit;
+  FittedColours fitted(fit);
+  if (settings.rgb == RgbColours::Dac) {
+    // A first pass counts the colours the file gives; with 24-bit codes
+    // among them the palette is chosen for them and the file drawn again
+    // through it.
+    CountedColours counted(fit);
+    interpreter.trueColourCodes = 0;
+    interpreter.setTrueColours(&counted);
+    const bool counting = reader.countRowsBeyond;
+    reader.countRowsBeyond = false;
+    reader.renderArtFile(name);
+    reader.countRowsBeyond = counting;
+    interpreter.setTrueColours(nullptr);
+    const std::span<uint8_t> memory = pc.textMemory();
+    std::fill(memory.begin(), memory.end(), uint8_t{0});
+    canvas.resetHighestRow();
+    if (interpreter.trueColourCodes > 0) {
+      fit.choose();
+      fit.keepTextDefaults();
+      if (!fit.exact()) drawn.colours = fit.distinct();
+      if (!drawn.display.iceColours) {
+        DeclaredDisplay brightBackgrounds;
+        brightBackgrounds.iceColours = true;
+        showDeclaredDisplay(pc, brightBackgrounds);
+        drawn.display.iceColours = true;
+      }
+      drawn.look.palette = fit.palette();
+      showLook(pc, drawn.look);
+      interpreter.setTrueColours(&fitted);
+    }
+  }
+  interpreter.trueColourCodes = 0;
   ArtFeed* feed = beforeDrawing ? beforeDrawing(drawn) : nullptr;
   reader.renderArtFile(name, feed);
+  interpreter.setTrueColours(nullptr);
+  if (settings.rgb == RgbColours::Off) drawn.trueColourCodes = interpreter.trueColourCodes;
   drawn.rowsInFile = reader.rowsInFile;
   drawn.rowsBeyondCount = reader.rowsBeyondCount;
   drawn.rowsShown = canvas.highestRow;
   return drawn;
 }
 
+void restoreDrawnDisplay(platform::Pc& pc, const DrawnArt& drawn) {
+  restorePlainDisplay(pc, drawn.display);
+  restoreLook(pc, drawn.look);
+}
+
 std::vector<platform::HostHint> artFileHints(std::string_view name, const Settings& settings, const DrawnArt& drawn) {
   std::vector<platform::HostHint> hints;
   const std::string file(name);
+  for (const ArtProblem& problem : drawn.problems) {
+    hints.emplace_back(
+        platform::hint::FormatDamaged{file, std::string(formatName(drawn.format)), problem.kind, problem.a, problem.b});
+  }
+  if (drawn.colours > 16) {
+    hints.emplace_back(platform::hint::ColoursFitted{file, static_cast<uint32_t>(drawn.colours)});
+  }
+  if (drawn.trueColourCodes > 0) hints.emplace_back(platform::hint::TrueColourCodes{file, drawn.trueColourCodes});
   if (drawn.width.declaredBeyond) {
     hints.emplace_back(platform::hint::WidthCut{file, *drawn.width.declaredBeyond, drawn.width.columns});
   }

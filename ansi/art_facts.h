@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "ansi/art_file.h"
+#include "ansi/art_format.h"
+#include "ansi/art_look.h"
 #include "ansi/canvas_width.h"
 #include "ansi/declared_display.h"
 #include "ansi/interpreter.h"
@@ -40,6 +42,8 @@ struct ArtFileFacts {
   uint32_t bareLineFeeds = 0;  // LFs without a CR before them
   uint32_t fileBytes = 0;      // the whole file's size (examineArtFile)
   uint32_t tunes = 0;          // ANSI music tunes, as a viewer that plays them finds them
+  // The file's first bytes, for the headers that name a format.
+  std::vector<uint8_t> head;
   // Saved on Unix: more bare LFs than CR LFs.
   bool lineFeedsOnly() const { return bareLineFeeds > crLineFeeds; }
 };
@@ -112,6 +116,12 @@ struct DrawnArt {
   uint32_t rowsInFile = 0;       // the whole file's, also beyond the canvas
   bool rowsBeyondCount = false;  // the file goes on past row 65,535, the most counted
   uint16_t rowsShown = 0;        // the canvas's `highestRow`
+  ArtFormat format = ArtFormat::Ansi;
+  ShownLook look;                      // the palette and font the format brought
+  uint16_t columns = 0;                // the format's own width (block and TundraDraw files), else 0
+  std::vector<ArtProblem> problems;    // what the file got wrong
+  std::size_t colours = 0;             // distinct colours of a file that has more than 16
+  uint32_t trueColourCodes = 0;        // ANSI 24-bit colour codes that the settings leave without effect
 };
 
 // Draws the named file through `reader` into its canvas by `settings` (and
@@ -125,10 +135,16 @@ using BeforeDrawing = std::function<ArtFeed*(const DrawnArt&)>;
 DrawnArt drawDeclaredArt(platform::Pc& pc, ArtFileReader& reader, std::string_view name, const Settings& settings,
                          const BeforeDrawing& beforeDrawing = {});
 
-// Why the picture is not the whole file, for the host: the file is wider
+// Why the picture is not the whole file, for the host: what a file of
+// another format got wrong; its colours fitted to 16; 24-bit codes left
+// without effect; the file is wider
 // than the widest canvas; the file is taller than the canvas (with what
 // limited it: the rows setting, extended memory, the tallest canvas); the
 // file's lines end in bare LFs while LF keeps its column.
+// After the view, before the browser: what drawDeclaredArt set up for the
+// file put back (restorePlainDisplay and the DAC).
+void restoreDrawnDisplay(platform::Pc& pc, const DrawnArt& drawn);
+
 std::vector<platform::HostHint> artFileHints(std::string_view name, const Settings& settings, const DrawnArt& drawn);
 
 }  // namespace ansi

@@ -164,6 +164,20 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
   void saveCursor() override { savePosition(); }
   void restoreCursor() override { restorePosition(rows_); }
 
+  Cell cellAt(uint16_t column, uint16_t row) override {
+    if (column < 1 || column > columns_ || row < 1 || row > rows_) return {};
+    const uint8_t* cell = rowCells(row) + static_cast<std::size_t>(column - 1) * 2;
+    return {cell[0], cell[1]};
+  }
+  void putCellAt(uint16_t column, uint16_t row, Cell cell) override {
+    if (column < 1 || column > columns_ || row < 1 || row > rows_) return;
+    uint8_t* at = rowCells(row) + static_cast<std::size_t>(column - 1) * 2;
+    at[0] = cell.character;
+    at[1] = cell.attribute;
+  }
+  // The highest row, set by a decoder that writes cells itself.
+  void setRowsReached(uint16_t rows) { highestRow = std::min(rows, rows_); }
+
  private:
   bool inside() const {
     return cursorColumn >= 1 && cursorColumn <= columns_ && cursorRow >= 1 && cursorRow <= rows_;

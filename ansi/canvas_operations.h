@@ -64,6 +64,18 @@ class CanvasOperations {
   // any save).
   virtual void saveCursor() = 0;
   virtual void restoreCursor() = 0;
+
+  // One cell read and written where it lies, the cursor and the highest row
+  // left alone: for the decoders whose commands move cells about (Avatar's
+  // insert mode, scrolled and filled areas). A canvas with no cells (a row
+  // count, a recording) reads zero cells and stores nothing.
+  struct Cell {
+    uint8_t character = 0;
+    uint8_t attribute = 0;
+    bool operator==(const Cell&) const = default;
+  };
+  virtual Cell cellAt(uint16_t /*column*/, uint16_t /*row*/) { return {}; }
+  virtual void putCellAt(uint16_t /*column*/, uint16_t /*row*/, Cell /*cell*/) {}
 };
 
 }  // namespace ansi

@@ -11,12 +11,24 @@
 // mode (01h bit 0) under a synchronous reset, with the miscellaneous output
 // register's 25.175 MHz dot clock so that the frame keeps 70.086 Hz, and the
 // attribute controller's pixel panning at 0, which is no shift for 8-dot
-// cells. Only what the file changed is put back, so a file that declares
-// nothing costs no port access at all.
+// cells. A format with colours of its own (XBin, ArtWorx, iCE Draw,
+// TundraDraw, 24-bit ANSI) has them written into the DAC entries that the
+// attribute controller's palette registers point at in mode 3 (text colours
+// 0-5, 20, 7, 56-63 for colours 0-15): the palette registers stay as the
+// BIOS set them, so only the DAC has to be put back, and an ArtWorx palette
+// of 64 entries, whose files use exactly those entries, loads as it stands
+// into DAC 0-63. The entries are read through the DAC's read port before
+// they are written and written back after the view. A font goes through
+// showArtFont (art_font.h). Only what the file changed is put back, so a
+// file that declares nothing costs no port access at all.
 #pragma once
 
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "ansi/art_format.h"
+#include "ansi/art_look.h"
 #include "ansi/sauce_record.h"
 #include "ansi/settings.h"
 #include "platform/host.h"
@@ -32,10 +44,30 @@ struct DeclaredDisplay {
   bool operator==(const DeclaredDisplay&) const = default;
 };
 
+// The colours and glyphs a file's format brings, and what the DAC held
+// where they went.
+struct ShownLook {
+  std::optional<TextPalette> palette;  // colours 0-15 into the DAC entries they show
+  std::optional<DacPalette> dac;       // DAC 0-63 as they stand
+  std::optional<ArtFont> font;
+  std::vector<std::pair<uint8_t, Rgb6>> savedDac;
+};
+
 DeclaredDisplay resolveDisplay(const Settings& settings, const std::optional<SauceRecord>& sauce);
+// The display of a file of `format` whose decoder asks for `look`: the
+// stream formats that draw as ANSI does (BIN, PCBoard, Avatar, Wildcat)
+// follow the SAUCE flags as ANSI does (a BinaryText record has them too);
+// XBin, ArtWorx, iCE Draw and TundraDraw take their bright backgrounds from
+// the format and draw 8 dots a column unless SAUCE letter spacing says 9.
+DeclaredDisplay resolveFormatDisplay(const Settings& settings, const std::optional<SauceRecord>& sauce,
+                                     ArtFormat format, const ArtLook& look);
 
 // Before the file is drawn: blink off and 8-dot characters where declared.
 void showDeclaredDisplay(platform::Pc& pc, const DeclaredDisplay& display);
+// The palette and the font of `look`; keeps the DAC entries it overwrites.
+void showLook(platform::Pc& pc, ShownLook& look);
+// After the view: the DAC as it was.
+void restoreLook(platform::Pc& pc, const ShownLook& look);
 // After the view, before the browser: blink and 9-dot characters again,
 // for what `showDeclaredDisplay` changed.
 void restorePlainDisplay(platform::Pc& pc, const DeclaredDisplay& display);

@@ -1,6 +1,7 @@
 #include "ansi/interpreter.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ansi/canvas_cursor.h"
 #include "platform/attribute.h"
@@ -15,6 +16,35 @@ constexpr int32_t kMaxParameterValue = 32767;
 
 uint16_t clampTo(int32_t value, int32_t low, int32_t high) {
   return static_cast<uint16_t>(std::clamp(value, low, high));
+}
+
+// The sixteen text colours as the BIOS loads them into the DAC, as 24-bit
+// colours, for the codes that name them when every colour goes through
+// TrueColours.
+constexpr std::array<uint32_t, 16> kTextColours{0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// ANSI's colour order (red before blue) to the text colours'.
+constexpr std::array<uint8_t, 8> kAnsiToText{0, 4, 2, 6, 1, 5, 3, 7};
+
+// Colour n of the 256 that 38;5;n names (xterm's): the sixteen, a 6x6x6
+// cube, 24 greys.
+uint32_t colour256(int n) {
+  n = std::clamp(n, 0, 255);
+  if (n < 16) return kTextColours[kAnsiToText[n & 7] + (n >= 8 ? 8 : 0)];
+  if (n >= 232) {
+    const auto grey = static_cast<uint32_t>(8 + 10 * (n - 232));
+    return grey << 16 | grey << 8 | grey;
+  }
+  constexpr std::array<uint32_t, 6> kLevels{0, 95, 135, 175, 215, 255};
+  const int cube = n - 16;
+  return kLevels[static_cast<std::size_t>(cube / 36)] << 16 | kLevels[static_cast<std::size_t>(cube / 6 % 6)] << 8 |
+         kLevels[static_cast<std::size_t>(cube % 6)];
+}
+
+uint32_t rgbOf(int32_t red, int32_t green, int32_t blue) {
+  return static_cast<uint32_t>(std::clamp(red, 0, 255)) << 16 | static_cast<uint32_t>(std::clamp(green, 0, 255)) << 8 |
+         static_cast<uint32_t>(std::clamp(blue, 0, 255));
 }
 
 }  // namespace
@@ -152,6 +182,7 @@ void AnsiInterpreter::runCommand(uint8_t final) {
         return;
       }
       break;
+    case 't': PabloDrawColour(); break;
     default: break;  // not a command: the character is dropped
   }
   resetParser();
@@ -208,22 +239,83 @@ void AnsiInterpreter::EL() { canvas_->eraseToLineEnd(); }
 // once. The codes are read in one pass, as nextParameter() would give them,
 // and the attribute they make is set once.
 void AnsiInterpreter::SGR() {
-  platform::ColourAttribute attribute{canvas_->state().attribute};
+  // The codes as the old loop read them: an empty one is 0, a trailing ";"
+  // adds none, no parameters are one 0.
+  // A text of 255 ";" is 256 empty codes.
+  std::array<int16_t, kMaxParameterText + 1> codes{};
+  std::size_t count = 0;
   const char* at = parameters_.data() + parameterBegin_;
   const char* const end = parameters_.data() + parameterEnd_;
-  if (at == end) attribute.applySgrCode(0);
+  if (at == end) codes[count++] = 0;
   while (at != end) {
     int32_t value = 0;
     while (at < end && *at != ';') {
       value = std::min(value * 10 + (*at - '0'), kMaxParameterValue);
       ++at;
     }
-    attribute.applySgrCode(static_cast<int16_t>(value));
+    codes[count++] = static_cast<int16_t>(value);
     if (at == end || ++at == end) break;
   }
   parameterBegin_ = 0;
   parameterEnd_ = 0;
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if ((codes[i] == 38 || codes[i] == 48) && (codes[i + 1] == 2 || codes[i + 1] == 5)) ++trueColourCodes;
+  }
+  if (trueColours_ != nullptr) {
+    canvas_->setAttribute(trueColourSgr(codes.data(), count));
+    return;
+  }
+  platform::ColourAttribute attribute{canvas_->state().attribute};
+  for (std::size_t i = 0; i < count; ++i) attribute.applySgrCode(codes[i]);
   canvas_->setAttribute(attribute.currentAttribute);
+}
+
+uint8_t AnsiInterpreter::trueColourSgr(const int16_t* codes, std::size_t count) {
+  platform::ColourAttribute attribute{classic_};
+  for (std::size_t i = 0; i < count; ++i) {
+    const int16_t code = codes[i];
+    if ((code == 38 || code == 48) && i + 1 < count && (codes[i + 1] == 2 || codes[i + 1] == 5)) {
+      uint32_t rgb = 0;
+      if (codes[i + 1] == 5) {
+        rgb = colour256(i + 2 < count ? codes[i + 2] : 0);
+        i += 2;
+      } else {
+        rgb = rgbOf(i + 2 < count ? codes[i + 2] : 0, i + 3 < count ? codes[i + 3] : 0,
+                    i + 4 < count ? codes[i + 4] : 0);
+        i += 4;
+      }
+      (code == 38 ? foregroundRgb_ : backgroundRgb_) = rgb;
+      continue;
+    }
+    attribute.applySgrCode(code);
+    if (code == 0 || code == 1 || code == 7 || (code >= 30 && code <= 39)) foregroundRgb_ = kNoRgb;
+    if (code == 0 || code == 5 || code == 7 || (code >= 40 && code <= 49)) backgroundRgb_ = kNoRgb;
+  }
+  classic_ = attribute.currentAttribute;
+  return shownAttribute();
+}
+
+uint8_t AnsiInterpreter::shownAttribute() {
+  const uint32_t foreground = foregroundRgb_ != kNoRgb ? foregroundRgb_ : kTextColours[classic_ & 0x0F];
+  const uint32_t background = backgroundRgb_ != kNoRgb ? backgroundRgb_ : kTextColours[classic_ >> 4 & 0x0F];
+  return static_cast<uint8_t>((trueColours_->colourFor(foreground) & 0x0F) |
+                              (trueColours_->colourFor(background) & 0x0F) << 4);
+}
+
+// PabloDraw's 24-bit colour: ESC[0;R;G;Bt the background, ESC[1;R;G;Bt the
+// foreground. Without TrueColours it ends without effect.
+void AnsiInterpreter::PabloDrawColour() {
+  const int16_t which = nextParameter();
+  const int16_t red = nextParameter();
+  const int16_t green = nextParameter();
+  const int16_t blue = nextParameter();
+  parameterBegin_ = 0;
+  parameterEnd_ = 0;
+  if (which != 0 && which != 1) return;
+  ++trueColourCodes;
+  if (trueColours_ == nullptr) return;
+  (which == 1 ? foregroundRgb_ : backgroundRgb_) = rgbOf(red, green, blue);
+  canvas_->setAttribute(shownAttribute());
 }
 
 // SCOSC - Save Current Cursor Position.

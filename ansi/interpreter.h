@@ -39,6 +39,14 @@ namespace ansi {
 
 enum class ParserState : uint8_t { Ground = 0, Escape = 1, ControlSequence = 2, MusicString = 3 };
 
+// Where 24-bit colours go when they are shown: the text colour (0-15) that
+// shows a colour given as 0xRRGGBB.
+class TrueColours {
+ public:
+  virtual ~TrueColours() = default;
+  virtual uint8_t colourFor(uint32_t rgb) = 0;
+};
+
 class AnsiInterpreter {
  public:
   static constexpr std::size_t kMaxParameterText = 255;
@@ -91,7 +99,27 @@ class AnsiInterpreter {
 
   ParserState parserState = ParserState::Ground;
 
+  // The 24-bit colour codes met: SGR 38;2;R;G;B, 48;2;R;G;B, 38;5;N,
+  // 48;5;N and PabloDraw's ESC[0;R;G;Bt (background) and ESC[1;R;G;Bt
+  // (foreground). Without `TrueColours` they end as DOS viewers ended them
+  // (the SGR numbers apply one by one as codes, the t sequence does
+  // nothing); with, every colour the attribute takes, the sixteen text
+  // colours too, is shown through it, so that a palette chosen for the file
+  // can hold them all (attribute bit 7 is then a bright background).
+  uint32_t trueColourCodes = 0;
+  void setTrueColours(TrueColours* colours) {
+    trueColours_ = colours;
+    classic_ = 0x07;
+    foregroundRgb_ = kNoRgb;
+    backgroundRgb_ = kNoRgb;
+  }
+
  private:
+  static constexpr uint32_t kNoRgb = 0xFFFFFFFF;
+  // The SGR codes through TrueColours; the attribute they make.
+  uint8_t trueColourSgr(const int16_t* codes, std::size_t count);
+  uint8_t shownAttribute();
+  void PabloDrawColour();
   AnsiInterpreter(const AnsiInterpreter&) = default;
 
   // Collects the parameter characters; returns where the final is, or `end`.
@@ -120,6 +148,10 @@ class AnsiInterpreter {
 
   CanvasOperations* canvas_;
   MusicSequences* music_ = nullptr;
+  TrueColours* trueColours_ = nullptr;
+  uint8_t classic_ = 0x07;  // the attribute by the sixteen-colour codes
+  uint32_t foregroundRgb_ = kNoRgb;
+  uint32_t backgroundRgb_ = kNoRgb;
   std::array<char, kMaxParameterText> parameters_{};
   std::array<char, kMaxPlayString> musicText_{};
   std::size_t musicLength_ = 0;

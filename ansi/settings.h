@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "ansi/art_format.h"
+
 namespace ansi {
 
 // Where a file's lines end.
@@ -41,7 +43,15 @@ struct Baud {
   uint32_t rate = 0;  // bits a second, 300 to 115200, 10 bits a character
 };
 
+// What ANSI's 24-bit colour codes do.
+enum class RgbColours : uint8_t {
+  Off,  // nothing, as DOS viewers did: the sequences end without effect
+  Dac,  // shown through the DAC, in at most 16 colours chosen for the file
+};
+
 struct Settings {
+  std::optional<ArtFormat> format;  // --format=NAME; none: each file's own (auto)
+  RgbColours rgb = RgbColours::Off;  // --rgb=off|dac
   bool sauceFlags = true;   // --sauce-flags=on|off
   uint32_t rowLimit = 255;  // --rows=N (25 up to 65535); kAllRows for --rows=all
   // --entries=N (225 up to 65535); kAllEntries for --entries=all. The

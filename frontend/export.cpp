@@ -94,7 +94,8 @@ namespace {
 template <typename ScanRow>
 void drawRows(int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns,
               const ScanRow& scanRow) {
-  columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
+  // A file of a format with its own width may be narrower than 80 columns.
+  columns = std::clamp<int>(columns, 1, ansi::kMaxCanvasColumns);
   const int cellWidth = frame.nineDotCharacters ? 9 : 8;
   image.width = columns * cellWidth;
   image.height = rows * kScanLines;
@@ -392,10 +393,16 @@ bool drawArtFileWith(const fs::path& file, const ExportSettings& settings, const
   // register shows it.
   frame.rowOffset = static_cast<uint8_t>(canvas.rowPitch() / 2);
   if (settings.cellWidth == 8 || settings.cellWidth == 9) frame.nineDotCharacters = settings.cellWidth == 9;
-  // The first screen is the VGA's: 25 rows of the first 80 columns, however
-  // wide the canvas.
-  const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
-  const int columns = settings.firstScreen ? ansi::kCanvasColumns : canvas.columns();
+  // A file of a format with its own width and height (XBin, BIN, ADF,
+  // IDF, TundraDraw) is exactly that size; ANSI shows a screen at least. The
+  // first screen is the VGA's: 25 rows of the first 80 columns, however wide
+  // the canvas.
+  const bool ownSize = drawn.columns != 0;
+  const int rows = settings.firstScreen ? kMinimumRows
+                   : ownSize            ? std::max<int>(canvas.highestRow, 1)
+                                        : std::max<int>(canvas.highestRow, kMinimumRows);
+  const int fullColumns = ownSize ? std::min<int>(drawn.columns, canvas.columns()) : canvas.columns();
+  const int columns = settings.firstScreen ? std::min<int>(fullColumns, ansi::kCanvasColumns) : fullColumns;
   // Every row from the canvas's own store: the text memory, or the extended
   // memory rather than the ring the scroller shows.
   drawCanvasImage(canvas.store(), rows, frame, image, columns);

@@ -68,6 +68,33 @@ std::string withThousands(uint32_t value) {
   return digits;
 }
 
+std::string words(const FormatDamaged& damage) {
+  using Kind = FormatDamaged::Kind;
+  const std::string a = std::to_string(damage.a);
+  const std::string b = std::to_string(damage.b);
+  std::string what;
+  switch (damage.kind) {
+    case Kind::Truncated: what = "the file ends inside its header (" + b + " bytes of " + a + ")"; break;
+    case Kind::WidthZero: what = "its header gives a width of 0; drawn 80 columns wide"; break;
+    case Kind::FontSize: what = "its font size of " + a + " is out of 1 to 32; its font is not loaded"; break;
+    case Kind::CellsShort: what = "its cells end after " + a + " of the " + b + " it declares"; break;
+    case Kind::RunPastEnd: what = "a run of cells goes past the end of the data, after cell " + a; break;
+    case Kind::StreamEndsEarly: what = "the data ends inside the command at byte " + a; break;
+    case Kind::PositionPastRows: what = "a position names row " + a + ", past the tallest canvas; drawn up to it"; break;
+    case Kind::Corrupt: what = "the command at byte " + a + " is unknown; skipped"; break;
+  }
+  return damage.file + " (" + damage.format + "): " + what;
+}
+
+std::string words(const ColoursFitted& fitted) {
+  return fitted.file + ": " + std::to_string(fitted.colours) +
+         " colours, shown in a palette of 16 chosen for the file (each cell at its nearest)";
+}
+
+std::string words(const TrueColourCodes& codes) {
+  return codes.file + ": " + std::to_string(codes.codes) + " 24-bit colour codes; --rgb=dac shows them";
+}
+
 std::string words(const EntriesCut& cut) {
   std::string text = withThousands(cut.found) + " entries; the browser lists " + withThousands(cut.listed);
   // At the highest limit there is no option left to offer.

@@ -115,6 +115,28 @@ std::optional<std::string> applyWidth(Options& options, std::string_view, std::s
   return std::nullopt;
 }
 
+std::optional<std::string> applyFormat(Options& options, std::string_view, std::string_view value) {
+  if (value == "auto") {
+    options.art.format.reset();
+    return std::nullopt;
+  }
+  const auto format = ansi::formatNamed(value);
+  if (!format) return "expected auto, ansi, xbin, bin, adf, idf, tnd, pcboard, avatar or wildcat";
+  options.art.format = *format;
+  return std::nullopt;
+}
+
+std::optional<std::string> applyRgb(Options& options, std::string_view, std::string_view value) {
+  if (value == "off") {
+    options.art.rgb = ansi::RgbColours::Off;
+  } else if (value == "dac") {
+    options.art.rgb = ansi::RgbColours::Dac;
+  } else {
+    return "expected off or dac";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> applyExport(Options& options, std::string_view, std::string_view value) {
   if (value.empty()) return "needs an image file or a folder ending in /";
   options.exporting.target = std::string(value);
@@ -301,6 +323,13 @@ constexpr OptionEntry kOptionEntries[] = {
      "draw every file N columns wide, 80 to 510; wider than 80, Left and Right pan the view "
      "sideways; --width=80 keeps every file at 80 columns",
      "the SAUCE width of an ANSi or ASCII file (81 to 510 columns), else 80", applyWidth},
+    {"--format", "NAME|auto", OptionGroup::Rendering, kViewerOptions,
+     "read every file as NAME: ansi, xbin, bin, adf, idf, tnd, pcboard, avatar or wildcat",
+     "auto: the SAUCE type, the file's header, then its extension", applyFormat},
+    {"--rgb", "off|dac", OptionGroup::Rendering, kViewerOptions,
+     "dac: show ANSI 24-bit colour codes (ESC[0;R;G;Bt, ESC[1;R;G;Bt, 38;2 and 48;2, 38;5) through the "
+     "DAC, in at most 16 colours chosen for the file",
+     "off: the codes end without effect, as on DOS", applyRgb},
     {"--export", "OUT.png", OptionGroup::Rendering, kViewerOptions,
      "draw the art file into a PNG image instead of showing it; with several files, "
      "--export=DIR/ writes one image each (ART.ANS to DIR/ART.ANS.png; a second ART.ANS to "

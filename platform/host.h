@@ -113,11 +113,49 @@ struct EntriesCut {
   bool operator==(const EntriesCut&) const = default;
 };
 
+// What a file of a format with a header or commands of its own got wrong;
+// what could be drawn is drawn.
+struct FormatDamaged {
+  enum class Kind : uint8_t {
+    Truncated,         // the file ends inside its header, palette or font: a = bytes needed, b = bytes there
+    WidthZero,         // the header's width is 0; drawn 80 columns wide
+    FontSize,          // a = the header's font size, out of 1-32; the font is not loaded
+    CellsShort,        // the cells end early: a = cells decoded, b = cells declared
+    RunPastEnd,        // a run of cells goes past the end of the data: a = cells decoded then
+    StreamEndsEarly,   // the stream ends inside a command that begins at byte a
+    PositionPastRows,  // a position command names row a (from 1), past the tallest canvas
+    Corrupt,           // the command at byte a makes no sense; skipped
+  };
+  std::string file;
+  std::string format;  // "xbin", "idf", ...
+  Kind kind = Kind::Truncated;
+  uint32_t a = 0;
+  uint32_t b = 0;
+  bool operator==(const FormatDamaged&) const = default;
+};
+
+// The file has more distinct colours than the text mode shows at once: it
+// is shown in 16 chosen for it.
+struct ColoursFitted {
+  std::string file;
+  uint32_t colours = 0;
+  bool operator==(const ColoursFitted&) const = default;
+};
+
+// The file holds 24-bit colour codes, which the program's settings leave
+// without effect.
+struct TrueColourCodes {
+  std::string file;
+  uint32_t codes = 0;
+  bool operator==(const TrueColourCodes&) const = default;
+};
+
 }  // namespace hint
 
 using HostHint = std::variant<hint::WidthCut, hint::RowsCut, hint::BareLineFeeds, hint::FileUnreadable,
                               hint::ArgumentDirectoryUnreadable, hint::ArgumentNotFound, hint::CannotEnter,
-                              hint::EntriesCut, hint::HoldsMusic>;
+                              hint::EntriesCut, hint::HoldsMusic, hint::FormatDamaged, hint::ColoursFitted,
+                              hint::TrueColourCodes>;
 
 class Host {
  public:

@@ -187,7 +187,7 @@ void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
 
   // Back to what the browser shows: blinking, 9-dot cells. The browser
   // tells the host it shows again, in the plain shape.
-  ansi::restorePlainDisplay(pc_, drawn.display);
+  ansi::restoreDrawnDisplay(pc_, drawn);
 }
 
 }  // namespace viewer

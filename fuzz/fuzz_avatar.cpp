@@ -1,0 +1,7 @@
+// The Avatar decoder from arbitrary bytes (format_fuzz.h says what holds).
+#include "fuzz/format_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  fuzz::runStream(ansi::ArtFormat::Avatar, data, size);
+  return 0;
+}
