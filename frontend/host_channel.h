@@ -1,7 +1,9 @@
 // The front end's end of the program's host channel (platform/host.h): it
 // keeps what the program says it shows (and how many times it has said so,
 // for a title that follows it), keeps the notices for the end of the run,
-// and words each hint as it comes (hintText) for the run's own output.
+// words each hint as it comes (hintText) for the run's own output, and
+// keeps each hint as the user reads it for the front end to show (the
+// window's notice line, the terminal's status line).
 #pragma once
 
 #include <cstdint>
@@ -34,9 +36,14 @@ class HostChannel final : public platform::Host {
   // Where each worded hint goes as it comes (nowhere until set).
   void setHintSink(std::function<void(std::string_view)> sink) { hintSink_ = std::move(sink); }
 
+  // A hint as the user reads it (UTF-8, names as given), for the front end
+  // to show where the user looks.
+  void showHint(std::string_view text) { hintsToShow_.emplace_back(text); }
+
   // The notices and the worded hints, in order.
   const std::vector<std::string>& notices() const { return notices_; }
   const std::vector<std::string>& hints() const { return hints_; }
+  const std::vector<std::string>& hintsToShow() const { return hintsToShow_; }
   // What the program said it shows last, and how many times it has said so.
   const platform::HostShowing& shown() const { return shown_; }
   uint64_t showingChanges() const { return showingChanges_; }
@@ -44,6 +51,7 @@ class HostChannel final : public platform::Host {
  private:
   std::vector<std::string> notices_;
   std::vector<std::string> hints_;
+  std::vector<std::string> hintsToShow_;
   std::function<void(std::string_view)> hintSink_;
   platform::HostShowing shown_;
   uint64_t showingChanges_ = 0;

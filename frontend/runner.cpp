@@ -401,7 +401,12 @@ int runOnMachine(const ProgramInfo& program, const Options& options, const Optio
   // The hints' names are the program's, in code page 437; no control byte
   // of theirs reaches the terminal.
   if (kind == FrontendKind::Terminal) hints.hold();
-  channel.setHintSink([&](std::string_view line) { hints.say(hintText(line)); });
+  // Each hint also where the user looks: the window's or terminal's notice.
+  channel.setHintSink([&](std::string_view line) {
+    std::string text = hintText(line);
+    channel.showHint(text);
+    hints.say(std::move(text));
+  });
   return runOn(program, *frontEnd, channel, hints);
 }
 

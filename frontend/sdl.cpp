@@ -227,6 +227,8 @@ void SdlHost::close() {
   if (pacingLog_ != nullptr) std::fclose(pacingLog_);
   pacingLog_ = nullptr;
   if (windowTexture_ != nullptr) SDL_DestroyTexture(windowTexture_);
+  if (noticeTexture_ != nullptr) SDL_DestroyTexture(noticeTexture_);
+  noticeTexture_ = nullptr;
   if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
   if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
   windowTexture_ = nullptr;
@@ -255,6 +257,7 @@ void SdlHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     catchUpUntil_.reset();
   }
   inputThisFrame_ = false;
+  updateNotice();
   if (const auto shape = chosenShape(aspect_, channel_); shape != shape_) {
     shape_ = shape;
     needsPresent_ = anythingShown_;
@@ -303,6 +306,7 @@ void SdlHost::sleepWhileWaitingForKey(EmulatedPc& pc, const ScannedFrame& frame)
   const auto framePeriod = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / EmulatedPc::kFramesPerSecond));
   Clock::time_point wake = lastDue_ + framePeriod * static_cast<int64_t>(frames) - kIdleWakeEarly;
   if (volumeNoteUntil_) wake = std::min(wake, *volumeNoteUntil_);
+  if (const auto notice = notices_.nextChange()) wake = std::min(wake, *notice);
   // In short steps, so that a stop signal (which does not wake SDL) is
   // noticed soon.
   for (Clock::time_point now = Clock::now(); now < wake; now = Clock::now()) {
@@ -315,6 +319,14 @@ void SdlHost::sleepWhileWaitingForKey(EmulatedPc& pc, const ScannedFrame& frame)
   catchUpUntil_ = Clock::now();
   idleAnchorReal_ = lastDue_;
   idleAnchorMachineNs_ = pc.nowNs();
+}
+
+void SdlHost::updateNotice() {
+  notices_.follow(channel_.hintsToShow());
+  const std::string& glyphs = notices_.at(Clock::now());
+  if (glyphs == noticeShown_) return;
+  noticeShown_ = glyphs;
+  needsPresent_ = anythingShown_;
 }
 
 void SdlHost::updateTitle(EmulatedPc& pc) {

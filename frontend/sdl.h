@@ -31,7 +31,11 @@
 // Ctrl+Alt+M to mute and back) stay with the host, and the title shows the
 // new volume for two seconds.
 //
-// The title names what the program shows (HostChannel::shown).
+// The title names what the program shows (HostChannel::shown). Each hint
+// shows for a few seconds on a notice line over the bottom of the window
+// (notice_overlay.h), drawn in the window's pixels after the picture: into
+// the window's surface over the picture and lifted again before the
+// picture's lines are drawn, or blended by the renderer from a band texture.
 #pragma once
 
 #include <chrono>
@@ -43,6 +47,8 @@
 #include <vector>
 
 #include "frontend/host_channel.h"
+#include "frontend/notice_line.h"
+#include "frontend/notice_overlay.h"
 #include "frontend/options.h"
 #include "frontend/pacer.h"
 #include "frontend/picture/composer.h"
@@ -99,6 +105,14 @@ class SdlHost final : public platform::emulated::Host {
   bool useSoftwareRenderer();
   void clearAround(const SDL_Rect& target);
   void finishPresent();
+  // The notice line: what shows changes (a present is due); lifted from and
+  // laid on the window's surface; drawn by the renderer.
+  void updateNotice();
+  void liftNotice(SDL_Surface* surface);
+  void layNotice(SDL_Surface* surface);
+  void renderNotice();
+  // Adds `rows` to the part of the window's surface the next present sends.
+  void addToUpdate(const PixelArea& rows);
   void uploadFrame();
   bool makeFrameTexture(int width, int height);
 
@@ -146,6 +160,16 @@ class SdlHost final : public platform::emulated::Host {
   bool scaledIsStale_ = true;
   SdlAudioOutput audio_;
   bool videoStarted_ = false;
+
+  // The notice line: the hints in turn, the glyphs the window shows now
+  // (none: empty), over the surface or from a band texture of these glyphs.
+  NoticeLine notices_;
+  std::string noticeShown_;
+  SurfaceNotice surfaceNotice_;
+  SDL_Texture* noticeTexture_ = nullptr;
+  std::string noticeTextureGlyphs_;
+  int noticeTextureWidth_ = 0;
+  int noticeTextureHeight_ = 0;
 
   // The picture shown: its size always, its pixels only where SDL scales
   // it from a texture (on the processor it is composed a line at a time).

@@ -94,6 +94,7 @@ TMA_FORWARD(library, SDL_Texture*, SDL_CreateTexture,
             nullptr)
 TMA_FORWARD_VOID(library, SDL_DestroyTexture, (SDL_Texture * texture), (texture))
 TMA_FORWARD(library, int, SDL_SetTextureScaleMode, (SDL_Texture * texture, SDL_ScaleMode mode), (texture, mode), -1)
+TMA_FORWARD(library, int, SDL_SetTextureBlendMode, (SDL_Texture * texture, SDL_BlendMode mode), (texture, mode), -1)
 TMA_FORWARD(library, int, SDL_LockTexture, (SDL_Texture * texture, const SDL_Rect* rect, void** pixels, int* pitch),
             (texture, rect, pixels, pitch), -1)
 TMA_FORWARD_VOID(library, SDL_UnlockTexture, (SDL_Texture * texture), (texture))

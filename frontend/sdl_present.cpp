@@ -16,6 +16,11 @@ namespace {
 
 using platform::emulated::FrameImage;
 
+SurfaceNotice::Surface noticeSurfaceOf(SDL_Surface* surface) {
+  return {static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+          static_cast<std::size_t>(surface->pitch) / sizeof(uint32_t)};
+}
+
 PictureShape shapeOf(const FrameImage& image, platform::HostShowing::Shape shape) {
   return pictureShape(image.width, image.height, image.textWidth, shape);
 }
@@ -82,6 +87,7 @@ void SdlHost::present() {
   }
   clearAround(target);
   SDL_RenderCopy(renderer_, source, nullptr, &target);
+  renderNotice();
   finishPresent();
 }
 
@@ -117,10 +123,84 @@ void SdlHost::clearAround(const SDL_Rect& target) {
 
 bool SdlHost::presentScaledOnProcessor(const SDL_Rect& target) {
   if (!prepareScaledOnProcessor(target)) return false;
+  // The notice goes over the picture and the bars beside it alike: lifted
+  // while they are drawn, laid again on top.
+  SDL_Surface* surface = drawIntoWindowSurface_ ? usableWindowSurface() : nullptr;
+  if (surface != nullptr) liftNotice(surface);
   clearAround(target);
-  if (!drawIntoWindowSurface_) SDL_RenderCopy(renderer_, windowTexture_, nullptr, &target);
+  if (surface != nullptr) {
+    layNotice(surface);
+  } else {
+    SDL_RenderCopy(renderer_, windowTexture_, nullptr, &target);
+    renderNotice();
+  }
   finishPresent();
   return true;
+}
+
+void SdlHost::liftNotice(SDL_Surface* surface) {
+  if (!surfaceNotice_.laid()) return;
+  const bool lock = SDL_MUSTLOCK(surface);
+  if (lock && SDL_LockSurface(surface) != 0) return;
+  const auto rows = surfaceNotice_.lift(noticeSurfaceOf(surface));
+  if (lock) SDL_UnlockSurface(surface);
+  if (rows) addToUpdate(PixelArea{0, rows->first, surface->w, rows->end - rows->first});
+}
+
+void SdlHost::layNotice(SDL_Surface* surface) {
+  if (noticeShown_.empty()) return;
+  const bool lock = SDL_MUSTLOCK(surface);
+  if (lock && SDL_LockSurface(surface) != 0) return;
+  const auto rows = surfaceNotice_.lay(noticeSurfaceOf(surface), noticeShown_);
+  if (lock) SDL_UnlockSurface(surface);
+  if (rows) addToUpdate(PixelArea{0, rows->first, surface->w, rows->end - rows->first});
+}
+
+void SdlHost::addToUpdate(const PixelArea& rows) {
+  if (wholeUpdate_ || (rows.h <= 0 && partialUpdate_)) return;
+  if (!partialUpdate_ || partialUpdate_->h <= 0) {
+    partialUpdate_ = rows;
+    return;
+  }
+  PixelArea& update = *partialUpdate_;
+  const int right = std::max(update.x + update.w, rows.x + rows.w);
+  const int bottom = std::max(update.y + update.h, rows.y + rows.h);
+  update.x = std::min(update.x, rows.x);
+  update.y = std::min(update.y, rows.y);
+  update.w = right - update.x;
+  update.h = bottom - update.y;
+}
+
+void SdlHost::renderNotice() {
+  if (noticeShown_.empty() || renderer_ == nullptr) return;
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+  const std::optional<NoticeBand> band = noticeBand(width, height);
+  if (!band) return;
+  if (noticeTexture_ == nullptr || noticeTextureWidth_ != width || noticeTextureHeight_ != band->height) {
+    if (noticeTexture_ != nullptr) SDL_DestroyTexture(noticeTexture_);
+    noticeTexture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, band->height);
+    if (noticeTexture_ == nullptr) return;
+    SDL_SetTextureBlendMode(noticeTexture_, SDL_BLENDMODE_BLEND);
+    noticeTextureWidth_ = width;
+    noticeTextureHeight_ = band->height;
+    noticeTextureGlyphs_.clear();
+  }
+  if (noticeTextureGlyphs_ != noticeShown_) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(noticeTexture_, nullptr, &pixels, &pitch) != 0) return;
+    const auto pitchPixels = static_cast<std::size_t>(pitch) / sizeof(uint32_t);
+    drawNoticeBand(
+        std::span<uint32_t>(static_cast<uint32_t*>(pixels), pitchPixels * static_cast<std::size_t>(band->height)),
+        pitchPixels, width, *band, noticeShown_, NoticePixels::Translucent);
+    SDL_UnlockTexture(noticeTexture_);
+    noticeTextureGlyphs_ = noticeShown_;
+  }
+  const SDL_Rect rect{0, band->y, width, band->height};
+  SDL_RenderCopy(renderer_, noticeTexture_, nullptr, &rect);
 }
 
 SDL_Surface* SdlHost::usableWindowSurface() {
@@ -175,6 +255,14 @@ bool SdlHost::prepareInWindowSurface(const SDL_Rect& target) {
   const auto pitchPixels = static_cast<std::size_t>(surface->pitch) / sizeof(uint32_t);
   uint32_t* origin = static_cast<uint32_t*>(surface->pixels) + static_cast<std::size_t>(target.y) * pitchPixels +
                      static_cast<std::size_t>(target.x);
+  // The picture's lines are drawn with the notice lifted, or over all of it.
+  if (drawnValid_) {
+    if (const auto rows = surfaceNotice_.lift(noticeSurfaceOf(surface))) {
+      addToUpdate(PixelArea{0, rows->first, surface->w, rows->end - rows->first});
+    }
+  } else {
+    surfaceNotice_.forget();
+  }
   lineComposer_.start(picture_.scan, border_, image_);
   // Only the lines that differ from the picture the surface holds.
   std::span<const uint8_t> changed;
@@ -190,17 +278,7 @@ bool SdlHost::prepareInWindowSurface(const SDL_Rect& target) {
   if (lock) SDL_UnlockSurface(surface);
   if (drawnValid_) {
     // The rows of this picture and those of any drawn since the last present.
-    PixelArea update{target.x, target.y + rows.first, target.w, rows.end - rows.first};
-    if (partialUpdate_ && partialUpdate_->h > 0) {
-      if (update.h <= 0) {
-        update = *partialUpdate_;
-      } else {
-        const int bottom = std::max(update.y + update.h, partialUpdate_->y + partialUpdate_->h);
-        update.y = std::min(update.y, partialUpdate_->y);
-        update.h = bottom - update.y;
-      }
-    }
-    partialUpdate_ = update;
+    addToUpdate(PixelArea{target.x, target.y + rows.first, target.w, rows.end - rows.first});
   } else {
     wholeUpdate_ = true;
   }

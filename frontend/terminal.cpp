@@ -55,6 +55,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 TerminalState terminalState;
 volatile sig_atomic_t windowChanged = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t continued = 0;
 
 // The signals that end the process at once: the terminal is restored first.
 // SIGABRT covers abort() and an exception that nothing catches. SIGINT,
@@ -63,6 +64,7 @@ constexpr std::array kFatalSignals{SIGQUIT, SIGABRT};
 std::array<struct sigaction, kFatalSignals.size()> previousFatal{};
 struct sigaction previousWinch {};
 struct sigaction previousTstp {};
+struct sigaction previousCont {};
 bool atexitRegistered = false;
 
 // write() until done; async-signal-safe.
@@ -108,6 +110,10 @@ extern "C" void onFatalSignal(int signal) {
 
 extern "C" void onWindowChange(int) { windowChanged = 1; }
 
+// Continued after any stop: the machine's thread takes the terminal again
+// (a frame may have been half written when the process stopped).
+extern "C" void onContinue(int) { continued = 1; }
+
 extern "C" void onTerminalStop(int) {
   const bool wasActive = terminalState.active.load() != 0;
   leaveTerminal();
@@ -132,6 +138,21 @@ extern "C" void onTerminalStop(int) {
 
 extern "C" void leaveTerminalAtExit() { leaveTerminal(); }
 
+// After a stop that was not ours (SIGSTOP) the shell has set the terminal
+// as it likes (cooked, echoing) and may have left its own screen: raw mode,
+// the alternate screen, no cursor and no auto-wrap again. The title stays
+// saved once, from the start.
+constexpr char kRetakeSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
+void retakeTerminal() {
+  if (terminalState.active.load() == 0) return;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &terminalState.raw);
+  writeAll(kRetakeSequence, sizeof kRetakeSequence - 1);
+}
+
+// The notice's colours: white on a dark grey.
+constexpr uint32_t kNoticeForeground = 0xFFFFFF;
+constexpr uint32_t kNoticeBackground = 0x303030;
+
 void installHandlers() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
@@ -144,6 +165,8 @@ void installHandlers() {
   sigaction(SIGWINCH, &action, &previousWinch);
   action.sa_handler = onTerminalStop;
   sigaction(SIGTSTP, &action, &previousTstp);
+  action.sa_handler = onContinue;
+  sigaction(SIGCONT, &action, &previousCont);
   if (!atexitRegistered) {
     atexitRegistered = true;
     std::atexit(leaveTerminalAtExit);
@@ -157,6 +180,7 @@ void removeHandlers() {
   }
   sigaction(SIGWINCH, &previousWinch, nullptr);
   sigaction(SIGTSTP, &previousTstp, nullptr);
+  sigaction(SIGCONT, &previousCont, nullptr);
   setStopRestore(nullptr);
 }
 
@@ -306,7 +330,9 @@ void TerminalHost::checkSize() {
   tooSmall_ = columns < kMinimumColumns || rows < kMinimumRows;
   tooSmallShown_ = false;
   titleShown_.reset();
-  painter_.setColours(terminalColoursFor(std::getenv("COLORTERM"), std::getenv("TERM")));
+  colours_ = terminalColoursFor(std::getenv("COLORTERM"), std::getenv("TERM"));
+  painter_.setColours(colours_);
+  statusStale_ = true;
   // Centred where there is room; from the top left where there is not.
   painter_.setViewport(std::max(rows - kTerminalRows, 0) / 2 + 1, std::max(columns - kTerminalColumns, 0) / 2 + 1, rows,
                        columns);
@@ -322,6 +348,12 @@ void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
     throw MachineStop{stopExitCode(), message != nullptr ? message : ""};
   }
 
+  if (continued != 0) {
+    continued = 0;
+    retakeTerminal();
+    resumed = 1;
+  }
+  // However many resizes came since the last frame: one redraw.
   if (windowChanged != 0 || resumed != 0) {
     windowChanged = 0;
     resumed = 0;
@@ -342,9 +374,54 @@ void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
   } else {
     platform::emulated::scanText(frame, pc.textMemory(), scan_);
     resolveTerminalPicture(scan_, picture_);
+    notices_.follow(channel_.hintsToShow());
+    const std::string& notice = notices_.at(Clock::now());
+    const bool spareRow = rows_ > kTerminalRows;
+    if (!spareRow) overlayNotice(notice);
     painter_.paint(picture_, output_);
+    if (spareRow) paintStatusLine(notice);
   }
   if (!output_.empty()) send(output_);
+}
+
+void TerminalHost::overlayNotice(const std::string& glyphs) {
+  if (glyphs.empty()) return;
+  const int row = std::min(rows_, kTerminalRows) - 1;
+  const int columns = std::min(columns_, kTerminalColumns);
+  // A blank first, then the text, then blanks to the picture's edge.
+  const NoticeFit fit = fitNotice(glyphs, columns - 1);
+  for (int column = 0; column < columns; ++column) {
+    TerminalCell& cell = picture_[static_cast<std::size_t>(row * kTerminalColumns + column)];
+    const auto at = static_cast<std::size_t>(column - 1);
+    cell = TerminalCell{' ', false, kNoticeForeground, kNoticeBackground, 0};
+    if (column >= 1 && at < fit.glyphs.size()) cell.code = static_cast<uint8_t>(fit.glyphs[at]);
+    if (fit.cut && at == fit.glyphs.size()) cell.text = U'\u2026';
+  }
+}
+
+void TerminalHost::paintStatusLine(const std::string& glyphs) {
+  if (!statusStale_ && glyphs == statusShown_) return;
+  statusShown_ = glyphs;
+  statusStale_ = false;
+  // The row under the picture, which checkSize centres.
+  const int row = std::max(rows_ - kTerminalRows, 0) / 2 + 1 + kTerminalRows;
+  const int column = std::max(columns_ - kTerminalColumns, 0) / 2 + 1;
+  const int columns = std::min(columns_, kTerminalColumns);
+  output_ += "\x1b[" + std::to_string(row) + ";1H\x1b[0m\x1b[2K";
+  if (glyphs.empty()) return;
+  output_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  if (colours_ == TerminalColours::Direct) {
+    output_ += "\x1b[38;2;255;255;255;48;2;48;48;48m";
+  } else {
+    output_ += "\x1b[38;5;" + std::to_string(nearestXtermColour(kNoticeForeground)) + ";48;5;" +
+               std::to_string(nearestXtermColour(kNoticeBackground)) + "m";
+  }
+  const NoticeFit fit = fitNotice(glyphs, columns - 1);
+  output_ += ' ';
+  for (const char code : fit.glyphs) appendUtf8(output_, terminalGlyph(static_cast<uint8_t>(code)));
+  if (fit.cut) appendUtf8(output_, U'\u2026');
+  output_.append(static_cast<std::size_t>(columns - 1) - fit.glyphs.size() - (fit.cut ? 1 : 0), ' ');
+  output_ += "\x1b[0m";
 }
 
 void TerminalHost::send(const std::string& bytes) {
@@ -388,8 +465,10 @@ void TerminalHost::waitForInput(EmulatedPc& pc, Clock::time_point until) {
     } else if (ready < 0 && errno != EINTR) {
       return;
     }
-    // Redraw, or stop, without delay.
-    if (windowChanged != 0 || resumed != 0 || stopRequested()) return;
+    // Stop without delay. A resize or a continue is taken up by the frame
+    // when it is due: ending the wait would run the machine ahead of real
+    // time, a frame for every signal.
+    if (stopRequested()) return;
   }
 }
 

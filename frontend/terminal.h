@@ -28,7 +28,14 @@
 // title, the normal screen) on every way out: the end of the run, a stop
 // request, exceptions, exit(), abort(), SIGQUIT (restored, then the signal
 // takes its default course). SIGTSTP gives the terminal back while stopped
-// and takes it again, redrawn, on continue.
+// and takes it again, redrawn, on continue; a process stopped some other way
+// (SIGSTOP) finds on SIGCONT whatever the shell left, so it sets raw mode
+// again and redraws. A resize redraws once, at the next frame: the machine
+// keeps its pace however many SIGWINCH come.
+//
+// Each hint shows for a few seconds (notice_line.h): on a status line under
+// the PC's screen when the terminal has a row to spare, else over the
+// screen's bottom row, whose cells come back when it has gone.
 #pragma once
 
 #include <array>
@@ -43,6 +50,7 @@
 #include <vector>
 
 #include "frontend/host_channel.h"
+#include "frontend/notice_line.h"
 #include "frontend/pacer.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/terminal_input.h"
@@ -85,6 +93,9 @@ class TerminalHost final : public platform::emulated::Host {
   bool readInput(platform::emulated::EmulatedPc& pc);
   bool deliver(platform::emulated::EmulatedPc& pc);
   void checkSize();
+  // The notice over the picture's bottom row shown, or on the status line.
+  void overlayNotice(const std::string& glyphs);
+  void paintStatusLine(const std::string& glyphs);
   void send(const std::string& bytes);
   // The input thread: terminal bytes into `input_`, Ctrl-C twice a stop.
   void readTerminal();
@@ -105,6 +116,10 @@ class TerminalHost final : public platform::emulated::Host {
   int columns_ = 0;
   int rows_ = 0;
   std::optional<uint64_t> titleShown_;  // the showing count the title shows
+  TerminalColours colours_ = TerminalColours::Direct;
+  NoticeLine notices_;
+  std::string statusShown_;  // the glyphs on the status line
+  bool statusStale_ = true;  // the terminal's status line is not known to show them
 
   // Shared with the input thread.
   struct Input {

@@ -103,6 +103,7 @@ void resolveTerminalPicture(const platform::emulated::TextScan& scan, TerminalPi
       const platform::emulated::ScanCell& source = cells[static_cast<std::size_t>(column)];
       TerminalCell& cell = picture[static_cast<std::size_t>(row * kTerminalColumns + column)];
       cell.code = source.code;
+      cell.text = 0;
       cell.underline = false;
       cell.foreground = rowColours[source.hidden ? source.background : source.foreground];
       cell.background = rowColours[source.background];
@@ -138,8 +139,8 @@ uint64_t rowHash(const TerminalPicture& picture, int row, int columns) {
   uint64_t hash = 14695981039346656037u;
   for (int column = 0; column < columns; ++column) {
     const TerminalCell& cell = picture[static_cast<std::size_t>(row * kTerminalColumns + column)];
-    for (const uint64_t value :
-         {uint64_t{cell.code} | uint64_t{cell.underline} << 8, uint64_t{cell.foreground}, uint64_t{cell.background}}) {
+    for (const uint64_t value : {uint64_t{cell.code} | uint64_t{cell.underline} << 8 | uint64_t{cell.text} << 16,
+                                 uint64_t{cell.foreground}, uint64_t{cell.background}}) {
       hash = (hash ^ value) * 1099511628211u;
     }
   }
@@ -269,7 +270,7 @@ void TerminalPainter::paint(const TerminalPicture& picture, std::string& out) {
         haveStyle = true;
         style = cell;
       }
-      appendUtf8(out, terminalGlyph(cell.code));
+      appendUtf8(out, cell.text != 0 ? cell.text : terminalGlyph(cell.code));
       cursorRow = row;
       cursorColumn = glyphWidthUncertain(cell.code) ? -1 : column + 1;
     }

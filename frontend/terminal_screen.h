@@ -28,6 +28,9 @@ struct TerminalCell {
   bool underline = false;
   uint32_t foreground = 0;  // 0x00RRGGBB
   uint32_t background = 0;
+  // Not 0: the front end's own character, shown instead of the code's glyph
+  // (the ellipsis of a notice cut short, which CP437 lacks).
+  char32_t text = 0;
 
   friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
 };

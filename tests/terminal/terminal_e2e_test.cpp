@@ -404,6 +404,78 @@ TEST(TerminalE2eTest, SignalsAndSmallTerminalsGiveTheTerminalBack) {
 
 namespace {
 
+// Row `row` (from 0) of a captured pane's text.
+std::string paneRow(const std::string& screen, int row) {
+  std::istringstream in(screen);
+  std::string line;
+  for (int i = 0; i <= row && std::getline(in, line); ++i) {
+  }
+  return line;
+}
+
+// A hint shows where the user looks for a few seconds, then goes: on a
+// status line under the PC's screen when the terminal has a row to spare,
+// else over the screen's bottom row, whose cells then come back. Standard
+// error has it once, as ever.
+TEST(TerminalE2eTest, AHintShowsForAFewSecondsWhereTheUserLooks) {
+  if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
+  if (run("command -v tmux").exitCode != 0) GTEST_SKIP() << "tmux is not installed";
+  TempFolder folder;
+  folder.write("TALL.ANS", tallArt());
+  TempFolder scratch;
+  TmuxSession session(folder.path());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.waitForText("ready$"));
+  struct Case {
+    const char* name;
+    int columns, rows;
+    int noticeRow;         // in the pane, from 0
+    std::string rowAfter;  // what the row shows once the notice has gone
+  };
+  const Case cases[] = {
+      // The picture centred from row 2: the status line right under it.
+      {"a row to spare", 100, 30, 27, ""},
+      // The PC's own bottom row: the viewer's 25 rows end there.
+      {"no row to spare", 80, 25, 24, "ROW"},
+  };
+  const std::string hint = " TALL.ANS: 40 rows, showing 25 (--rows=all shows all)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string size = std::to_string(c.rows) + " " + std::to_string(c.columns);
+    session.tmux("resize-window -t t -x " + std::to_string(c.columns) + " -y " + std::to_string(c.rows));
+    ASSERT_TRUE(session.waitFor([&](const std::string&) {
+      session.type("clear; stty size");
+      session.keys("Enter");
+      return session.waitForText(size, 1);
+    }));
+    const std::string errors = quoted((scratch.path() / (std::to_string(c.rows) + ".txt")).string());
+    session.type("clear; " + std::string(kViewer) + " --frontend=terminal --rows=25 TALL.ANS 2>" + errors +
+                 "; echo code=$?");
+    session.keys("Enter");
+    std::string shown;
+    ASSERT_TRUE(session.waitFor([&](const std::string& screen) {
+      shown = screen;
+      return paneRow(screen, c.noticeRow).find(hint) != std::string::npos &&
+             screen.find("HELLO TERMINAL") != std::string::npos;
+    })) << shown;
+    // White on dark grey.
+    EXPECT_NE(session.capture().find("38;2;255;255;255m\x1b[48;2;48;48;48m" + hint), std::string::npos)
+        << session.capture();
+    ASSERT_TRUE(session.waitFor([&](const std::string& screen) {
+      shown = screen;
+      return paneRow(screen, c.noticeRow).find("TALL.ANS") == std::string::npos;
+    })) << shown;
+    const std::string row = paneRow(shown, c.noticeRow);
+    EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), c.rowAfter) << shown;
+    session.keys("Escape");
+    ASSERT_TRUE(session.waitForText("code=0")) << session.capture();
+    session.type("cat " + errors);
+    session.keys("Enter");
+    EXPECT_TRUE(session.waitForText("viewer: TALL.ANS: 40 rows, showing 25 (--rows=all shows all)"))
+        << session.capture();
+  }
+}
+
 // The config file as the viewer finds it: rows = 400 takes effect, the
 // command line wins, a bad line is passed over with a word that names the
 // file and the line, --no-config reads none (and the export then holds

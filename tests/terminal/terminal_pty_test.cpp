@@ -1,13 +1,17 @@
 // The terminal front end on a pseudo-terminal of the test's own: a flood of
-// typed bytes costs constant memory, two quick Ctrl-C end the run, and the
-// sound device is taken only once the machine sounds.
+// typed bytes costs constant memory, two quick Ctrl-C end the run, the
+// sound device is taken only once the machine sounds, a stopped viewer takes
+// the terminal again when continued, and a storm of resizes neither hurries
+// the machine nor holds up its keys.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +77,12 @@ class PtyViewer {
     while (Clock::now() < end && !ended()) {
       pollfd fd{master_, static_cast<short>(POLLIN | (typed.empty() ? 0 : POLLOUT)), 0};
       if (::poll(&fd, 1, 10) <= 0) continue;
-      if ((fd.revents & POLLIN) != 0 && ::read(master_, buffer, sizeof buffer) < 0) return;
+      if ((fd.revents & POLLIN) != 0) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n < 0) return;
+        // What it drew, kept while a test looks at it.
+        if (keepOutput) output.append(buffer, static_cast<std::size_t>(n));
+      }
       if ((fd.revents & POLLOUT) != 0) {
         if (::write(master_, typed.data(), typed.size()) > 0) bytesTyped += typed.size();
       }
@@ -97,7 +106,31 @@ class PtyViewer {
     }
     return -1;
   }
+  // Pumps until what it drew holds `text`, for at most `seconds`.
+  bool pumpUntil(const std::string& text, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (output.find(text) == std::string::npos && Clock::now() < end && !ended()) pump(0.05);
+    return output.find(text) != std::string::npos;
+  }
+  // The pty's line settings, which are the viewer's terminal's.
+  struct termios settings() const {
+    struct termios mode {};
+    tcgetattr(master_, &mode);
+    return mode;
+  }
+  void setSettings(const struct termios& mode) const { tcsetattr(master_, TCSANOW, &mode); }
+  // True once the process is stopped (state T in /proc).
+  bool stopped() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'T';
+  }
+
   std::size_t bytesTyped = 0;
+  bool keepOutput = true;
+  std::string output;
 
  private:
   int master_ = -1;
@@ -111,6 +144,7 @@ TEST(TerminalPtyTest, AFloodOfKeysCostsConstantMemoryAndTwoCtrlCEndTheRun) {
   folder.write("ART.ANS", "\x1b[1;33mFLOOD\r\n");
   PtyViewer viewer((folder.path() / "ART.ANS").string());
   ASSERT_TRUE(viewer.started());
+  viewer.keepOutput = false;
   viewer.pump(1.0);
   const long before = viewer.residentKiB();
   ASSERT_GT(before, 0);
@@ -175,6 +209,118 @@ TEST(TerminalPtyTest, TheSoundDeviceIsTakenOnlyOnceTheMachineSounds) {
     viewer.pump(10.0);
     EXPECT_TRUE(viewer.ended());
   }
+}
+
+// Stopped by SIGSTOP (which it cannot see coming) or SIGTSTP, and continued
+// after the shell has set the terminal back to its own cooked, echoing mode:
+// the viewer sets raw mode again and draws its whole picture anew, so keys
+// neither echo onto the picture nor wait for Enter.
+TEST(TerminalPtyTest, AStoppedViewerTakesTheTerminalAgainWhenContinued) {
+  if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
+  test_support::TempFolder folder;
+  folder.write("ART.ANS", "\x1b[1;33mCONTINUED\r\n");
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  for (const Case c : {Case{"SIGSTOP", SIGSTOP}, Case{"SIGTSTP", SIGTSTP}}) {
+    SCOPED_TRACE(c.name);
+    PtyViewer viewer((folder.path() / "ART.ANS").string());
+    ASSERT_TRUE(viewer.started());
+    // (Its first letter may be drawn with the cursor under it.)
+    ASSERT_TRUE(viewer.pumpUntil("ONTINUED", 10.0));
+    viewer.pump(0.3);
+    EXPECT_EQ(viewer.settings().c_lflag & (ICANON | ECHO), 0u);
+    const struct termios raw = viewer.settings();
+
+    ::kill(viewer.pid(), c.signal);
+    // SIGSTOP stops it at once; SIGTSTP is the viewer's, which gives the
+    // terminal back first (and, with no shell to stop for, carries on).
+    if (c.signal == SIGSTOP) {
+      for (int i = 0; i < 200 && !viewer.stopped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(viewer.stopped());
+    } else {
+      viewer.pump(0.3);
+    }
+    // What a shell does while its job is stopped.
+    struct termios cooked = raw;
+    cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    cooked.c_iflag |= ICRNL;
+    cooked.c_oflag |= OPOST;
+    viewer.setSettings(cooked);
+    viewer.output.clear();
+    ::kill(viewer.pid(), SIGCONT);
+
+    viewer.pump(1.0);
+    ASSERT_FALSE(viewer.ended());
+    const struct termios now = viewer.settings();
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(now.c_iflag & ICRNL, 0u);
+    // The alternate screen, cleared and drawn again.
+    EXPECT_NE(viewer.output.find("\x1b[?1049h"), std::string::npos);
+    const std::size_t cleared = viewer.output.rfind("\x1b[2J");
+    ASSERT_NE(cleared, std::string::npos);
+    EXPECT_NE(viewer.output.find("ONTINUED", cleared), std::string::npos);
+
+    // Esc is a key at once, with no Enter after it.
+    viewer.type("\x1b");
+    viewer.pump(10.0);
+    ASSERT_TRUE(viewer.ended());
+    EXPECT_EQ(viewer.exitCode(), 0);
+  }
+}
+
+// SIGWINCH hundreds of times a second, as a window being dragged can send:
+// each resize is taken up by the next frame, so the machine keeps real
+// time's pace (a file arriving at 2400 baud takes its three seconds, not a
+// fraction of them), the picture is drawn anew at most once a frame, and a
+// key typed in the storm ends the run as soon as ever.
+TEST(TerminalPtyTest, AStormOfResizesNeitherHurriesTheMachineNorHoldsUpItsKeys) {
+  if (kViewer == nullptr) GTEST_SKIP() << "the viewer is not part of this build";
+  test_support::TempFolder folder;
+  // 734 bytes: about three seconds at 2400 baud. The text comes a
+  // few characters a frame, so the first and the last are one character
+  // each, found in what the viewer sends: "{" and "@".
+  std::string art = "\x1b[1;33m{\r\n";
+  for (int row = 0; row < 9; ++row) {
+    art += "\x1b[0;36m";
+    for (int i = 0; i < 7; ++i) art += "abcdefghij";
+    art += "\r\n";
+  }
+  art += "\x1b[1;32m---@\r\n";
+  folder.write("BAUD.ANS", art);
+  PtyViewer viewer((folder.path() / "BAUD.ANS").string(), {"--baud=2400"});
+  ASSERT_TRUE(viewer.started());
+  ASSERT_TRUE(viewer.pumpUntil("{", 10.0));
+
+  std::atomic<bool> storming{true};
+  std::thread storm([&] {
+    while (storming) {
+      ::kill(viewer.pid(), SIGWINCH);
+      std::this_thread::sleep_for(std::chrono::microseconds(2000));
+    }
+  });
+  const auto stormStart = Clock::now();
+  viewer.output.clear();
+  viewer.pump(1.5);
+  const double stormSeconds = std::chrono::duration<double>(Clock::now() - stormStart).count();
+  EXPECT_EQ(viewer.output.find('@'), std::string::npos) << "the machine ran ahead of real time";
+  std::size_t redraws = 0;
+  for (std::size_t at = 0; (at = viewer.output.find("\x1b[2J", at)) != std::string::npos; ++at) ++redraws;
+  // 70 frames a second, and a few more for the first frames after a slow one.
+  EXPECT_LE(redraws, static_cast<std::size_t>(stormSeconds * 70.1) + 5) << "in " << stormSeconds << " s";
+  EXPECT_GT(redraws, 0u);
+
+  // The rest of the file comes in its own time, storm or not.
+  EXPECT_TRUE(viewer.pumpUntil("@", 10.0));
+  const auto typed = Clock::now();
+  viewer.type("\x1b");
+  viewer.pump(10.0);
+  storming = false;
+  storm.join();
+  ASSERT_TRUE(viewer.ended());
+  EXPECT_EQ(viewer.exitCode(), 0);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - typed).count(), 2.0) << "Esc was held up";
 }
 
 }  // namespace
