@@ -31,6 +31,20 @@ struct ViewerRun {
   std::string err;
 };
 
+// Whether this build (and so the viewer beside it) runs under
+// AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 struct RunSettings {
   bool readStandardOutput = true;  // false: a pipe that nobody reads
   int signal = 0;                  // sent `signalAfter` seconds into the run
@@ -71,7 +85,11 @@ inline ViewerRun runViewer(const fs::path& folder, const std::vector<std::string
     ::close(pipeFds[0]);
     for (const auto& [name, value] : settings.environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (settings.ignoreBrokenPipe) ::signal(SIGPIPE, SIG_IGN);
-    if (settings.memoryLimit != 0) {
+    // The sanitizers' run-time reserves terabytes of address space for its
+    // shadow memory: an address-space limit would stop the program before
+    // it starts. Under them the limit is left off (the sanitizer's own
+    // allocator reports what an allocation past it would have done).
+    if (settings.memoryLimit != 0 && !kSanitizedBuild) {
       const rlimit limit{settings.memoryLimit, settings.memoryLimit};
       ::setrlimit(RLIMIT_AS, &limit);
     }
