@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -24,6 +26,7 @@
 #include "platform/emulated/dos/dos_archive_folders.h"
 #include "platform/emulated/emulated_pc.h"
 #include "frontend/picture/png.h"
+#include "frontend/output_file.h"
 #include "platform/emulated/vga/scan_out.h"
 #include "platform/exit_codes.h"
 
@@ -47,10 +50,23 @@ void putBigEndian32(uint8_t* at, uint32_t value) {
 }
 constexpr int kMinimumRows = ansi::kScreenRows;
 
+// An image up to this many bytes of scanlines is drawn whole and deflated
+// in one call, as fast as the PNG can be made: every image of up to 255
+// rows at any width, or of up to 2,900 rows of 80 columns. A taller one is
+// drawn and written a band of kBandBytes at a time, so that an export's
+// memory is bounded by the width of the art, never by its height.
+constexpr std::size_t kWholeImageBytes = std::size_t{16} << 20;
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+
+// How the messages name the image: a name the user gave as the option, one
+// made in the folder as itself.
+std::string outputLabel(const fs::path& png, const ExportSettings& settings) {
+  return settings.outputNaming == OutputName::FromUser ? "--export=" + png.string() : png.string();
+}
+
 // The image as a PNG file under `png`; false with the message in `error`.
 bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSettings& settings, std::string& error) {
-  // A name the user gave is named as the option; one made in the folder as itself.
-  const std::string label = settings.outputNaming == OutputName::FromUser ? "--export=" + png.string() : png.string();
+  const std::string label = outputLabel(png, settings);
   // Kept by each thread from one image to the next.
   thread_local std::vector<uint8_t> bytes;
   bool encoded = false;
@@ -84,10 +100,11 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const std::a
 
 namespace {
 
-// The image of `rows` canvas rows, `columns` cells each, under `frame`'s
-// registers; `scanRow(row, cells)` gives the cells of row `row` (from 0).
+// The image of `rows` canvas rows from row `firstRow` (from 0) on,
+// `columns` cells each, under `frame`'s registers; `scanRow(row, cells)`
+// gives the cells of row `row`.
 template <typename ScanRow>
-void drawRows(int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns,
+void drawRows(int firstRow, int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns,
               const ScanRow& scanRow) {
   columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
   const int cellWidth = frame.nineDotCharacters ? 9 : 8;
@@ -119,7 +136,7 @@ void drawRows(int rows, const platform::emulated::ScannedFrame& frame, ArtImage&
   const std::span<platform::emulated::ScanCell> scanned = std::span(scannedRow).first(width);
   uint8_t* out = image.scanlines.data();
 
-  for (int row = 0; row < rows; ++row) {
+  for (int row = firstRow; row < firstRow + rows; ++row) {
     scanRow(row, scanned);
     for (std::size_t column = 0; column < cells.size(); ++column) {
       const platform::emulated::ScanCell& cell = scanned[column];
@@ -172,22 +189,31 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
   if (textMemory.size() < static_cast<std::size_t>(rows) * rowPitch * 2) {
     rows = static_cast<int>(textMemory.size() / (rowPitch * 2));
   }
-  drawRows(rows, frame, image, columns, [&](int row, std::span<platform::emulated::ScanCell> scanned) {
+  drawRows(0, rows, frame, image, columns, [&](int row, std::span<platform::emulated::ScanCell> scanned) {
     const uint32_t address = frame.startAddress + static_cast<uint32_t>(row) * rowPitch;
     platform::emulated::scanTextRow(frame, textMemory, address, scanned);
   });
 }
 
-void drawCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image,
-                     int columns) {
-  // Row by row from the store, wherever it keeps them, with no wrap at 64 Ki
-  // cells.
+namespace {
+
+// Rows `firstRow` (from 0) to firstRow + rows - 1 of a canvas's cells, row
+// by row from the store, wherever it keeps them, with no wrap at 64 Ki
+// cells.
+void drawCanvasRows(ansi::CellStore& cells, int firstRow, int rows, const platform::emulated::ScannedFrame& frame,
+                    ArtImage& image, int columns) {
   std::vector<uint8_t> row(cells.rowBytes());
-  rows = std::clamp<int>(rows, 1, ansi::kMaxExtendedRows);
-  drawRows(rows, frame, image, columns, [&](int r, std::span<platform::emulated::ScanCell> scanned) {
+  drawRows(firstRow, rows, frame, image, columns, [&](int r, std::span<platform::emulated::ScanCell> scanned) {
     cells.copyCells(static_cast<uint32_t>(r) * cells.rowPitch(), row);
     platform::emulated::scanTextRow(frame, row, 0, scanned);
   });
+}
+
+}  // namespace
+
+void drawCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image,
+                     int columns) {
+  drawCanvasRows(cells, 0, std::clamp<int>(rows, 1, ansi::kMaxExtendedRows), frame, image, columns);
 }
 
 namespace {
@@ -311,8 +337,19 @@ bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const st
   return true;
 }
 
-bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image, std::string& error,
-                 std::vector<std::string>* hints) {
+namespace {
+
+// What is done with a drawn canvas while its machine lives: its store, the
+// rows to show, the registers to show them under and the columns; false
+// with the message in the error.
+using CanvasReader =
+    std::function<bool(ansi::CellStore&, int rows, const platform::emulated::ScannedFrame&, int columns)>;
+
+// Draws `file` on a machine of its own and hands the canvas to `read`;
+// false with a message in `error` when the file cannot be read, or when
+// `read` fails.
+bool drawArt(const fs::path& file, const ExportSettings& settings, std::string& error, std::vector<std::string>* hints,
+             const CanvasReader& read) {
   if (!checkReadable(file, settings, error)) return false;
   EmulatedPc pc(machineFor(settings));
   const std::optional<std::string> name = dosNameFor(pc, file, settings, error);
@@ -365,22 +402,169 @@ bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage&
   const int rows = settings.firstScreen ? kMinimumRows : std::max<int>(canvas.highestRow, kMinimumRows);
   // Every row from the canvas's own store: the text memory, or the extended
   // memory rather than the ring the scroller shows.
-  drawCanvasImage(canvas.store(), rows, frame, image, canvas.columns());
+  return read(canvas.store(), rows, frame, canvas.columns());
+}
+
+// The image of a drawn canvas written to `png`: drawn whole and deflated
+// in one call when it is small enough, else a band of rows at a time
+// straight into the output, or into the scaler. `beforeWrite` runs before
+// anything is written. `image` is the caller's, kept between files.
+bool writeCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, int columns,
+                      const fs::path& png, const ExportSettings& settings,
+                      const std::function<bool(std::string&)>& beforeWrite, ArtImage& image, std::string& error) {
+  rows = std::clamp<int>(rows, 1, ansi::kMaxExtendedRows);
+  columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
+  const int width = columns * (frame.nineDotCharacters ? 9 : 8);
+  const int height = rows * kScanLines;
+  const std::size_t textRowBytes = (static_cast<std::size_t>(width + 1) / 2 + 1) * kScanLines;
+  if (settings.longSide <= 0 && textRowBytes * static_cast<std::size_t>(rows) <= kWholeImageBytes) {
+    drawCanvasRows(cells, 0, rows, frame, image, columns);
+    if (beforeWrite && !beforeWrite(error)) return false;
+    return writeArtImage(image, png, settings, error);
+  }
+
+  const std::string label = outputLabel(png, settings);
+  const int bandRows = static_cast<int>(std::max<std::size_t>(1, kBandBytes / textRowBytes));
+  // Each band of rows in turn into `take`; false when it refuses one or a
+  // stop is asked for.
+  const auto eachBand = [&](const std::function<bool(const ArtImage&)>& take) {
+    for (int first = 0; first < rows; first += bandRows) {
+      if (stopRequested()) {
+        error = label + ": interrupted";
+        return false;
+      }
+      drawCanvasRows(cells, first, std::min(bandRows, rows - first), frame, image, columns);
+      if (!take(image)) return false;
+    }
+    return true;
+  };
+
+  if (settings.longSide > 0) {
+    const auto [scaledWidth, scaledHeight] = scaledSize(width, height, settings.longSide);
+    std::unique_ptr<ArtImageScaler> scaler;
+    if (!eachBand([&](const ArtImage& band) {
+          if (!scaler) {
+            scaler = std::make_unique<ArtImageScaler>(width, height, band.palette, scaledWidth, scaledHeight);
+          }
+          scaler->add(band);
+          return true;
+        })) {
+      return false;
+    }
+    const RgbImage scaled = scaler->finish();
+    if (beforeWrite && !beforeWrite(error)) return false;
+    thread_local std::vector<uint8_t> bytes;
+    if (!platform::emulated::encodeRgbPng(scaled.width, scaled.height, scaled.rgb, settings.compressionLevel,
+                                          bytes)) {
+      error = label + ": cannot write: the image could not be encoded";
+      return false;
+    }
+    return writeOutputFile(label, png, bytes, error, settings.outputNaming);
+  }
+
+  if (beforeWrite && !beforeWrite(error)) return false;
+  OutputFile output;
+  if (!output.open(label, png, settings.outputNaming)) {
+    error = output.message();
+    return false;
+  }
+  platform::emulated::IndexedPngStream stream;
+  bool started = false;
+  const bool encoded =
+      eachBand([&](const ArtImage& band) {
+        if (!started) {
+          started = stream.begin(width, height, 4, band.palette, settings.compressionLevel,
+                                 [&output](std::span<const uint8_t> bytes) { return output.write(bytes); });
+          if (!started) return false;
+        }
+        return stream.write(band.scanlines);
+      }) &&
+      stream.finish();
+  if (output.failed()) {
+    error = output.message();
+    return false;
+  }
+  if (!encoded) {
+    if (error.empty()) error = label + ": cannot write: the image could not be encoded";
+    return false;
+  }
+  if (!output.commit()) {
+    error = output.message();
+    return false;
+  }
   return true;
+}
+
+// The message of a file whose drawing or image did not fit in memory.
+std::string outOfMemory(const fs::path& file) { return "cannot draw " + file.string() + ": not enough memory"; }
+
+}  // namespace
+
+bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image, std::string& error,
+                 std::vector<std::string>* hints) {
+  try {
+    return drawArt(file, settings, error, hints,
+                   [&](ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, int columns) {
+                     drawCanvasImage(cells, rows, frame, image, columns);
+                     return true;
+                   });
+  } catch (const std::bad_alloc&) {
+    image = ArtImage{};
+    error = outOfMemory(file);
+    return false;
+  }
+}
+
+std::size_t exportMemoryBound(const fs::path& file, const ExportSettings& settings) {
+  // The machine itself (text memory, plane 2, the BIOS and DOS state, the
+  // renderer) and the listings of the folders it reads: measured at under
+  // 3 MiB.
+  constexpr std::size_t kMachineBytes = std::size_t{4} << 20;
+  // A band, zlib's deflate state at level 9 and an IDAT chunk.
+  constexpr std::size_t kStreamBytes = std::size_t{2} << 20;
+  const std::size_t rows = settings.firstScreen ? std::size_t{kMinimumRows}
+                                                : std::clamp<std::size_t>(settings.art.rowLimit, kMinimumRows,
+                                                                          ansi::kMaxExtendedRows);
+  // The widest canvas's row: its cells, and its pixels' scanlines.
+  constexpr std::size_t kWidestRowBytes = std::size_t{ansi::rowPitchFor(ansi::kMaxCanvasColumns)} * 2;
+  constexpr std::size_t kWidestScanlines = (std::size_t{ansi::kMaxCanvasColumns} * 9 + 1) / 2 + 1;
+  // Rows beyond text memory live in an extended-memory block, which the
+  // machine's extended memory bounds.
+  const std::size_t extended = std::size_t{EmulatedPcConfig{}.extendedMemoryKilobytes} << 10;
+  const std::size_t canvas = std::min(extended, rows * kWidestRowBytes);
+  // A whole image and the buffer it is deflated into.
+  const std::size_t image = 2 * std::min(kWholeImageBytes, rows * kScanLines * kWidestScanlines);
+  const std::size_t scaled =
+      settings.longSide > 0 ? std::size_t(settings.longSide) * std::size_t(settings.longSide) * 16 : 0;
+  // A pack member is read whole into memory, up to the members' bound.
+  std::error_code ignored;
+  const bool member = settings.archives && !fs::is_regular_file(file, ignored) && !fs::is_directory(file, ignored);
+  const std::size_t memberBytes = member ? std::size_t{platform::emulated::archive::kMemberSizeLimit} : 0;
+  return kMachineBytes + kStreamBytes + canvas + image + scaled + memberBytes;
 }
 
 bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings, std::string& error,
                    ExportFailure* outcome, std::vector<std::string>* hints,
                    const std::function<bool(std::string&)>& beforeWrite) {
-  // Kept by each thread: the next image of the same size reuses its pages.
+  // Kept by each thread: the next image (or band) of the same size reuses
+  // its pages.
   thread_local ArtImage image;
-  if (outcome != nullptr) *outcome = ExportFailure::Input;
-  if (!drawArtFile(file, settings, image, error, hints)) return false;
-  if (outcome != nullptr) *outcome = ExportFailure::Output;
-  if (beforeWrite && !beforeWrite(error)) return false;
-  if (!writeArtImage(image, png, settings, error)) return false;
-  if (outcome != nullptr) *outcome = ExportFailure::None;
-  return true;
+  ExportFailure failure = ExportFailure::Input;
+  bool written = false;
+  try {
+    written = drawArt(file, settings, error, hints,
+                      [&](ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, int columns) {
+                        failure = ExportFailure::Output;
+                        return writeCanvasImage(cells, rows, frame, columns, png, settings, beforeWrite, image, error);
+                      });
+  } catch (const std::bad_alloc&) {
+    // This file alone fails; what it held is given back for the next.
+    image = ArtImage{};
+    failure = ExportFailure::Input;
+    error = outOfMemory(file);
+  }
+  if (outcome != nullptr) *outcome = written ? ExportFailure::None : failure;
+  return written;
 }
 
 }  // namespace frontend

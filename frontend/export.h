@@ -150,10 +150,18 @@ bool drawArtFile(const std::filesystem::path& file, const ExportSettings& settin
 // be read or the image not written, and then `outcome`, when given, says
 // which. `beforeWrite`, when given, runs once the file is drawn and before
 // the image is written (making its folder); false from it, with its message,
-// is an output failure.
+// is an output failure. A file whose drawing runs out of memory fails alone,
+// as one that cannot be read, with a message that says so.
 bool exportArtFile(const std::filesystem::path& file, const std::filesystem::path& png, const ExportSettings& settings,
                    std::string& error, ExportFailure* outcome = nullptr, std::vector<std::string>* hints = nullptr,
                    const std::function<bool(std::string&)>& beforeWrite = {});
+
+// The most memory the export of `file` can hold at once under `settings`,
+// worked out before it is drawn: the machine, the canvas's cells (in text
+// memory, and beyond it in extended memory, at most all of it), the image
+// (whole, or a band and the deflate stream), a pack member's bytes. What the
+// workers of an export share out (runExport).
+std::size_t exportMemoryBound(const std::filesystem::path& file, const ExportSettings& settings);
 
 // Where the image of `file` goes for --export=`target`: a target that ends
 // in "/" or names a folder gets TARGET/<file name>.png.
