@@ -15,7 +15,6 @@
 #include "ansi/art_facts.h"
 #include "ansi/canvas.h"
 #include "ansi/renderer.h"
-#include "frontend/command_tail.h"
 #include "frontend/host_channel.h"
 #include "frontend/image_scaler.h"
 #include "frontend/picture/glyph_pixels.h"
@@ -24,6 +23,7 @@
 #include "platform/emulated/dos/archive_reader.h"
 #include "frontend/picture/composer.h"
 #include "platform/emulated/dos/dos_archive_folders.h"
+#include "platform/emulated/dos/dos_paths.h"
 #include "platform/emulated/emulated_pc.h"
 #include "frontend/picture/png.h"
 #include "frontend/output_file.h"
@@ -218,19 +218,26 @@ void drawCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated:
 
 namespace {
 
+// The art pack that `file` is a member of (the nearest folder above it that
+// is a file with a pack's name); nothing for a file on the host.
+std::optional<fs::path> packHolding(const fs::path& file) {
+  for (fs::path pack = file.parent_path(); !pack.empty() && pack != pack.parent_path(); pack = pack.parent_path()) {
+    std::error_code ignored;
+    if (!fs::is_regular_file(pack, ignored)) continue;
+    if (platform::emulated::archive::hasArchiveName(pack.filename().string())) return pack;
+    break;
+  }
+  return std::nullopt;
+}
+
 // The host's own words for a file that cannot be read; DOS would only draw
 // nothing. A member of an art pack is read by DOS, which says itself when
 // it cannot.
 bool checkReadable(const fs::path& file, const ExportSettings& settings, std::string& error) {
   std::error_code statusError;
   const fs::file_status status = fs::status(file, statusError);
-  if (statusError && settings.archives && statusError == std::errc::not_a_directory) {
-    for (fs::path pack = file.parent_path(); !pack.empty() && pack != pack.parent_path(); pack = pack.parent_path()) {
-      std::error_code ignored;
-      if (!fs::is_regular_file(pack, ignored)) continue;
-      if (platform::emulated::archive::hasArchiveName(pack.filename().string())) return true;
-      break;
-    }
+  if (statusError && settings.archives && statusError == std::errc::not_a_directory && packHolding(file)) {
+    return true;
   }
   if (statusError) {
     error = "cannot read " + file.string() + ": " + statusError.message();
@@ -247,25 +254,60 @@ bool checkReadable(const fs::path& file, const ExportSettings& settings, std::st
   return true;
 }
 
-EmulatedPcConfig machineFor(const ExportSettings& settings) {
+// A machine to draw one file on, and the name the program is given for it.
+struct ExportMachine {
+  std::unique_ptr<EmulatedPc> pc;
+  std::string dosName;
+};
+
+// The machine for `file`: the drives of the settings and one more, mapped
+// to the folder that holds the file (or its art pack), with the current
+// directory where the file is, so that the program is given the file's
+// 8.3 name alone. No folder above that one is ever looked at, however
+// deep it lies or however many entries its parents hold, and the name is
+// as short as DOS names go. A member of a pack whose folder inside the
+// pack is too deep for a DOS current directory cannot be named.
+std::optional<ExportMachine> machineFor(const fs::path& file, const ExportSettings& settings, std::string& error) {
+  const fs::path absolute = (file.is_absolute() ? file : settings.currentDirectory / file).lexically_normal();
+  const std::optional<fs::path> pack = settings.archives ? packHolding(absolute) : std::nullopt;
+  const fs::path folder = pack ? pack->parent_path() : absolute.parent_path();
+  // The first letter the settings leave free; Z: when they map every one.
+  char letter = 'Z';
+  for (char c = 'C'; c <= 'Z'; ++c) {
+    if (!settings.drives.contains(c)) {
+      letter = c;
+      break;
+    }
+  }
   EmulatedPcConfig config;
   config.dos.drives = settings.drives;
-  config.dos.startDirectory = settings.currentDirectory;
+  config.dos.drives[letter] = folder;
+  config.dos.startDirectory = absolute.parent_path();
   config.dos.archivesAsDirectories = settings.archives;
-  return config;
-}
-
-// The name as the viewer's command line would give it to the program.
-std::optional<std::string> dosNameFor(EmulatedPc& pc, const fs::path& file, const ExportSettings& settings,
-                                      std::string& error) {
-  const std::vector<std::string> arguments{file.string()};
-  const auto tail = buildCommandTail(arguments, settings.currentDirectory,
-                                     [&pc](const fs::path& p) { return pc.fileSystem().dosPathForHost(p); });
-  if (const auto* failure = std::get_if<CommandTailError>(&tail)) {
-    error = failure->message;
+  ExportMachine machine{std::make_unique<EmulatedPc>(config), {}};
+  platform::emulated::DosFileSystem& dos = machine.pc->fileSystem();
+  const std::optional<std::string> path = dos.dosPathForHost(absolute);
+  std::string current;
+  if (!path || dos.getCurrentDirectory(0, current) != 0) {
+    error = "cannot read " + file.string() + ": it lies on no DOS drive";
     return std::nullopt;
   }
-  return std::get<CommandTail>(tail).tail;
+  // The drive (X:\), the folders inside the pack, the file's own name.
+  const std::size_t lastSeparator = path->rfind('\\');
+  const std::string directory = lastSeparator > 3 ? path->substr(3, lastSeparator - 3) : std::string();
+  if (current == directory) {
+    machine.dosName = path->substr(lastSeparator + 1);
+  } else if (directory.size() > platform::emulated::dos_fs::kCurrentPathMax) {
+    error = "cannot read " + file.string() + ": the path is longer than DOS can name (its folder in the pack takes " +
+            std::to_string(directory.size() + 3) + " characters, a DOS path at most " +
+            std::to_string(platform::emulated::dos_fs::kCurrentPathMax + 3) + ")";
+    return std::nullopt;
+  } else {
+    // A folder that could not be entered (a pack that cannot be read): the
+    // whole path, and DOS says why it does not open.
+    machine.dosName = *path;
+  }
+  return machine;
 }
 
 // Writes every frame the machine scans out as FOLDER/<stem>.NNNNN.png; a
@@ -316,9 +358,10 @@ bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const st
                           const ExportSettings& settings, std::string& error, ExportFailure* outcome) {
   if (outcome != nullptr) *outcome = ExportFailure::Input;
   if (!settings.playArt || !checkReadable(file, settings, error)) return false;
-  EmulatedPc pc(machineFor(settings));
-  const std::optional<std::string> dosName = dosNameFor(pc, file, settings, error);
-  if (!dosName) return false;
+  std::optional<ExportMachine> machine = machineFor(file, settings, error);
+  if (!machine) return false;
+  EmulatedPc& pc = *machine->pc;
+  const std::string* dosName = &machine->dosName;
   FrameWriter writer(folder, stem);
   pc.setHost(&writer);
   platform::QuietHost host;  // the frames are the whole output
@@ -351,10 +394,10 @@ using CanvasReader =
 bool drawArt(const fs::path& file, const ExportSettings& settings, std::string& error, std::vector<std::string>* hints,
              const CanvasReader& read) {
   if (!checkReadable(file, settings, error)) return false;
-  EmulatedPc pc(machineFor(settings));
-  const std::optional<std::string> name = dosNameFor(pc, file, settings, error);
-  if (!name) return false;
-  const std::string& dosName = *name;
+  std::optional<ExportMachine> machine = machineFor(file, settings, error);
+  if (!machine) return false;
+  EmulatedPc& pc = *machine->pc;
+  const std::string& dosName = machine->dosName;
 
   ansi::ArtRenderer renderer(pc);
   auto& [console, dos, canvas, interpreter, reader] = renderer;
@@ -537,8 +580,7 @@ std::size_t exportMemoryBound(const fs::path& file, const ExportSettings& settin
   const std::size_t scaled =
       settings.longSide > 0 ? std::size_t(settings.longSide) * std::size_t(settings.longSide) * 16 : 0;
   // A pack member is read whole into memory, up to the members' bound.
-  std::error_code ignored;
-  const bool member = settings.archives && !fs::is_regular_file(file, ignored) && !fs::is_directory(file, ignored);
+  const bool member = settings.archives && packHolding(file).has_value();
   const std::size_t memberBytes = member ? std::size_t{platform::emulated::archive::kMemberSizeLimit} : 0;
   return kMachineBytes + kStreamBytes + canvas + image + scaled + memberBytes;
 }

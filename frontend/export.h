@@ -1,8 +1,10 @@
 // Art files to PNG images without running the program: each file is drawn
 // into the canvas exactly as the viewer draws it (the same canvas,
-// interpreter and reader on a fresh emulated PC, the file named to DOS the
-// way the viewer's command line names it, the adapter set up for what the
-// file declares by the same settings), and the drawn rows (1 to the highest
+// interpreter and reader on a fresh emulated PC, the file named to DOS by
+// its 8.3 name alone, on a drive of that machine's own mapped to the folder
+// that holds the file or its pack, with the current directory where the
+// file lies; the adapter set up for what the file declares by the same
+// settings), and the drawn rows (1 to the highest
 // row reached, at least 25) become one palette image of 16 colours under the
 // registers the machine then holds: 720 pixels wide with the VGA's ninth dot
 // column, or 640 with 8-dot cells (declared, or --font-width=8; 9 or 8

@@ -4,6 +4,7 @@
 // in the process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,62 @@ TEST(ExportWalkTest, APackIsListedOncePerExport) {
         EXPECT_EQ(run.images[i], pack + "/" + members[i].path + ".png");
       }
     }
+  }
+}
+
+// Each file is drawn on a machine whose drive is the file's own folder (or
+// its pack's), so a file lies as deep in host folders as it may: every file
+// of a tree fourteen levels deep is drawn, and so is every member of a
+// pack whose folders DOS can name. A member whose folder inside its pack is
+// too deep for a DOS path is told of, alone.
+TEST(ExportWalkTest, EveryFileOfATreeFourteenLevelsDeepIsDrawn) {
+  test_support::TempFolder folder;
+  fs::path level = "tree";
+  std::vector<std::string> expected;
+  std::string imageFolder = "tree";
+  for (int depth = 1; depth <= 14; ++depth) {
+    const std::string name = "Level " + std::string(depth < 10 ? "0" : "") + std::to_string(depth) + " folder";
+    level /= name;
+    imageFolder += "/" + name;
+    fs::create_directories(folder.path() / level);
+    if (depth < 10) continue;
+    // A name that is not 8.3, and one that is.
+    for (const std::string& file : {"art at depth " + std::to_string(depth) + ".ans", "D" + std::to_string(depth) + ".ANS"}) {
+      folder.write((level / file).string(), art(file));
+      expected.push_back(imageFolder + "/" + file + ".png");
+    }
+  }
+  // A pack eleven levels down, its members down to fourteen levels inside it.
+  const fs::path pack = fs::path("tree/Level 01 folder/Level 02 folder/Level 03 folder/Level 04 folder/"
+                                 "Level 05 folder/Level 06 folder/Level 07 folder/Level 08 folder/"
+                                 "Level 09 folder/Level 10 folder/Level 11 folder") /
+                        "deep pack.zip";
+  std::vector<dos_test::ArchiveMember> members;
+  std::string inside;
+  for (int depth = 1; depth <= 14; ++depth) {
+    inside += std::string(1, static_cast<char>('a' + depth - 1)) + "/";
+    if (depth < 10) continue;
+    const std::string member = inside + "member at depth " + std::to_string(depth) + ".ans";
+    members.push_back({member, art(member)});
+    expected.push_back(pack.string() + "/" + member + ".png");
+  }
+  // Ten folders of 8 letters and more: past what a DOS path holds.
+  std::string tooDeep;
+  for (int depth = 1; depth <= 10; ++depth) tooDeep += "folder " + std::to_string(depth) + "/";
+  members.push_back({tooDeep + "far.ans", art("far")});
+  folder.write(pack.string(), dos_test::makeArchive(dos_test::ArchiveFormat::Zip, members));
+
+  for (const unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    fs::remove_all(folder.path() / "out");
+    const ExportRun run = exportInto(folder.path(), {(folder.path() / "tree").string()}, jobs);
+    EXPECT_EQ(run.exitCode, platform::kExitFailure) << run.messages;
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(run.images, sorted) << run.messages;
+    EXPECT_EQ(run.messages, "viewer: cannot read " + (folder.path() / pack).string() + "/" + tooDeep +
+                                "far.ans: the path is longer than DOS can name (its folder in the pack takes 105 "
+                                "characters, a DOS path at most 79)\n");
   }
 }
 
