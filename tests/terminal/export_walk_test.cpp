@@ -3,6 +3,8 @@
 // and folders of many entries. The inputs are made here; the export runs
 // in the process.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -158,6 +160,72 @@ TEST(ExportWalkTest, EveryFileOfATreeFourteenLevelsDeepIsDrawn) {
                                 "far.ans: the path is longer than DOS can name (its folder in the pack takes 105 "
                                 "characters, a DOS path at most 79)\n");
   }
+}
+
+// The directory entries opened under `folder` itself (not its entries) since
+// the watch began: each is a listing of the folder.
+class FolderOpenings {
+ public:
+  explicit FolderOpenings(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+  }
+  ~FolderOpenings() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderOpenings(const FolderOpenings&) = delete;
+  FolderOpenings& operator=(const FolderOpenings&) = delete;
+  bool watching() const { return watch_ >= 0; }
+
+  int count() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len == 0 && (event->mask & IN_ISDIR) != 0) ++opened_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opened_;
+  }
+
+ private:
+  int fd_;
+  int watch_ = -1;
+  int opened_ = 0;
+};
+
+// A file (or a pack) in a folder whose parent holds 20,000 other entries:
+// neither the parent nor any folder above it is listed to name the file to
+// DOS, whether the file is exported alone or its folder walked.
+TEST(ExportWalkTest, NoFolderAboveTheFileIsListed) {
+  test_support::TempFolder folder;
+  const fs::path parent = folder.path() / "many entries";
+  fs::create_directories(parent / "art pack");
+  for (int i = 0; i < 20000; ++i) std::ofstream(parent / ("entry " + std::to_string(i) + ".txt"));
+  folder.write("many entries/art pack/Some Art File.ans", art("some"));
+  folder.write("many entries/art pack/the pack.zip",
+               dos_test::makeArchive(dos_test::ArchiveFormat::Zip, {{"Inner Folder/Member File.ans", art("member")}}));
+  test_support::TempFolder output;
+  FolderOpenings parentListed(parent), rootListed(folder.path());
+  ASSERT_TRUE(parentListed.watching() && rootListed.watching());
+
+  frontend::ExportSettings settings;
+  settings.drives = {{'C', "/"}};
+  settings.currentDirectory = output.path();
+  for (const fs::path& file : {parent / "art pack/Some Art File.ans", parent / "art pack/the pack.zip/Inner Folder/Member File.ans"}) {
+    SCOPED_TRACE(file.string());
+    std::string error;
+    EXPECT_TRUE(frontend::exportArtFile(file, output.path() / "alone.png", settings, error)) << error;
+  }
+  const ExportRun run = exportInto(output.path(), {(parent / "art pack").string()});
+  EXPECT_EQ(run.exitCode, platform::kExitNormal) << run.messages;
+  EXPECT_EQ(run.images, (std::vector<std::string>{"art pack/Some Art File.ans.png",
+                                                  "art pack/the pack.zip/Inner Folder/Member File.ans.png"}));
+  EXPECT_EQ(parentListed.count(), 0);
+  EXPECT_EQ(rootListed.count(), 0);
+  // The watch does see a listing.
+  for (const auto& entry : fs::directory_iterator(parent)) static_cast<void>(entry);
+  EXPECT_EQ(parentListed.count(), 1);
 }
 
 }  // namespace
