@@ -1,6 +1,6 @@
 // PNG output: a screenshot of one composed 720x400 frame, and the export of
 // a 255-row art file to one image (draw, image, PNG) as `viewer --export`
-// does it. The whole-process comparison with Debian's ansilove is
+// does it, and of one too tall to be encoded whole. The whole-process comparison with Debian's ansilove is
 // bench/export_vs_ansilove.sh.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -67,5 +67,29 @@ void BM_ExportTallFilePng(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExportTallFilePng)->Unit(benchmark::kMillisecond);
+
+// A drawing too tall to be encoded whole (4,000 rows, --rows=all), drawn
+// and deflated a band at a time into the file.
+void BM_ExportBandedPng(benchmark::State& state) {
+  test_support::TempFolder folder;
+  std::string file;
+  for (int row = 1; row <= 4000; ++row) {
+    for (int i = 0; i < row % 20; ++i) file += "\x1b[1;3" + std::to_string((row + i) % 8) + "m\xdb\xb1\xb2 ";
+    file += "\r\n";
+  }
+  std::ofstream(folder.path() / "BANDED.ANS", std::ios::binary) << file;
+  frontend::ExportSettings settings;
+  settings.drives = {{'C', "/"}};
+  settings.currentDirectory = folder.path();
+  settings.art.rowLimit = ansi::kAllRows;
+  for (auto _ : state) {
+    std::string error;
+    if (!frontend::exportArtFile(folder.path() / "BANDED.ANS", folder.path() / "banded.png", settings, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+}
+BENCHMARK(BM_ExportBandedPng)->Unit(benchmark::kMillisecond);
 
 }  // namespace

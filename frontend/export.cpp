@@ -8,13 +8,14 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 
 #include "ansi/art_facts.h"
 #include "ansi/canvas.h"
 #include "ansi/renderer.h"
-#include "frontend/command_tail.h"
 #include "frontend/host_channel.h"
 #include "frontend/image_scaler.h"
 #include "frontend/picture/glyph_pixels.h"
@@ -23,8 +24,10 @@
 #include "platform/emulated/dos/archive_reader.h"
 #include "frontend/picture/composer.h"
 #include "platform/emulated/dos/dos_archive_folders.h"
+#include "platform/emulated/dos/dos_paths.h"
 #include "platform/emulated/emulated_pc.h"
 #include "frontend/picture/png.h"
+#include "frontend/output_file.h"
 #include "platform/emulated/vga/scan_out.h"
 #include "platform/exit_codes.h"
 
@@ -52,10 +55,23 @@ void putBigEndian32(uint8_t* at, uint32_t value) {
 }
 constexpr int kMinimumRows = ansi::kScreenRows;
 
+// An image up to this many bytes of scanlines is drawn whole and deflated
+// in one call, as fast as the PNG can be made: every image of up to 255
+// rows at any width, or of up to 2,900 rows of 80 columns. A taller one is
+// drawn and written a band of kBandBytes at a time, so that an export's
+// memory is bounded by the width of the art, never by its height.
+constexpr std::size_t kWholeImageBytes = std::size_t{16} << 20;
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+
+// How the messages name the image: a name the user gave as the option, one
+// made in the folder as itself.
+std::string outputLabel(const fs::path& png, const ExportSettings& settings) {
+  return settings.outputNaming == OutputName::FromUser ? "--export=" + png.string() : png.string();
+}
+
 // The image as a PNG file under `png`; false with the message in `error`.
 bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSettings& settings, std::string& error) {
-  // A name the user gave is named as the option; one made in the folder as itself.
-  const std::string label = settings.outputNaming == OutputName::FromUser ? "--export=" + png.string() : png.string();
+  const std::string label = outputLabel(png, settings);
   // Kept by each thread from one image to the next.
   thread_local std::vector<uint8_t> bytes;
   bool encoded = false;
@@ -82,17 +98,19 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const std::a
   platform::emulated::ScannedFrame frame;
   frame.palette = dac;
   frame.nineDotCharacters = cellWidth != 8;
-  columns = std::clamp<int>(columns, ansi::kCanvasColumns, ansi::kMaxCanvasColumns);
+  // A format with its own width may be narrower than 80 columns.
+  columns = std::clamp<int>(columns, 1, ansi::kMaxCanvasColumns);
   frame.rowOffset = static_cast<uint8_t>(ansi::rowPitchFor(static_cast<uint16_t>(columns)) / 2);
   drawCanvasImage(textMemory, rows, frame, image, columns);
 }
 
 namespace {
 
-// The image of `rows` canvas rows, `columns` cells each, under `frame`'s
-// registers; `scanRow(row, cells)` gives the cells of row `row` (from 0).
+// The image of `rows` canvas rows from row `firstRow` (from 0) on,
+// `columns` cells each, under `frame`'s registers; `scanRow(row, cells)`
+// gives the cells of row `row`.
 template <typename ScanRow>
-void drawRows(int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns,
+void drawRows(int firstRow, int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns,
               const ScanRow& scanRow) {
   // A file of a format with its own width may be narrower than 80 columns.
   columns = std::clamp<int>(columns, 1, ansi::kMaxCanvasColumns);
@@ -125,7 +143,7 @@ void drawRows(int rows, const platform::emulated::ScannedFrame& frame, ArtImage&
   const std::span<platform::emulated::ScanCell> scanned = std::span(scannedRow).first(width);
   uint8_t* out = image.scanlines.data();
 
-  for (int row = 0; row < rows; ++row) {
+  for (int row = firstRow; row < firstRow + rows; ++row) {
     scanRow(row, scanned);
     for (std::size_t column = 0; column < cells.size(); ++column) {
       const platform::emulated::ScanCell& cell = scanned[column];
@@ -178,25 +196,46 @@ void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platfo
   if (textMemory.size() < static_cast<std::size_t>(rows) * rowPitch * 2) {
     rows = static_cast<int>(textMemory.size() / (rowPitch * 2));
   }
-  drawRows(rows, frame, image, columns, [&](int row, std::span<platform::emulated::ScanCell> scanned) {
+  drawRows(0, rows, frame, image, columns, [&](int row, std::span<platform::emulated::ScanCell> scanned) {
     const uint32_t address = frame.startAddress + static_cast<uint32_t>(row) * rowPitch;
     platform::emulated::scanTextRow(frame, textMemory, address, scanned);
   });
 }
 
-void drawCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image,
-                     int columns) {
-  // Row by row from the store, wherever it keeps them, with no wrap at 64 Ki
-  // cells.
+namespace {
+
+// Rows `firstRow` (from 0) to firstRow + rows - 1 of a canvas's cells, row
+// by row from the store, wherever it keeps them, with no wrap at 64 Ki
+// cells.
+void drawCanvasRows(ansi::CellStore& cells, int firstRow, int rows, const platform::emulated::ScannedFrame& frame,
+                    ArtImage& image, int columns) {
   std::vector<uint8_t> row(cells.rowBytes());
-  rows = std::clamp<int>(rows, 1, ansi::kMaxExtendedRows);
-  drawRows(rows, frame, image, columns, [&](int r, std::span<platform::emulated::ScanCell> scanned) {
+  drawRows(firstRow, rows, frame, image, columns, [&](int r, std::span<platform::emulated::ScanCell> scanned) {
     cells.copyCells(static_cast<uint32_t>(r) * cells.rowPitch(), row);
     platform::emulated::scanTextRow(frame, row, 0, scanned);
   });
 }
 
+}  // namespace
+
+void drawCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image,
+                     int columns) {
+  drawCanvasRows(cells, 0, std::clamp<int>(rows, 1, ansi::kMaxExtendedRows), frame, image, columns);
+}
+
 namespace {
+
+// The art pack that `file` is a member of (the nearest folder above it that
+// is a file with a pack's name); nothing for a file on the host.
+std::optional<fs::path> packHolding(const fs::path& file) {
+  for (fs::path pack = file.parent_path(); !pack.empty() && pack != pack.parent_path(); pack = pack.parent_path()) {
+    std::error_code ignored;
+    if (!fs::is_regular_file(pack, ignored)) continue;
+    if (platform::emulated::archive::hasArchiveName(pack.filename().string())) return pack;
+    break;
+  }
+  return std::nullopt;
+}
 
 // The host's own words for a file that cannot be read; DOS would only draw
 // nothing. A member of an art pack is read by DOS, which says itself when
@@ -204,13 +243,8 @@ namespace {
 bool checkReadable(const fs::path& file, const ExportSettings& settings, std::string& error) {
   std::error_code statusError;
   const fs::file_status status = fs::status(file, statusError);
-  if (statusError && settings.archives && statusError == std::errc::not_a_directory) {
-    for (fs::path pack = file.parent_path(); !pack.empty() && pack != pack.parent_path(); pack = pack.parent_path()) {
-      std::error_code ignored;
-      if (!fs::is_regular_file(pack, ignored)) continue;
-      if (platform::emulated::archive::hasArchiveName(pack.filename().string())) return true;
-      break;
-    }
+  if (statusError && settings.archives && statusError == std::errc::not_a_directory && packHolding(file)) {
+    return true;
   }
   if (statusError) {
     error = "cannot read " + file.string() + ": " + statusError.message();
@@ -227,25 +261,60 @@ bool checkReadable(const fs::path& file, const ExportSettings& settings, std::st
   return true;
 }
 
-EmulatedPcConfig machineFor(const ExportSettings& settings) {
+// A machine to draw one file on, and the name the program is given for it.
+struct ExportMachine {
+  std::unique_ptr<EmulatedPc> pc;
+  std::string dosName;
+};
+
+// The machine for `file`: the drives of the settings and one more, mapped
+// to the folder that holds the file (or its art pack), with the current
+// directory where the file is, so that the program is given the file's
+// 8.3 name alone. No folder above that one is ever looked at, however
+// deep it lies or however many entries its parents hold, and the name is
+// as short as DOS names go. A member of a pack whose folder inside the
+// pack is too deep for a DOS current directory cannot be named.
+std::optional<ExportMachine> machineFor(const fs::path& file, const ExportSettings& settings, std::string& error) {
+  const fs::path absolute = (file.is_absolute() ? file : settings.currentDirectory / file).lexically_normal();
+  const std::optional<fs::path> pack = settings.archives ? packHolding(absolute) : std::nullopt;
+  const fs::path folder = pack ? pack->parent_path() : absolute.parent_path();
+  // The first letter the settings leave free; Z: when they map every one.
+  char letter = 'Z';
+  for (char c = 'C'; c <= 'Z'; ++c) {
+    if (!settings.drives.contains(c)) {
+      letter = c;
+      break;
+    }
+  }
   EmulatedPcConfig config;
   config.dos.drives = settings.drives;
-  config.dos.startDirectory = settings.currentDirectory;
+  config.dos.drives[letter] = folder;
+  config.dos.startDirectory = absolute.parent_path();
   config.dos.archivesAsDirectories = settings.archives;
-  return config;
-}
-
-// The name as the viewer's command line would give it to the program.
-std::optional<std::string> dosNameFor(EmulatedPc& pc, const fs::path& file, const ExportSettings& settings,
-                                      std::string& error) {
-  const std::vector<std::string> arguments{file.string()};
-  const auto tail = buildCommandTail(arguments, settings.currentDirectory,
-                                     [&pc](const fs::path& p) { return pc.fileSystem().dosPathForHost(p); });
-  if (const auto* failure = std::get_if<CommandTailError>(&tail)) {
-    error = failure->message;
+  ExportMachine machine{std::make_unique<EmulatedPc>(config), {}};
+  platform::emulated::DosFileSystem& dos = machine.pc->fileSystem();
+  const std::optional<std::string> path = dos.dosPathForHost(absolute);
+  std::string current;
+  if (!path || dos.getCurrentDirectory(0, current) != 0) {
+    error = "cannot read " + file.string() + ": it lies on no DOS drive";
     return std::nullopt;
   }
-  return std::get<CommandTail>(tail).tail;
+  // The drive (X:\), the folders inside the pack, the file's own name.
+  const std::size_t lastSeparator = path->rfind('\\');
+  const std::string directory = lastSeparator > 3 ? path->substr(3, lastSeparator - 3) : std::string();
+  if (current == directory) {
+    machine.dosName = path->substr(lastSeparator + 1);
+  } else if (directory.size() > platform::emulated::dos_fs::kCurrentPathMax) {
+    error = "cannot read " + file.string() + ": the path is longer than DOS can name (its folder in the pack takes " +
+            std::to_string(directory.size() + 3) + " characters, a DOS path at most " +
+            std::to_string(platform::emulated::dos_fs::kCurrentPathMax + 3) + ")";
+    return std::nullopt;
+  } else {
+    // A folder that could not be entered (a pack that cannot be read): the
+    // whole path, and DOS says why it does not open.
+    machine.dosName = *path;
+  }
+  return machine;
 }
 
 // Writes every frame the machine scans out as FOLDER/<stem>.NNNNN.png; a
@@ -309,9 +378,10 @@ bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const st
                           const ExportSettings& settings, std::string& error, ExportFailure* outcome) {
   if (outcome != nullptr) *outcome = ExportFailure::Input;
   if (!settings.playArt || !checkReadable(file, settings, error)) return false;
-  EmulatedPc pc(machineFor(settings));
-  const std::optional<std::string> dosName = dosNameFor(pc, file, settings, error);
-  if (!dosName) return false;
+  std::optional<ExportMachine> machine = machineFor(file, settings, error);
+  if (!machine) return false;
+  EmulatedPc& pc = *machine->pc;
+  const std::string* dosName = &machine->dosName;
   FrameWriter writer(folder, stem);
   pc.setHost(&writer);
   platform::QuietHost host;  // the frames are the whole output
@@ -332,16 +402,23 @@ bool exportPlaybackFrames(const fs::path& file, const fs::path& folder, const st
 
 namespace {
 
-// Draws `file` on a machine of its own with the settings `art`, as
-// drawArtFile does; `cut`, when given, tells whether the file had rows
-// beyond the canvas.
-bool drawArtFileWith(const fs::path& file, const ExportSettings& settings, const ansi::Settings& art, ArtImage& image,
-                     std::string& error, std::vector<std::string>* hints, bool* cut = nullptr) {
+// What is done with a drawn canvas while its machine lives: its store, the
+// rows to show, the registers to show them under and the columns; false
+// with the message in the error.
+using CanvasReader =
+    std::function<bool(ansi::CellStore&, int rows, const platform::emulated::ScannedFrame&, int columns)>;
+
+// Draws `file` on a machine of its own with the settings `art` and hands
+// the canvas to `read`; false with a message in `error` when the file
+// cannot be read, or when `read` fails. `cut`, when given, tells (before
+// `read` is called) whether the file had rows beyond the canvas.
+bool drawArt(const fs::path& file, const ExportSettings& settings, const ansi::Settings& art, std::string& error,
+             std::vector<std::string>* hints, const CanvasReader& read, bool* cut = nullptr) {
   if (!checkReadable(file, settings, error)) return false;
-  EmulatedPc pc(machineFor(settings));
-  const std::optional<std::string> name = dosNameFor(pc, file, settings, error);
-  if (!name) return false;
-  const std::string& dosName = *name;
+  std::optional<ExportMachine> machine = machineFor(file, settings, error);
+  if (!machine) return false;
+  EmulatedPc& pc = *machine->pc;
+  const std::string& dosName = machine->dosName;
 
   ansi::ArtRenderer renderer(pc);
   auto& [console, dos, canvas, interpreter, reader] = renderer;
@@ -405,41 +482,189 @@ bool drawArtFileWith(const fs::path& file, const ExportSettings& settings, const
   const int columns = settings.firstScreen ? std::min<int>(fullColumns, ansi::kCanvasColumns) : fullColumns;
   // Every row from the canvas's own store: the text memory, or the extended
   // memory rather than the ring the scroller shows.
-  drawCanvasImage(canvas.store(), rows, frame, image, columns);
+  return read(canvas.store(), rows, frame, columns);
+}
+
+// drawArt with every row of the file when the export draws whole files:
+// first on the canvas that text memory holds (819 rows of 80 columns),
+// which nearly every file fits; a file it cuts is drawn again on the
+// tallest canvas, in extended memory, and only that drawing is read.
+bool drawWholeArt(const fs::path& file, const ExportSettings& settings, std::string& error,
+                  std::vector<std::string>* hints, const CanvasReader& read) {
+  if (!settings.wholeFile || settings.firstScreen) return drawArt(file, settings, settings.art, error, hints, read);
+  ansi::Settings art = settings.art;
+  art.rowLimit = ansi::kMaxCanvasRows;
+  bool cut = false;
+  const CanvasReader unlessCut = [&](ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame,
+                                     int columns) { return cut || read(cells, rows, frame, columns); };
+  if (!drawArt(file, settings, art, error, hints, unlessCut, &cut)) return false;
+  if (!cut) return true;
+  art.rowLimit = ansi::kAllRows;
+  return drawArt(file, settings, art, error, hints, read);
+}
+
+// The image of a drawn canvas written to `png`: drawn whole and deflated
+// in one call when it is small enough, else a band of rows at a time
+// straight into the output, or into the scaler. `beforeWrite` runs before
+// anything is written. `image` is the caller's, kept between files.
+bool writeCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, int columns,
+                      const fs::path& png, const ExportSettings& settings,
+                      const std::function<bool(std::string&)>& beforeWrite, ArtImage& image, std::string& error) {
+  rows = std::clamp<int>(rows, 1, ansi::kMaxExtendedRows);
+  // A format with its own width may be narrower than 80 columns.
+  columns = std::clamp<int>(columns, 1, ansi::kMaxCanvasColumns);
+  const int width = columns * (frame.nineDotCharacters ? 9 : 8);
+  const int height = rows * kScanLines;
+  const std::size_t textRowBytes = (static_cast<std::size_t>(width + 1) / 2 + 1) * kScanLines;
+  if (settings.longSide <= 0 && textRowBytes * static_cast<std::size_t>(rows) <= kWholeImageBytes) {
+    drawCanvasRows(cells, 0, rows, frame, image, columns);
+    if (beforeWrite && !beforeWrite(error)) return false;
+    return writeArtImage(image, png, settings, error);
+  }
+
+  const std::string label = outputLabel(png, settings);
+  const int bandRows = static_cast<int>(std::max<std::size_t>(1, kBandBytes / textRowBytes));
+  // Each band of rows in turn into `take`; false when it refuses one or a
+  // stop is asked for.
+  const auto eachBand = [&](const std::function<bool(const ArtImage&)>& take) {
+    for (int first = 0; first < rows; first += bandRows) {
+      if (stopRequested()) {
+        error = label + ": interrupted";
+        return false;
+      }
+      drawCanvasRows(cells, first, std::min(bandRows, rows - first), frame, image, columns);
+      if (!take(image)) return false;
+    }
+    return true;
+  };
+
+  if (settings.longSide > 0) {
+    const auto [scaledWidth, scaledHeight] = scaledSize(width, height, settings.longSide);
+    std::unique_ptr<ArtImageScaler> scaler;
+    if (!eachBand([&](const ArtImage& band) {
+          if (!scaler) {
+            scaler = std::make_unique<ArtImageScaler>(width, height, band.palette, scaledWidth, scaledHeight);
+          }
+          scaler->add(band);
+          return true;
+        })) {
+      return false;
+    }
+    const RgbImage scaled = scaler->finish();
+    if (beforeWrite && !beforeWrite(error)) return false;
+    thread_local std::vector<uint8_t> bytes;
+    if (!platform::emulated::encodeRgbPng(scaled.width, scaled.height, scaled.rgb, settings.compressionLevel,
+                                          bytes)) {
+      error = label + ": cannot write: the image could not be encoded";
+      return false;
+    }
+    return writeOutputFile(label, png, bytes, error, settings.outputNaming);
+  }
+
+  if (beforeWrite && !beforeWrite(error)) return false;
+  OutputFile output;
+  if (!output.open(label, png, settings.outputNaming)) {
+    error = output.message();
+    return false;
+  }
+  platform::emulated::IndexedPngStream stream;
+  bool started = false;
+  const bool encoded =
+      eachBand([&](const ArtImage& band) {
+        if (!started) {
+          started = stream.begin(width, height, 4, band.palette, settings.compressionLevel,
+                                 [&output](std::span<const uint8_t> bytes) { return output.write(bytes); });
+          if (!started) return false;
+        }
+        return stream.write(band.scanlines);
+      }) &&
+      stream.finish();
+  if (output.failed()) {
+    error = output.message();
+    return false;
+  }
+  if (!encoded) {
+    if (error.empty()) error = label + ": cannot write: the image could not be encoded";
+    return false;
+  }
+  if (!output.commit()) {
+    error = output.message();
+    return false;
+  }
   return true;
 }
+
+// The message of a file whose drawing or image did not fit in memory.
+std::string outOfMemory(const fs::path& file) { return "cannot draw " + file.string() + ": not enough memory"; }
 
 }  // namespace
 
 bool drawArtFile(const fs::path& file, const ExportSettings& settings, ArtImage& image, std::string& error,
                  std::vector<std::string>* hints) {
-  if (!settings.wholeFile || settings.firstScreen) {
-    return drawArtFileWith(file, settings, settings.art, image, error, hints);
+  try {
+    return drawWholeArt(file, settings, error, hints,
+                   [&](ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, int columns) {
+                     drawCanvasImage(cells, rows, frame, image, columns);
+                     return true;
+                   });
+  } catch (const std::bad_alloc&) {
+    image = ArtImage{};
+    error = outOfMemory(file);
+    return false;
   }
-  // Every row of the file: first on the canvas that text memory holds (819
-  // rows of 80 columns), which nearly every file fits; a file it cuts is
-  // drawn again on the tallest canvas, in extended memory.
-  ansi::Settings art = settings.art;
-  art.rowLimit = ansi::kMaxCanvasRows;
-  bool cut = false;
-  if (!drawArtFileWith(file, settings, art, image, error, hints, &cut)) return false;
-  if (!cut) return true;
-  art.rowLimit = ansi::kAllRows;
-  return drawArtFileWith(file, settings, art, image, error, hints);
+}
+
+std::size_t exportMemoryBound(const fs::path& file, const ExportSettings& settings) {
+  // The machine itself (text memory, plane 2, the BIOS and DOS state, the
+  // renderer) and the listings of the folders it reads: measured at under
+  // 3 MiB.
+  constexpr std::size_t kMachineBytes = std::size_t{4} << 20;
+  // A band, zlib's deflate state at level 9 and an IDAT chunk.
+  constexpr std::size_t kStreamBytes = std::size_t{2} << 20;
+  // A whole-file export may draw every row the tallest canvas holds.
+  const std::size_t rowLimit = settings.wholeFile ? ansi::kAllRows : settings.art.rowLimit;
+  const std::size_t rows = settings.firstScreen
+                               ? std::size_t{kMinimumRows}
+                               : std::clamp<std::size_t>(rowLimit, kMinimumRows, ansi::kMaxExtendedRows);
+  // The widest canvas's row: its cells, and its pixels' scanlines.
+  constexpr std::size_t kWidestRowBytes = std::size_t{ansi::rowPitchFor(ansi::kMaxCanvasColumns)} * 2;
+  constexpr std::size_t kWidestScanlines = (std::size_t{ansi::kMaxCanvasColumns} * 9 + 1) / 2 + 1;
+  // Rows beyond text memory live in an extended-memory block, which the
+  // machine's extended memory bounds.
+  const std::size_t extended = std::size_t{EmulatedPcConfig{}.extendedMemoryKilobytes} << 10;
+  const std::size_t canvas = std::min(extended, rows * kWidestRowBytes);
+  // A whole image and the buffer it is deflated into.
+  const std::size_t image = 2 * std::min(kWholeImageBytes, rows * kScanLines * kWidestScanlines);
+  const std::size_t scaled =
+      settings.longSide > 0 ? std::size_t(settings.longSide) * std::size_t(settings.longSide) * 16 : 0;
+  // A pack member is read whole into memory, up to the members' bound.
+  const bool member = settings.archives && packHolding(file).has_value();
+  const std::size_t memberBytes = member ? std::size_t{platform::emulated::archive::kMemberSizeLimit} : 0;
+  return kMachineBytes + kStreamBytes + canvas + image + scaled + memberBytes;
 }
 
 bool exportArtFile(const fs::path& file, const fs::path& png, const ExportSettings& settings, std::string& error,
                    ExportFailure* outcome, std::vector<std::string>* hints,
                    const std::function<bool(std::string&)>& beforeWrite) {
-  // Kept by each thread: the next image of the same size reuses its pages.
+  // Kept by each thread: the next image (or band) of the same size reuses
+  // its pages.
   thread_local ArtImage image;
-  if (outcome != nullptr) *outcome = ExportFailure::Input;
-  if (!drawArtFile(file, settings, image, error, hints)) return false;
-  if (outcome != nullptr) *outcome = ExportFailure::Output;
-  if (beforeWrite && !beforeWrite(error)) return false;
-  if (!writeArtImage(image, png, settings, error)) return false;
-  if (outcome != nullptr) *outcome = ExportFailure::None;
-  return true;
+  ExportFailure failure = ExportFailure::Input;
+  bool written = false;
+  try {
+    written = drawWholeArt(file, settings, error, hints,
+                      [&](ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, int columns) {
+                        failure = ExportFailure::Output;
+                        return writeCanvasImage(cells, rows, frame, columns, png, settings, beforeWrite, image, error);
+                      });
+  } catch (const std::bad_alloc&) {
+    // This file alone fails; what it held is given back for the next.
+    image = ArtImage{};
+    failure = ExportFailure::Input;
+    error = outOfMemory(file);
+  }
+  if (outcome != nullptr) *outcome = written ? ExportFailure::None : failure;
+  return written;
 }
 
 }  // namespace frontend

@@ -1,11 +1,12 @@
 // Art files to PNG images without running the program: each file is drawn
 // into the canvas exactly as the viewer draws it (the same canvas,
-// interpreter and reader on a fresh emulated PC, the file named to DOS the
-// way the viewer's command line names it, the adapter set up for what the
-// file declares by the same settings, but for the canvas's height: an image
-// is no view, and it holds every row of the file unless --rows says
-// otherwise), and the drawn rows (1 to the highest row reached, at least
-// 25) become one palette image of 16 colours under the
+// interpreter and reader on a fresh emulated PC, the file named to DOS by
+// its 8.3 name alone, on a drive of that machine's own mapped to the folder
+// that holds the file or its pack, with the current directory where the
+// file lies; the adapter set up for what the file declares by the same
+// settings, but for the canvas's height: an image is no view, and it holds
+// every row of the file unless --rows says otherwise), and the drawn rows
+// (1 to the highest row reached, at least 25) become one palette image of 16 colours under the
 // registers the machine then holds: 720 pixels wide with the VGA's ninth dot
 // column, or 640 with 8-dot cells (declared, or --font-width=8; 9 or 8
 // pixels a column of wide art, every column), 16 lines a row, in the
@@ -155,10 +156,18 @@ bool drawArtFile(const std::filesystem::path& file, const ExportSettings& settin
 // be read or the image not written, and then `outcome`, when given, says
 // which. `beforeWrite`, when given, runs once the file is drawn and before
 // the image is written (making its folder); false from it, with its message,
-// is an output failure.
+// is an output failure. A file whose drawing runs out of memory fails alone,
+// as one that cannot be read, with a message that says so.
 bool exportArtFile(const std::filesystem::path& file, const std::filesystem::path& png, const ExportSettings& settings,
                    std::string& error, ExportFailure* outcome = nullptr, std::vector<std::string>* hints = nullptr,
                    const std::function<bool(std::string&)>& beforeWrite = {});
+
+// The most memory the export of `file` can hold at once under `settings`,
+// worked out before it is drawn: the machine, the canvas's cells (in text
+// memory, and beyond it in extended memory, at most all of it), the image
+// (whole, or a band and the deflate stream), a pack member's bytes. What the
+// workers of an export share out (runExport).
+std::size_t exportMemoryBound(const std::filesystem::path& file, const ExportSettings& settings);
 
 // Where the image of `file` goes for --export=`target`: a target that ends
 // in "/" or names a folder gets TARGET/<file name>.png.

@@ -6,6 +6,7 @@
 #include "frontend/message_text.h"
 #include "frontend/stop_signal.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -218,6 +221,117 @@ class ExportProgress {
   std::chrono::steady_clock::time_point last_{};
 };
 
+// The memory the files being drawn may hold at once, shared by the
+// workers: each takes its file's bound (exportMemoryBound) before drawing it
+// and gives it back after, and waits while the others hold too much to add
+// it. A worker that finds nothing held goes ahead whatever its file's bound,
+// so every file is drawn; one that still runs out of memory fails alone.
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(std::size_t bytes) : total_(bytes) {}
+
+  class Held {
+   public:
+    Held(MemoryBudget& budget, std::size_t bytes) : budget_(budget), bytes_(bytes) {}
+    ~Held() { budget_.give(bytes_); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    MemoryBudget& budget_;
+    std::size_t bytes_;
+  };
+
+  [[nodiscard]] Held take(std::size_t bytes) {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= total_; });
+    held_ += bytes;
+    return Held(*this, bytes);
+  }
+
+ private:
+  void give(std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      held_ -= bytes;
+    }
+    freed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::size_t total_;
+  std::size_t held_ = 0;
+};
+
+// The first number on the line of `file` that starts with `key`; nothing
+// when there is none ("max" in a cgroup's memory.max).
+std::optional<uint64_t> numberAfter(const fs::path& file, std::string_view key) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(key)) continue;
+    const std::size_t digit = line.find_first_of("0123456789", key.size());
+    if (digit == std::string::npos) return std::nullopt;
+    return std::stoull(line.substr(digit));
+  }
+  return std::nullopt;
+}
+
+// How the memory of an export is shared out.
+struct ExportMemory {
+  std::size_t workers;  // at most the --jobs asked for
+  std::size_t budget;   // what the files being drawn may hold at once
+};
+
+// The workers and budget of an export on `jobs` workers: the budget is a
+// share of the memory the process can still have, the least of
+// - half of what the system has available (MemAvailable), leaving the rest
+//   to everything else that runs;
+// - three quarters of what the process's cgroup may still take, and of what
+//   its address-space limit (ulimit -v) leaves once every worker's stack and
+//   malloc arena (72 MiB of addresses each, taken when the thread starts)
+//   are counted; the last quarter is for what the bounds do not count
+//   (allocator slack, folder listings).
+// Under an address-space limit there are only as many workers as half of
+// what is left holds, at least one, so that the others' addresses leave
+// room for the files. Nothing found: no bound (the workers never wait).
+ExportMemory exportMemory(std::size_t jobs) {
+  constexpr std::size_t kWorkerAddressSpace = std::size_t{72} << 20;
+  ExportMemory memory{jobs, std::numeric_limits<std::size_t>::max()};
+  const auto threeQuarters = [](uint64_t limit, uint64_t used) {
+    return limit > used ? static_cast<std::size_t>((limit - used) / 4 * 3) : std::size_t{0};
+  };
+  if (const auto available = numberAfter("/proc/meminfo", "MemAvailable:")) {
+    memory.budget = std::min<std::size_t>(memory.budget, static_cast<std::size_t>(*available << 10) / 2);
+  }
+  // The cgroup (v2) the process runs in: "0::/PATH".
+  if (const auto group = [] {
+        std::ifstream in("/proc/self/cgroup");
+        std::string line;
+        while (std::getline(in, line)) {
+          if (line.starts_with("0::")) return std::optional<std::string>(line.substr(3));
+        }
+        return std::optional<std::string>();
+      }()) {
+    const fs::path folder = fs::path("/sys/fs/cgroup") / fs::path(*group).relative_path();
+    const auto most = numberAfter(folder / "memory.max", "");
+    const auto current = numberAfter(folder / "memory.current", "");
+    if (most && current) memory.budget = std::min(memory.budget, threeQuarters(*most, *current));
+  }
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    // The address space already in use: the first field of statm, in pages.
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    const uint64_t used = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t room = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+    memory.workers = std::clamp<std::size_t>(static_cast<std::size_t>(room / 2 / kWorkerAddressSpace), 1, jobs);
+    memory.budget = std::min(memory.budget, threeQuarters(room, memory.workers * kWorkerAddressSpace));
+  }
+  return memory;
+}
+
 }  // namespace
 
 std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files, const std::string& target) {
@@ -302,7 +416,8 @@ int runExport(std::string_view programName, const ExportOptions& options, const 
       return platform::kExitOutputFailed;
     }
   }
-  const std::size_t jobs = options.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+  const ExportMemory memory = exportMemory(options.jobs.value_or(std::max(1u, std::thread::hardware_concurrency())));
+  const std::size_t jobs = memory.workers;
   // SIGINT, SIGTERM and SIGHUP stop the export between two files: the images
   // written stay, the one being written is removed, the exit code is 128 + N.
   installStopSignalHandlers();
@@ -313,6 +428,7 @@ int runExport(std::string_view programName, const ExportOptions& options, const 
   // kWindow files are found and not yet reported, so memory stays bounded
   // however large the collection.
   const std::size_t kWindow = 64 + 8 * jobs;
+  MemoryBudget budget(memory.budget);
   struct Outcome {
     std::string error;
     ExportFailure failure = ExportFailure::None;
@@ -380,6 +496,7 @@ int runExport(std::string_view programName, const ExportOptions& options, const 
           madeFolder = folder;
           return true;
         };
+        const MemoryBudget::Held held = budget.take(exportMemoryBound(job.file, settings));
         bool done =
             exportArtFile(job.file, job.image, settings, outcome.error, &outcome.failure, &outcome.hints, makeFolder);
         if (done && frames) {
@@ -405,14 +522,22 @@ int runExport(std::string_view programName, const ExportOptions& options, const 
 
   std::vector<std::thread> workers;
   std::size_t emitted = 0;  // counted by the walk's thread alone
+  bool threadRefused = false;
   const auto emit = [&](ExportJob job) {
     ++emitted;
     if (stopRequested()) return;
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return found - reported < kWindow; });
     queue.emplace_back(found++, std::move(job));
-    // A worker more while there are files waiting and room for one.
-    if (queue.size() > 1 && workers.size() < jobs) workers.emplace_back(work);
+    // A worker more while there are files waiting and room for one; when
+    // the system refuses a thread, the workers there are draw them all.
+    if (queue.size() > 1 && workers.size() < jobs && !threadRefused) {
+      try {
+        workers.emplace_back(work);
+      } catch (const std::system_error&) {
+        threadRefused = true;
+      }
+    }
     changed.notify_all();
   };
   if (!toFolder) {

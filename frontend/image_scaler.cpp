@@ -52,45 +52,88 @@ std::pair<int, int> scaledSize(int width, int height, int longSide) {
   return {other(width, height), longSide};
 }
 
-RgbImage scaleArtImage(const ArtImage& image, int width, int height) {
-  RgbImage out;
-  if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0) return out;
+// The sums are taken in the order the rows come, which is the order of each
+// output pixel's taps: the floats come out as a whole-picture pass gives them.
+struct ArtImageScaler::State {
+  int sourceWidth;
+  int sourceHeight;
+  int width;
+  int height;
   std::array<std::array<float, 3>, 16> palette{};
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    for (std::size_t c = 0; c < 3; ++c) palette[i][c] = toLinear(image.palette[i][c]);
-  }
-  const Taps across(image.width, width), down(image.height, height);
+  Taps across;
+  Taps down;
+  std::size_t outRow;
+  std::vector<float> sums;        // height rows of outRow
+  std::vector<float> row;         // one source row across
+  std::vector<uint8_t> indices;   // one source row's colours
+  int nextRow = 0;                // the next source row to come
+  int firstOpen = 0;              // the first output row still owed rows
 
-  // Across first, every source row into `width` linear pixels.
-  const std::size_t outRow = static_cast<std::size_t>(width) * 3;
-  std::vector<float> rows(static_cast<std::size_t>(image.height) * outRow);
-  std::vector<uint8_t> indices(static_cast<std::size_t>(image.width));
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) indices[static_cast<std::size_t>(x)] = image.pixel(x, y);
-    float* row = &rows[static_cast<std::size_t>(y) * outRow];
-    for (int o = 0; o < width; ++o) {
-      for (int t = across.first[o]; t < across.first[o + 1]; ++t) {
-        const auto& colour = palette[indices[static_cast<std::size_t>(across.source[t])]];
-        for (std::size_t c = 0; c < 3; ++c) row[o * 3 + c] += across.weight[t] * colour[c];
+  State(int inWidth, int inHeight, int outWidth, int outHeight)
+      : sourceWidth(inWidth),
+        sourceHeight(inHeight),
+        width(outWidth),
+        height(outHeight),
+        across(inWidth, outWidth),
+        down(inHeight, outHeight),
+        outRow(static_cast<std::size_t>(outWidth) * 3),
+        sums(static_cast<std::size_t>(outHeight) * outRow),
+        row(outRow),
+        indices(static_cast<std::size_t>(inWidth)) {}
+};
+
+ArtImageScaler::ArtImageScaler(int sourceWidth, int sourceHeight,
+                               const std::array<std::array<uint8_t, 3>, 16>& palette, int width, int height) {
+  if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) return;
+  state_ = std::make_unique<State>(sourceWidth, sourceHeight, width, height);
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    for (std::size_t c = 0; c < 3; ++c) state_->palette[i][c] = toLinear(palette[i][c]);
+  }
+}
+
+ArtImageScaler::~ArtImageScaler() = default;
+
+void ArtImageScaler::add(const ArtImage& band) {
+  if (!state_ || band.width != state_->sourceWidth) return;
+  State& s = *state_;
+  for (int y = 0; y < band.height && s.nextRow < s.sourceHeight; ++y, ++s.nextRow) {
+    // Across first, the source row into `width` linear pixels.
+    for (int x = 0; x < s.sourceWidth; ++x) s.indices[static_cast<std::size_t>(x)] = band.pixel(x, y);
+    std::fill(s.row.begin(), s.row.end(), 0.0f);
+    for (int o = 0; o < s.width; ++o) {
+      for (int t = s.across.first[o]; t < s.across.first[o + 1]; ++t) {
+        const auto& colour = s.palette[s.indices[static_cast<std::size_t>(s.across.source[t])]];
+        for (std::size_t c = 0; c < 3; ++c) s.row[o * 3 + c] += s.across.weight[t] * colour[c];
       }
     }
-  }
-
-  // Then down each column.
-  out.width = width;
-  out.height = height;
-  out.rgb.resize(static_cast<std::size_t>(height) * outRow);
-  std::vector<float> sum(outRow);
-  for (int o = 0; o < height; ++o) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (int t = down.first[o]; t < down.first[o + 1]; ++t) {
-      const float* row = &rows[static_cast<std::size_t>(down.source[t]) * outRow];
-      for (std::size_t i = 0; i < outRow; ++i) sum[i] += down.weight[t] * row[i];
+    // Then into each output row it lies under, which are consecutive.
+    while (s.firstOpen < s.height && s.down.source[s.down.first[s.firstOpen + 1] - 1] < s.nextRow) ++s.firstOpen;
+    for (int o = s.firstOpen; o < s.height; ++o) {
+      const int firstTap = s.down.first[o];
+      if (firstTap == s.down.first[o + 1] || s.down.source[firstTap] > s.nextRow) break;
+      const int tap = firstTap + (s.nextRow - s.down.source[firstTap]);
+      float* sum = &s.sums[static_cast<std::size_t>(o) * s.outRow];
+      for (std::size_t i = 0; i < s.outRow; ++i) sum[i] += s.down.weight[tap] * s.row[i];
     }
-    uint8_t* target = &out.rgb[static_cast<std::size_t>(o) * outRow];
-    for (std::size_t i = 0; i < outRow; ++i) target[i] = toSrgb(sum[i]);
   }
+}
+
+RgbImage ArtImageScaler::finish() {
+  RgbImage out;
+  if (!state_ || state_->nextRow != state_->sourceHeight) return out;
+  const State& s = *state_;
+  out.width = s.width;
+  out.height = s.height;
+  out.rgb.resize(s.sums.size());
+  for (std::size_t i = 0; i < s.sums.size(); ++i) out.rgb[i] = toSrgb(s.sums[i]);
+  state_.reset();
   return out;
+}
+
+RgbImage scaleArtImage(const ArtImage& image, int width, int height) {
+  ArtImageScaler scaler(image.width, image.height, image.palette, width, height);
+  scaler.add(image);
+  return scaler.finish();
 }
 
 }  // namespace frontend

@@ -1,6 +1,7 @@
 #include "frontend/picture/png.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -78,6 +79,28 @@ class ScratchBuffer {
   std::size_t size_ = 0;
 };
 
+// The signature, the header and (for a palette image) the palette into
+// `out`: all of the file before its image data.
+void writeStart(int width, int height, int bitDepth, int colourType, std::span<const std::array<uint8_t, 3>> palette,
+                std::vector<uint8_t>& out) {
+  out.assign(kSignature.begin(), kSignature.end());
+  std::size_t chunk = openChunk(out, "IHDR");
+  out.resize(out.size() + 13);
+  uint8_t* header = &out[chunk + 8];
+  putBigEndian(header, static_cast<uint32_t>(width));
+  putBigEndian(header + 4, static_cast<uint32_t>(height));
+  header[8] = static_cast<uint8_t>(bitDepth);
+  header[9] = static_cast<uint8_t>(colourType);
+  header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering, not interlaced
+  closeChunk(out, chunk);
+
+  if (colourType == kColourTypePalette) {
+    chunk = openChunk(out, "PLTE");
+    for (const auto& colour : palette) out.insert(out.end(), colour.begin(), colour.end());
+    closeChunk(out, chunk);
+  }
+}
+
 // The PNG file of `height` rows of `rowBytes` bytes each in `out`, from the
 // image data as deflate takes it (`scanlines`: each row a filter-type byte
 // and the row), compressed where it lies.
@@ -97,25 +120,9 @@ bool encodeScanlines(int width, int height, int bitDepth, int colourType,
   if (compressed == 0) return false;
 
   out.reserve(kSignature.size() + 25 + 12 + palette.size() * 3 + 12 + compressed + 12);
-  out.assign(kSignature.begin(), kSignature.end());
+  writeStart(width, height, bitDepth, colourType, palette, out);
 
-  std::size_t chunk = openChunk(out, "IHDR");
-  out.resize(out.size() + 13);
-  uint8_t* header = &out[chunk + 8];
-  putBigEndian(header, static_cast<uint32_t>(width));
-  putBigEndian(header + 4, static_cast<uint32_t>(height));
-  header[8] = static_cast<uint8_t>(bitDepth);
-  header[9] = static_cast<uint8_t>(colourType);
-  header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering, not interlaced
-  closeChunk(out, chunk);
-
-  if (colourType == kColourTypePalette) {
-    chunk = openChunk(out, "PLTE");
-    for (const auto& colour : palette) out.insert(out.end(), colour.begin(), colour.end());
-    closeChunk(out, chunk);
-  }
-
-  chunk = openChunk(out, "IDAT");
+  const std::size_t chunk = openChunk(out, "IDAT");
   out.insert(out.end(), compressedData, compressedData + compressed);
   closeChunk(out, chunk);
 
@@ -224,6 +231,109 @@ bool encodeIndexedScanlinesPng(int width, int height, int bitDepth, std::span<co
   const std::optional<std::size_t> rowBytes = indexedRowBytes(width, height, bitDepth, palette);
   if (!rowBytes || scanlines.size() != (*rowBytes + 1) * static_cast<std::size_t>(height)) return false;
   return encodeScanlines(width, height, bitDepth, kColourTypePalette, palette, compressionLevel, scanlines, out);
+}
+
+// The stream's state: zlib's deflate and the IDAT chunk it fills, the
+// chunk's eight bytes of length and type kept in front of its data.
+struct IndexedPngStream::Stream {
+  z_stream zlib{};
+  bool open = false;  // deflateInit2 succeeded; deflateEnd is owed
+  Sink sink;
+  std::size_t stride = 0;       // 1 + the bytes of a row
+  std::size_t rowsLeft = 0;     // rows not written yet
+  std::vector<uint8_t> chunk;   // 8 + kChunkBytes + 4
+  bool failed = false;
+
+  ~Stream() {
+    if (open) deflateEnd(&zlib);
+  }
+
+  uint8_t* data() { return chunk.data() + 8; }
+
+  // The chunk's data so far as an IDAT chunk to the sink; the chunk emptied.
+  bool emit() {
+    const std::size_t bytes = kChunkBytes - zlib.avail_out;
+    if (bytes == 0) return true;
+    putBigEndian(chunk.data(), static_cast<uint32_t>(bytes));
+    std::memcpy(chunk.data() + 4, "IDAT", 4);
+    putBigEndian(data() + bytes, libdeflate_crc32(0, chunk.data() + 4, bytes + 4));
+    zlib.next_out = data();
+    zlib.avail_out = kChunkBytes;
+    return sink(std::span<const uint8_t>(chunk.data(), bytes + 12));
+  }
+
+  // Deflates `bytes` (none with Z_FINISH at the end), emitting each chunk
+  // that fills.
+  bool deflateSome(std::span<const uint8_t> bytes, int flush) {
+    zlib.next_in = const_cast<Bytef*>(bytes.data());  // zlib's input is not written, whatever its type says
+    zlib.avail_in = static_cast<uInt>(bytes.size());
+    for (;;) {
+      const int result = deflate(&zlib, flush);
+      if (result == Z_STREAM_ERROR) return false;
+      if (zlib.avail_out == 0 && !emit()) return false;
+      if (flush == Z_FINISH ? result == Z_STREAM_END : zlib.avail_in == 0 && zlib.avail_out != 0) break;
+    }
+    return flush != Z_FINISH || emit();
+  }
+};
+
+IndexedPngStream::IndexedPngStream() = default;
+IndexedPngStream::~IndexedPngStream() = default;
+
+bool IndexedPngStream::begin(int width, int height, int bitDepth, std::span<const std::array<uint8_t, 3>> palette,
+                             int compressionLevel, Sink sink) {
+  stream_.reset();
+  const std::optional<std::size_t> rowBytes = indexedRowBytes(width, height, bitDepth, palette);
+  if (!rowBytes || compressionLevel < 0 || compressionLevel > 9 || !sink) return false;
+  auto stream = std::make_unique<Stream>();
+  if (deflateInit2(&stream->zlib, compressionLevel, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return false;
+  }
+  stream->open = true;
+  stream->sink = std::move(sink);
+  stream->stride = *rowBytes + 1;
+  stream->rowsLeft = static_cast<std::size_t>(height);
+  stream->chunk.resize(8 + kChunkBytes + 4);
+  stream->zlib.next_out = stream->data();
+  stream->zlib.avail_out = kChunkBytes;
+
+  std::vector<uint8_t> start;
+  writeStart(width, height, bitDepth, kColourTypePalette, palette, start);
+  if (!stream->sink(start)) return false;
+  stream_ = std::move(stream);
+  return true;
+}
+
+bool IndexedPngStream::write(std::span<const uint8_t> scanlines) {
+  if (!stream_ || stream_->failed) return false;
+  Stream& s = *stream_;
+  if (scanlines.size() % s.stride != 0 || scanlines.size() / s.stride > s.rowsLeft) {
+    s.failed = true;
+    return false;
+  }
+  s.rowsLeft -= scanlines.size() / s.stride;
+  // zlib takes at most 4 GiB less a byte a call.
+  constexpr std::size_t kMostInput = std::size_t{1} << 30;
+  for (std::size_t at = 0; at < scanlines.size(); at += kMostInput) {
+    if (!s.deflateSome(scanlines.subspan(at, std::min(kMostInput, scanlines.size() - at)), Z_NO_FLUSH)) {
+      s.failed = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IndexedPngStream::finish() {
+  if (!stream_) return false;
+  Stream& s = *stream_;
+  bool ok = !s.failed && s.rowsLeft == 0 && s.deflateSome({}, Z_FINISH);
+  if (ok) {
+    std::vector<uint8_t> end;
+    closeChunk(end, openChunk(end, "IEND"));
+    ok = s.sink(end);
+  }
+  stream_.reset();
+  return ok;
 }
 
 bool writePackedIndexedPng(const std::filesystem::path& path, int width, int height, int bitDepth,

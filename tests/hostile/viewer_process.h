@@ -34,13 +34,19 @@ struct ProcessResult {
 
 // Runs `arguments` (argv[0] first) in `folder` with standard input from
 // /dev/null. `signalAfter`, when given, is sent `afterSeconds` into the run.
+// `addressSpaceBytes`, when given, is the child's RLIMIT_AS.
 inline ProcessResult runProcess(const fs::path& folder, const std::vector<std::string>& arguments,
-                                double deadlineSeconds, int signalToSend = 0, double afterSeconds = 0) {
+                                double deadlineSeconds, int signalToSend = 0, double afterSeconds = 0,
+                                uint64_t addressSpaceBytes = 0) {
   const fs::path outputFile = fs::temp_directory_path() / ("tma-hostile-out-" + std::to_string(::getpid()));
   const auto started = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    if (addressSpaceBytes > 0) {
+      const rlimit limit{addressSpaceBytes, addressSpaceBytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    }
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(in, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -72,6 +73,47 @@ TEST(ImageScaler, EachPixelIsTheMeanInLinearLightOfTheAreaItCovers) {
     EXPECT_EQ(scaled.height, c.outHeight);
     EXPECT_EQ(scaled.rgb, c.expectedRgb);
   }
+}
+
+// A picture that comes in bands, of any sizes, scales to the very bytes of
+// the whole picture: shrinking, growing, and rows shared by two output rows.
+TEST(ImageScaler, BandsOfAnySizeGiveTheWholePicturesResult) {
+  constexpr int kWidth = 37, kHeight = 101;
+  std::vector<uint8_t> indices;
+  for (int i = 0; i < kWidth * kHeight; ++i) indices.push_back(static_cast<uint8_t>((i * 7919 + i / 13) % 16));
+  ArtImage picture = paletteImage(kWidth, kHeight, indices);
+  for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+    picture.palette[i] = {static_cast<uint8_t>(i * 17), static_cast<uint8_t>(255 - i * 11), static_cast<uint8_t>(i * 5)};
+  }
+  struct Case {
+    const char* name;
+    int width, height;
+  };
+  const Case cases[] = {{"shrunk", 5, 13}, {"grown", 50, 150}, {"one row", 37, 1}, {"rows cut in three", 11, 30}};
+  for (const Case& c : cases) {
+    const RgbImage whole = scaleArtImage(picture, c.width, c.height);
+    for (const int band : {1, 3, 16, 100, kHeight}) {
+      SCOPED_TRACE(std::string(c.name) + ", bands of " + std::to_string(band));
+      ArtImageScaler scaler(kWidth, kHeight, picture.palette, c.width, c.height);
+      for (int first = 0; first < kHeight; first += band) {
+        const int rows = std::min(band, kHeight - first);
+        ArtImage part;
+        part.clear(kWidth, rows);
+        for (int y = 0; y < rows; ++y) std::copy_n(picture.row(first + y), picture.rowBytes, part.row(y));
+        scaler.add(part);
+      }
+      const RgbImage banded = scaler.finish();
+      EXPECT_EQ(banded.width, whole.width);
+      EXPECT_EQ(banded.height, whole.height);
+      EXPECT_EQ(banded.rgb, whole.rgb);
+    }
+  }
+  // A scaler given fewer rows than the picture has gives nothing.
+  ArtImageScaler shortOfRows(kWidth, kHeight, picture.palette, 5, 5);
+  ArtImage part;
+  part.clear(kWidth, 10);
+  shortOfRows.add(part);
+  EXPECT_TRUE(shortOfRows.finish().rgb.empty());
 }
 
 TEST(ThumbnailExport, SizeAndFirstScreenGiveThePicturesAFileManagerAsksFor) {

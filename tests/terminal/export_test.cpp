@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +13,8 @@
 #include <string>
 
 #include "frontend/export.h"
+#include "frontend/image_scaler.h"
+#include "frontend/picture/png.h"
 #include "frontend/picture/composer.h"
 #include "platform/emulated/vga/vga_tables.h"
 #include "platform/exit_codes.h"
@@ -138,6 +143,121 @@ TEST(ExportTest, TheImageHoldsTheDrawnRowsAndAtLeastAScreen) {
     EXPECT_EQ(image->width, 720);
     EXPECT_EQ(image->height, c.rows * 16);
   }
+}
+
+// Rows of every colour and many glyphs, each unlike the rows around it.
+std::string variedRows(int rows) {
+  std::string art;
+  for (int row = 0; row < rows; ++row) {
+    art += "\x1b[0;" + std::to_string(30 + row % 8) + ";" + std::to_string(40 + row / 8 % 8) +
+           (row % 3 == 0 ? ";1" : "") + "m";
+    for (int column = 0; column < 20 + row % 57; ++column) {
+      art += static_cast<char>(0xB0 + (row * 7 + column) % 0x30);
+    }
+    art += "\r\n";
+  }
+  return art;
+}
+
+// An image taller than the export draws whole is drawn and written a band
+// of rows at a time: the PNG, and the thumbnail scaled from the bands, are
+// the images of the whole drawing, in both cell widths.
+TEST(ExportTest, AnImageWrittenInBandsIsTheWholeDrawing) {
+  test_support::TempFolder folder;
+  // Past the 16 MiB drawn whole: 2,905 rows of 9-dot cells, 3,267 of 8-dot.
+  folder.write("tall.ans", variedRows(3400));
+  for (const int cellWidth : {9, 8}) {
+    SCOPED_TRACE(cellWidth);
+    frontend::ExportSettings settings;
+    settings.drives = {{'C', "/"}};
+    settings.currentDirectory = folder.path();
+    settings.art.rowLimit = ansi::kAllRows;
+    settings.cellWidth = cellWidth;
+    ArtImage whole;
+    std::string error;
+    ASSERT_TRUE(frontend::drawArtFile(folder.path() / "tall.ans", settings, whole, error)) << error;
+    ASSERT_EQ(whole.height, 3400 * 16);
+
+    const fs::path png = folder.path() / "tall.png";
+    frontend::ExportFailure outcome = frontend::ExportFailure::Input;
+    ASSERT_TRUE(frontend::exportArtFile(folder.path() / "tall.ans", png, settings, error, &outcome)) << error;
+    EXPECT_EQ(outcome, frontend::ExportFailure::None);
+    int width = 0, height = 0, differing = 0;
+    ASSERT_TRUE(terminal_test::readPaletteRows(png, width, height, [&](int y, const uint8_t* row) {
+      if (y < whole.height && std::memcmp(row, whole.row(y), whole.rowBytes) != 0) ++differing;
+    }));
+    EXPECT_EQ(width, whole.width);
+    EXPECT_EQ(height, whole.height);
+    EXPECT_EQ(differing, 0);
+
+    settings.longSide = 64;
+    ASSERT_TRUE(frontend::exportArtFile(folder.path() / "tall.ans", png, settings, error)) << error;
+    const auto thumbnail = terminal_test::readRgbPng(png);
+    ASSERT_TRUE(thumbnail.has_value());
+    const auto [thumbWidth, thumbHeight] = frontend::scaledSize(whole.width, whole.height, 64);
+    const frontend::RgbImage expected = frontend::scaleArtImage(whole, thumbWidth, thumbHeight);
+    ASSERT_EQ(thumbnail->width, expected.width);
+    ASSERT_EQ(thumbnail->height, expected.height);
+    for (std::size_t i = 0; i < thumbnail->pixels.size(); ++i) {
+      const uint32_t rgb = uint32_t{expected.rgb[i * 3]} << 16 | uint32_t{expected.rgb[i * 3 + 1]} << 8 |
+                           expected.rgb[i * 3 + 2];
+      ASSERT_EQ(thumbnail->pixels[i], rgb) << "pixel " << i;
+    }
+
+    // An image that cannot be written leaves nothing and says so.
+    settings.longSide = 0;
+    const fs::path nowhere = folder.path() / "missing" / "tall.png";
+    EXPECT_FALSE(frontend::exportArtFile(folder.path() / "tall.ans", nowhere, settings, error, &outcome));
+    EXPECT_EQ(outcome, frontend::ExportFailure::Output);
+    EXPECT_NE(error.find("--export=" + nowhere.string() + ": cannot write"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(folder.path() / "missing"));
+  }
+}
+
+// The stream writes only images whose rows all come, and as many as the
+// header says; a sink that refuses ends the writing.
+TEST(ExportTest, AStreamedImageTakesExactlyItsRows) {
+  const std::array<std::array<uint8_t, 3>, 16> palette{};
+  const std::vector<uint8_t> row(1 + 5, 0);  // 10 pixels of 4 bits and the filter byte
+  std::vector<uint8_t> file;
+  const auto keep = [&file](std::span<const uint8_t> bytes) {
+    file.insert(file.end(), bytes.begin(), bytes.end());
+    return true;
+  };
+  platform::emulated::IndexedPngStream stream;
+  EXPECT_FALSE(stream.begin(10, 0, 4, palette, 1, keep));
+  EXPECT_FALSE(stream.begin(10, 2, 3, palette, 1, keep));
+  EXPECT_FALSE(stream.begin(10, 2, 4, palette, 10, keep));
+
+  ASSERT_TRUE(stream.begin(10, 2, 4, palette, 1, keep));
+  EXPECT_FALSE(stream.write(std::span(row).first(5))) << "part of a row";
+  EXPECT_FALSE(stream.finish());
+
+  ASSERT_TRUE(stream.begin(10, 2, 4, palette, 1, keep));
+  EXPECT_TRUE(stream.write(row));
+  EXPECT_FALSE(stream.finish()) << "a row short";
+
+  std::vector<uint8_t> three = row;
+  three.insert(three.end(), row.begin(), row.end());
+  three.insert(three.end(), row.begin(), row.end());
+  ASSERT_TRUE(stream.begin(10, 2, 4, palette, 1, keep));
+  EXPECT_FALSE(stream.write(three)) << "a row too many";
+  EXPECT_FALSE(stream.finish());
+
+  const auto refuse = [](std::span<const uint8_t>) { return false; };
+  EXPECT_FALSE(stream.begin(10, 2, 4, palette, 1, refuse));
+
+  file.clear();
+  ASSERT_TRUE(stream.begin(10, 2, 4, palette, 1, keep));
+  EXPECT_TRUE(stream.write(row));
+  EXPECT_TRUE(stream.write(row));
+  EXPECT_TRUE(stream.finish());
+  std::vector<uint8_t> whole;
+  ASSERT_TRUE(platform::emulated::encodeIndexedScanlinesPng(10, 2, 4, std::span(three).first(12), palette, 1, whole));
+  // The same header and palette as the image encoded whole.
+  const std::size_t start = 8 + 25 + 12 + 48;
+  ASSERT_GT(file.size(), start);
+  EXPECT_TRUE(std::equal(file.begin(), file.begin() + start, whole.begin()));
 }
 
 TEST(ExportTest, FilesThatCannotBeReadGiveAMessage) {

@@ -3,7 +3,10 @@
 // and folders of many entries. The inputs are made here; the export runs
 // in the process.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +104,128 @@ TEST(ExportWalkTest, APackIsListedOncePerExport) {
       }
     }
   }
+}
+
+// Each file is drawn on a machine whose drive is the file's own folder (or
+// its pack's), so a file lies as deep in host folders as it may: every file
+// of a tree fourteen levels deep is drawn, and so is every member of a
+// pack whose folders DOS can name. A member whose folder inside its pack is
+// too deep for a DOS path is told of, alone.
+TEST(ExportWalkTest, EveryFileOfATreeFourteenLevelsDeepIsDrawn) {
+  test_support::TempFolder folder;
+  fs::path level = "tree";
+  std::vector<std::string> expected;
+  std::string imageFolder = "tree";
+  for (int depth = 1; depth <= 14; ++depth) {
+    const std::string name = "Level " + std::string(depth < 10 ? "0" : "") + std::to_string(depth) + " folder";
+    level /= name;
+    imageFolder += "/" + name;
+    fs::create_directories(folder.path() / level);
+    if (depth < 10) continue;
+    // A name that is not 8.3, and one that is.
+    for (const std::string& file : {"art at depth " + std::to_string(depth) + ".ans", "D" + std::to_string(depth) + ".ANS"}) {
+      folder.write((level / file).string(), art(file));
+      expected.push_back(imageFolder + "/" + file + ".png");
+    }
+  }
+  // A pack eleven levels down, its members down to fourteen levels inside it.
+  const fs::path pack = fs::path("tree/Level 01 folder/Level 02 folder/Level 03 folder/Level 04 folder/"
+                                 "Level 05 folder/Level 06 folder/Level 07 folder/Level 08 folder/"
+                                 "Level 09 folder/Level 10 folder/Level 11 folder") /
+                        "deep pack.zip";
+  std::vector<dos_test::ArchiveMember> members;
+  std::string inside;
+  for (int depth = 1; depth <= 14; ++depth) {
+    inside += std::string(1, static_cast<char>('a' + depth - 1)) + "/";
+    if (depth < 10) continue;
+    const std::string member = inside + "member at depth " + std::to_string(depth) + ".ans";
+    members.push_back({member, art(member)});
+    expected.push_back(pack.string() + "/" + member + ".png");
+  }
+  // Ten folders of 8 letters and more: past what a DOS path holds.
+  std::string tooDeep;
+  for (int depth = 1; depth <= 10; ++depth) tooDeep += "folder " + std::to_string(depth) + "/";
+  members.push_back({tooDeep + "far.ans", art("far")});
+  folder.write(pack.string(), dos_test::makeArchive(dos_test::ArchiveFormat::Zip, members));
+
+  for (const unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    fs::remove_all(folder.path() / "out");
+    const ExportRun run = exportInto(folder.path(), {(folder.path() / "tree").string()}, jobs);
+    EXPECT_EQ(run.exitCode, platform::kExitFailure) << run.messages;
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(run.images, sorted) << run.messages;
+    EXPECT_EQ(run.messages, "viewer: cannot read " + (folder.path() / pack).string() + "/" + tooDeep +
+                                "far.ans: the path is longer than DOS can name (its folder in the pack takes 105 "
+                                "characters, a DOS path at most 79)\n");
+  }
+}
+
+// The directory entries opened under `folder` itself (not its entries) since
+// the watch began: each is a listing of the folder.
+class FolderOpenings {
+ public:
+  explicit FolderOpenings(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+  }
+  ~FolderOpenings() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderOpenings(const FolderOpenings&) = delete;
+  FolderOpenings& operator=(const FolderOpenings&) = delete;
+  bool watching() const { return watch_ >= 0; }
+
+  int count() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len == 0 && (event->mask & IN_ISDIR) != 0) ++opened_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opened_;
+  }
+
+ private:
+  int fd_;
+  int watch_ = -1;
+  int opened_ = 0;
+};
+
+// A file (or a pack) in a folder whose parent holds 20,000 other entries:
+// neither the parent nor any folder above it is listed to name the file to
+// DOS, whether the file is exported alone or its folder walked.
+TEST(ExportWalkTest, NoFolderAboveTheFileIsListed) {
+  test_support::TempFolder folder;
+  const fs::path parent = folder.path() / "many entries";
+  fs::create_directories(parent / "art pack");
+  for (int i = 0; i < 20000; ++i) std::ofstream(parent / ("entry " + std::to_string(i) + ".txt"));
+  folder.write("many entries/art pack/Some Art File.ans", art("some"));
+  folder.write("many entries/art pack/the pack.zip",
+               dos_test::makeArchive(dos_test::ArchiveFormat::Zip, {{"Inner Folder/Member File.ans", art("member")}}));
+  test_support::TempFolder output;
+  FolderOpenings parentListed(parent), rootListed(folder.path());
+  ASSERT_TRUE(parentListed.watching() && rootListed.watching());
+
+  frontend::ExportSettings settings;
+  settings.drives = {{'C', "/"}};
+  settings.currentDirectory = output.path();
+  for (const fs::path& file : {parent / "art pack/Some Art File.ans", parent / "art pack/the pack.zip/Inner Folder/Member File.ans"}) {
+    SCOPED_TRACE(file.string());
+    std::string error;
+    EXPECT_TRUE(frontend::exportArtFile(file, output.path() / "alone.png", settings, error)) << error;
+  }
+  const ExportRun run = exportInto(output.path(), {(parent / "art pack").string()});
+  EXPECT_EQ(run.exitCode, platform::kExitNormal) << run.messages;
+  EXPECT_EQ(run.images, (std::vector<std::string>{"art pack/Some Art File.ans.png",
+                                                  "art pack/the pack.zip/Inner Folder/Member File.ans.png"}));
+  EXPECT_EQ(parentListed.count(), 0);
+  EXPECT_EQ(rootListed.count(), 0);
+  // The watch does see a listing.
+  for (const auto& entry : fs::directory_iterator(parent)) static_cast<void>(entry);
+  EXPECT_EQ(parentListed.count(), 1);
 }
 
 }  // namespace

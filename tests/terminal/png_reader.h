@@ -3,8 +3,10 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,6 +56,39 @@ inline bool pngIsPalette(const std::filesystem::path& path, int& bitDepth, int& 
   if (!read) return false;
   bitDepth = header[24];
   return palette && header[25] == 3;
+}
+
+// The rows of a palette PNG of any height as the file packs them, one at a
+// time to `row(y, pixels)`, through libpng's row reader (a tall export
+// whole in RGB would take gigabytes); the size in `width` and `height`.
+// False when the file cannot be read or is no palette image.
+inline bool readPaletteRows(const std::filesystem::path& path, int& width, int& height,
+                            const std::function<void(int, const uint8_t*)>& row) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  bool ok = info != nullptr;
+  std::vector<uint8_t> pixels;
+  if (ok && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_read_info(png, info);
+    ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    width = static_cast<int>(png_get_image_width(png, info));
+    height = static_cast<int>(png_get_image_height(png, info));
+    pixels.resize(png_get_rowbytes(png, info));
+    for (int y = 0; ok && y < height; ++y) {
+      png_read_row(png, pixels.data(), nullptr);
+      row(y, pixels.data());
+    }
+    if (ok) png_read_end(png, nullptr);
+  } else {
+    ok = false;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return ok;
 }
 
 }  // namespace terminal_test
