@@ -74,6 +74,7 @@ inline constexpr uint8_t kAttributeBlinkEnableBit = 0x08;
 // Sequencer register indices.
 inline constexpr uint8_t kSequencerClockingMode = 0x01;  // bit 0: 8-dot characters
 inline constexpr uint8_t kSequencerEightDotBit = 0x01;
+inline constexpr uint8_t kSequencerCharacterMapSelect = 0x03;  // map A bits 5, 3-2; map B bits 4, 1-0
 
 // Miscellaneous output bits 2-3: the dot clock (00b 25.175 MHz, 01b 28.322 MHz).
 inline constexpr uint8_t kMiscClockSelectMask = 0x0C;

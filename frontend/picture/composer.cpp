@@ -80,7 +80,8 @@ void LineComposer::keepRows() {
   const KeptFrame frame{colours_,         dacToRgb(scan.palette[scan.borderDac]),
                         scan.cellWidth,   scan.panning,
                         size_.left,       size_.right,
-                        scan.cursorStart, scan.cursorEnd};
+                        scan.cursorStart, scan.cursorEnd,
+                        scan.glyphRevision};
   if (frame != keptFrame_) {
     kept_.clear();
     keptFrame_ = frame;
@@ -174,7 +175,7 @@ void changedLines(const TextScan& scan, const TextScan& before, bool border, std
   changed.assign(static_cast<std::size_t>(size.top + kScanLines + size.bottom), 1);
   if (scan.cellWidth != before.cellWidth || scan.panning != before.panning || scan.colourDac != before.colourDac ||
       scan.borderDac != before.borderDac || scan.palette != before.palette || scan.cursorStart != before.cursorStart ||
-      scan.cursorEnd != before.cursorEnd) {
+      scan.cursorEnd != before.cursorEnd || scan.glyphRevision != before.glyphRevision) {
     return;
   }
   // Lines in a row show the same pair of rows: their cells are compared

@@ -94,6 +94,7 @@ class LineComposer {
     uint32_t border = 0;
     int cellWidth = 0, panning = 0, left = 0, right = 0;
     uint8_t cursorStart = 0, cursorEnd = 0;
+    uint64_t glyphRevision = 0;
     bool operator==(const KeptFrame&) const = default;
   };
   void keepRows();

@@ -272,7 +272,7 @@ const std::array<std::array<uint8_t, 3>, 256>& EmulatedPc::dac() const { return 
 ScannedFrame EmulatedPc::currentRegisters() const {
   const Impl& m = *impl_;
   ScannedFrame frame;
-  latchFrameRegisters(frame, frameNumber(), m.crtc, m.attribute, m.sequencer, m.dac);
+  latchFrameRegisters(frame, frameNumber(), m.crtc, m.attribute, m.sequencer, m.dac, m.glyphs);
   frame.blinkPhaseOn = true;
   frame.cursorVisible = false;
   return frame;

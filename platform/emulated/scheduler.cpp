@@ -118,7 +118,7 @@ void EmulatedPc::Impl::showFrame() {
 void EmulatedPc::Impl::latchFrame() {
   const uint64_t firstLine = frameNo * crt::kLinesPerFrame;
   dac0.startFrame(firstLine, dac.entries()[0], scanned.dac0Above);
-  latchFrameRegisters(scanned, frameNo, crtc, attribute, sequencer, dac);
+  latchFrameRegisters(scanned, frameNo, crtc, attribute, sequencer, dac, glyphs);
 }
 
 // The frame is handed over at the start of line 400: the bottom border shows

@@ -17,7 +17,8 @@ struct VideoRig {
   MiscOutputRegister misc;
   VideoDac dac;
   std::vector<uint8_t> memory = std::vector<uint8_t>(kTextMemoryBytes);
-  VideoBios bios{{crtc, attribute, sequencer, misc, dac, memory}};
+  CharacterGenerator glyphs;
+  VideoBios bios{{crtc, attribute, sequencer, misc, dac, memory, glyphs}};
   VideoRig() { bios.setMode(3); }
 };
 

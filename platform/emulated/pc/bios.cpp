@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/emulated/vga/video_rom.h"
 #include "platform/pc.h"
 
 namespace platform::emulated {
@@ -25,6 +26,10 @@ void VideoBios::setMode(uint8_t mode) {
   d_.miscOutput.reset();
   d_.attribute.reset();
   d_.dac.reset();
+  // Plane 2 gets the ROM's 8x16 in map 0, with the 9-dot alternates since
+  // mode 3 has 9-dot characters.
+  d_.glyphs.clear();
+  loadRomFont(d_.glyphs, 0, RomFont::Font8x16, d_.sequencer.nineDotCharacters());
   cursorType_ = kMode3CursorType;
   cursorPositions_.fill(0);
   if ((mode & kKeepMemoryBit) == 0) {

@@ -29,6 +29,7 @@
 #include <span>
 
 #include "platform/emulated/vga/attribute_controller.h"
+#include "platform/emulated/vga/character_generator.h"
 #include "platform/emulated/vga/crtc.h"
 #include "platform/emulated/vga/sequencer.h"
 #include "platform/emulated/vga/video_dac.h"
@@ -43,6 +44,7 @@ struct VideoDevices {
   MiscOutputRegister& miscOutput;
   VideoDac& dac;
   std::span<uint8_t> textMemory;
+  CharacterGenerator& glyphs;  // plane 2
 };
 
 class VideoBios {

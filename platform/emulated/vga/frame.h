@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/emulated/vga/character_generator.h"
 #include "platform/emulated/vga/crt_timing.h"
 #include "platform/emulated/vga/vga_tables.h"
 
@@ -49,6 +50,13 @@ struct ScannedFrame {
   // words (2 cells a word: 40 for 80 columns), and max scan line 09h bits 0-4.
   uint8_t rowOffset = 40;
   uint8_t maxScanLine = 15;
+  // The glyphs: plane 2 of the adapter that scanned the frame (none: as the
+  // BIOS leaves it after a mode 3 set), its revision when the frame began
+  // (so that a frame of the same registers over other glyphs compares
+  // unequal), and the sequencer's character map select 03h.
+  const CharacterGenerator* characterGenerator = nullptr;
+  uint64_t glyphRevision = 0;
+  uint8_t characterMapSelect = 0x00;
   // DAC entry 0 on the border lines above the text area (the last lines of
   // the period before line 0) and below it (the lines after line 399), in
   // the order the beam draws them.

@@ -9,8 +9,12 @@
 // words), every address wrapping at 64 Ki cells; rows of max scan line + 1
 // lines (09h bits 0-4), the first from the preset row scan; the row scan
 // counter is 5 bits, so a preset above the max scan line counts on through
-// the blank rows 16-31 of the glyph slot before it wraps; the cursor on the
+// the rest of the 32-row glyph slot before it wraps; the cursor on the
 // lines start to end of its cell (none when start is below end).
+//
+// The character generator (character_generator.h): each cell's dot rows
+// come from plane 2, from map A when attribute bit 3 is set and map B when it
+// is clear, the maps named by the sequencer's character map select.
 //
 // The attribute controller, per cell: attribute bits 0-3 the foreground,
 // bits 4-6 the background and bit 7 blink while mode control 10h bit 3 is
@@ -82,6 +86,7 @@ struct TextScan {
   std::array<uint8_t, 16> colourDac{};  // colour 0-15 to DAC index
   uint8_t borderDac = 0;                // the overscan colour's DAC index
   Dac palette{};                        // the DAC at the frame's first line
+  uint64_t glyphRevision = 0;           // the character generator's, for kept pictures
   // DAC entry 0 on every line the beam draws, from the first border line
   // above the text to the last below it.
   std::array<DacEntry, kBorderedLines> dac0{};
@@ -127,10 +132,13 @@ std::array<uint8_t, 16> textColourDac(const ScannedFrame& frame);
 // Pixel panning in dots for the register value and the cell width.
 int panningDots(uint8_t horizontalPanning, bool nineDotCharacters);
 
-// The 32 dot rows of a character slot as the attribute controller puts them
-// out, nine dots a row with the leftmost in bit 8: the font's 16 rows and 16
-// blank ones; the ninth dot repeats the eighth for C0h-DFh when
-// `lineGraphics`, else it is blank.
+// The character generator a frame draws with: its own, or mode 3's.
+const CharacterGenerator& frameGlyphs(const ScannedFrame& frame);
+
+// The 32 dot rows of a character slot of map 0 as a mode 3 set leaves it,
+// as the attribute controller puts them out, nine dots a row with the
+// leftmost in bit 8: the ROM's 16 rows and 16 blank ones; the ninth dot
+// repeats the eighth for C0h-DFh when `lineGraphics`, else it is blank.
 std::span<const uint16_t, 32> glyphDots(uint8_t code, bool lineGraphics);
 
 }  // namespace platform::emulated
