@@ -17,7 +17,7 @@ namespace {
 using platform::emulated::FrameImage;
 
 PictureShape shapeOf(const FrameImage& image, platform::HostShowing::Shape shape) {
-  return pictureShape(image.width, image.height, image.textWidth, shape);
+  return pictureShape(image.width, image.height, image.textWidth, shape, image.textHeight);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ namespace machine {
 // Costs of the services in machine time.
 constexpr uint64_t kBiosCallNs = 2000;
 constexpr uint64_t kDosCallNs = 5000;
+// Each glyph byte a font load writes into plane 2.
+constexpr uint64_t kFontByteNs = 100;
 // An XMS call, and each word an XMS move copies (about 20 MB/s, a 486's
 // block move).
 constexpr uint64_t kXmsCallNs = 2000;

@@ -9,6 +9,7 @@ void latchFrameRegisters(ScannedFrame& frame, uint64_t number, const CrtControll
                          const CharacterGenerator& glyphs) {
   frame.number = number;
   frame.startAddress = crtc.latchedStartAddress();
+  frame.visibleLines = static_cast<uint16_t>(crtc.verticalTiming().visibleLines);
   frame.presetRowScan = crtc.presetRowScan();
   frame.maxScanLine = crtc.maxScanLine();
   frame.rowOffset = crtc.rowOffset();

@@ -72,28 +72,35 @@ void scanText(const ScannedFrame& frame, std::span<const uint8_t> textMemory, Te
   scan.borderDac = frame.overscanColour;
   scan.palette = frame.palette;
   scan.glyphRevision = frameGlyphs(frame).revision();
+  scan.lines = std::clamp<int>(frame.visibleLines, 1, kMaxScanLines);
+  const auto lines = static_cast<std::size_t>(scan.lines);
   std::copy(frame.dac0Above.begin(), frame.dac0Above.end(), scan.dac0.begin());
-  std::copy(frame.dac0.begin(), frame.dac0.end(), scan.dac0.begin() + kBorderLinesAbove);
-  std::copy(frame.dac0Below.begin(), frame.dac0Below.end(), scan.dac0.begin() + kBorderLinesAbove + kScanLines);
+  std::copy_n(frame.dac0.begin(), lines, scan.dac0.begin() + kBorderLinesAbove);
+  const auto below = std::copy(frame.dac0Below.begin(), frame.dac0Below.end(),
+                               scan.dac0.begin() + kBorderLinesAbove + static_cast<std::ptrdiff_t>(lines));
+  std::fill(below, scan.dac0.end(), DacEntry{});
 
-  // The row scan counter over the 400 lines: at the max scan line, on to
+  // The row scan counter over the lines shown: at the max scan line, on to
   // the next row; a preset above it counts on through the blank slot rows.
   const uint8_t maxScanLine = field::RowScanCounter::get(frame.maxScanLine);
   const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
   scan.rowAddress.assign(1, frame.startAddress);
   uint8_t rowScan = field::RowScanCounter::get(frame.presetRowScan);
-  for (std::size_t line = 0; line < kScanLines; ++line) {
+  for (std::size_t line = 0; line < lines; ++line) {
     scan.lineRow[line] = static_cast<uint16_t>(scan.rowAddress.size() - 1);
     scan.lineScan[line] = rowScan;
     if (rowScan == maxScanLine) {
       rowScan = 0;
-      if (line + 1 < kScanLines) {
+      if (line + 1 < lines) {
         scan.rowAddress.push_back(static_cast<uint16_t>((scan.rowAddress.back() + rowPitch) & kCellMask));
       }
     } else {
       rowScan = field::RowScanCounter::get(static_cast<uint8_t>(rowScan + 1));
     }
   }
+
+  std::fill(scan.lineRow.begin() + static_cast<std::ptrdiff_t>(lines), scan.lineRow.end(), uint16_t{0});
+  std::fill(scan.lineScan.begin() + static_cast<std::ptrdiff_t>(lines), scan.lineScan.end(), uint8_t{0});
 
   const bool cursorShown = frame.cursorVisible && frame.cursorPhaseOn && frame.cursorStart <= frame.cursorEnd;
   bool cursorOnScreen = false;

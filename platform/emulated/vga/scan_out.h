@@ -47,7 +47,8 @@ namespace platform::emulated {
 
 inline constexpr int kScanColumns = 80;      // CRTC display end 4Fh + 1
 inline constexpr int kScanCellsPerRow = 81;  // one more that pixel panning pulls in
-inline constexpr int kScanLines = 400;       // CRTC vertical display end 18Fh + 1
+inline constexpr int kScanLines = 400;       // mode 3's: CRTC vertical display end 18Fh + 1
+inline constexpr int kMaxScanLines = static_cast<int>(crt::kMaxVisibleLines);
 
 // The overscan border of mode 3, from its CRT controller timing (in
 // character clocks: total 5Fh + 5 = 100, display end 4Fh, blank start 50h,
@@ -65,7 +66,7 @@ inline constexpr int kBorderCharacterClocksLeft = 1;
 inline constexpr int kBorderCharacterClocksRight = 1;
 inline constexpr int kBorderLinesAbove = static_cast<int>(ScannedFrame::kBorderLinesAbove);
 inline constexpr int kBorderLinesBelow = static_cast<int>(ScannedFrame::kBorderLinesBelow);
-inline constexpr int kBorderedLines = kBorderLinesAbove + kScanLines + kBorderLinesBelow;
+inline constexpr int kMaxBorderedLines = kBorderLinesAbove + kMaxScanLines + kBorderLinesBelow;
 
 // One character cell as the frame shows it.
 struct ScanCell {
@@ -87,15 +88,17 @@ struct TextScan {
   uint8_t borderDac = 0;                // the overscan colour's DAC index
   Dac palette{};                        // the DAC at the frame's first line
   uint64_t glyphRevision = 0;           // the character generator's, for kept pictures
+  int lines = kScanLines;               // the text lines the frame shows
   // DAC entry 0 on every line the beam draws, from the first border line
-  // above the text to the last below it.
-  std::array<DacEntry, kBorderedLines> dac0{};
-  // The rows the 400 lines show, kScanCellsPerRow cells each (the last only
+  // above the text to the last below it (kBorderLinesAbove + lines +
+  // kBorderLinesBelow of them).
+  std::array<DacEntry, kMaxBorderedLines> dac0{};
+  // The rows the lines show, kScanCellsPerRow cells each (the last only
   // while panning shows it), and where each starts in text memory.
   std::vector<ScanCell> cells;
   std::vector<uint16_t> rowAddress;
-  std::array<uint16_t, kScanLines> lineRow{};  // the row each line shows
-  std::array<uint8_t, kScanLines> lineScan{};  // and its glyph row
+  std::array<uint16_t, kMaxScanLines> lineRow{};  // the row each line shows
+  std::array<uint8_t, kMaxScanLines> lineScan{};  // and its glyph row
   // The cursor's lines in its cell, while a cell shows it (0 otherwise).
   uint8_t cursorStart = 0;
   uint8_t cursorEnd = 0;
@@ -103,6 +106,7 @@ struct TextScan {
   bool operator==(const TextScan&) const = default;
 
   int width() const { return kScanColumns * cellWidth; }
+  int borderedLines() const { return kBorderLinesAbove + lines + kBorderLinesBelow; }
   std::size_t rows() const { return rowAddress.size(); }
   std::span<const ScanCell, kScanCellsPerRow> row(std::size_t r) const {
     return std::span<const ScanCell, kScanCellsPerRow>(cells.data() + r * kScanCellsPerRow, kScanCellsPerRow);
