@@ -1,5 +1,7 @@
 #include "ansi/declared_display.h"
 
+#include "ansi/font_names.h"
+
 namespace ansi {
 
 namespace {
@@ -51,6 +53,12 @@ DeclaredDisplay resolveDisplay(const Settings& settings, const std::optional<Sau
     display.eightDotCharacters = sauce->letterSpacing() == LetterSpacing::EightDot;
     if (sauce->aspectRatio() == SauceAspect::Square) display.shape = HostShowing::Shape::Square;
   }
+  if (settings.sauceFlags && sauce) {
+    const FontChoice* font = findFont(sauce->tInfoS);
+    if (font != nullptr && font->glyphs != FontGlyphs::FontFile && font->glyphs != FontGlyphs::Rom8x19) {
+      display.font = font->name;
+    }
+  }
   switch (settings.aspect) {
     case Aspect::Legacy: display.shape = HostShowing::Shape::Legacy; break;
     case Aspect::Square: display.shape = HostShowing::Shape::Square; break;
@@ -59,13 +67,21 @@ DeclaredDisplay resolveDisplay(const Settings& settings, const std::optional<Sau
   return display;
 }
 
+// The font the SAUCE names is resolved but not yet set up: the scroller
+// still counts rows of 16 lines.
 void showDeclaredDisplay(platform::Pc& pc, const DeclaredDisplay& display) {
   if (display.iceColours) pc.biosSetBlinkEnable(kBlinkOff);
-  if (display.eightDotCharacters) setCharacterWidth(pc, true);
+  if (display.eightDotCharacters) {
+    setCharacterWidth(pc, true);
+    pc.biosLoadRomFont(platform::kBiosRomFont8x16, 0);
+  }
 }
 
 void restorePlainDisplay(platform::Pc& pc, const DeclaredDisplay& display) {
-  if (display.eightDotCharacters) setCharacterWidth(pc, false);
+  if (display.eightDotCharacters) {
+    setCharacterWidth(pc, false);
+    pc.biosLoadRomFont(platform::kBiosRomFont8x16, 0);
+  }
   if (display.iceColours) pc.biosSetBlinkEnable(kBlinkOn);
 }
 

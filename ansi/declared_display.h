@@ -11,11 +11,15 @@
 // mode (01h bit 0) under a synchronous reset, with the miscellaneous output
 // register's 25.175 MHz dot clock so that the frame keeps 70.086 Hz, and the
 // attribute controller's pixel panning at 0, which is no shift for 8-dot
-// cells. Only what the file changed is put back, so a file that declares
+// cells; with 8-dot characters the ROM's 8x16 is loaded again (AX=1104h),
+// without the 9-dot alternates, as the BIOS loads it in an 8-dot mode, and
+// with them when 9-dot characters come back. The ROM font a SAUCE names
+// (IBM VGA50, IBM EGA, IBM EGA43) is resolved into `font`. Only what the file changed is put back, so a file that declares
 // nothing costs no port access at all.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "ansi/sauce_record.h"
 #include "ansi/settings.h"
@@ -28,6 +32,7 @@ struct DeclaredDisplay {
   bool iceColours = false;          // attribute bit 7: bright backgrounds, steady
   bool eightDotCharacters = false;  // 640 dots a row instead of 720
   platform::HostShowing::Shape shape = platform::HostShowing::Shape::Legacy;
+  std::string font;  // the SAUCE font name when the table knows it as a ROM font
 
   bool operator==(const DeclaredDisplay&) const = default;
 };
