@@ -1,20 +1,26 @@
-// The one place a font that an art file brings goes to the VGA.
-//
-// NOT CONNECTED YET: the character generator's font loading (plane 2,
-// INT 10h AH=11h, cell heights 1-32, map select for 512 characters) is
-// being written beside this work; until it lands, showArtFont does
-// nothing and the file draws with the adapter's own glyphs. Connecting it
-// is the one line in art_font.cpp:
-//   loadArtFont(pc, font.glyphs, font.height, font.count);
+// Fonts an art file brings, put on the adapter the way a DOS viewer puts
+// them there: with the BIOS's AX=1110h.
 #pragma once
+
+#include <cstdint>
+#include <span>
 
 #include "ansi/art_look.h"
 #include "platform/pc.h"
 
 namespace ansi {
 
-// Loads the file's font (and, for 512 glyphs, the map select that shows
-// attribute bit 3 as the second half). Does nothing yet.
+// Loads `count` glyphs (256, or 512 for the two maps of a VGA's 512-glyph
+// text) of `height` bytes each (1 to 32, one byte a row, the leftmost dot in
+// bit 7) from `glyphs` with AX=1110h into map 0, so that the rows follow the
+// height. The glyphs 256-511 go into map 1 with AX=1100h and the map select
+// (AX=1103h BL=04h) makes attribute bit 3 choose map 1: the attribute's bit 3
+// still picks the bright colours as well, so a file of 512 glyphs that wants
+// 8 foreground colours sets its palette to match. Nothing for a height of 0
+// or above 32, or fewer bytes than the glyphs need.
+void loadArtFont(platform::Pc& pc, std::span<const uint8_t> glyphs, int height, int count);
+
+// The one place a font that a decoded file brings goes to the VGA.
 void showArtFont(platform::Pc& pc, const ArtFont& font);
 
 }  // namespace ansi

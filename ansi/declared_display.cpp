@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ansi/art_font.h"
+#include "ansi/font_names.h"
 
 namespace ansi {
 
@@ -80,6 +81,12 @@ DeclaredDisplay resolveDisplay(const Settings& settings, const std::optional<Sau
     display.eightDotCharacters = sauce->letterSpacing() == LetterSpacing::EightDot;
     if (sauce->aspectRatio() == SauceAspect::Square) display.shape = HostShowing::Shape::Square;
   }
+  if (settings.sauceFlags && sauce) {
+    const FontChoice* font = findFont(sauce->tInfoS);
+    if (font != nullptr && font->glyphs != FontGlyphs::FontFile && font->glyphs != FontGlyphs::Rom8x19) {
+      display.font = font->name;
+    }
+  }
   switch (settings.aspect) {
     case Aspect::Legacy: display.shape = HostShowing::Shape::Legacy; break;
     case Aspect::Square: display.shape = HostShowing::Shape::Square; break;
@@ -87,6 +94,9 @@ DeclaredDisplay resolveDisplay(const Settings& settings, const std::optional<Sau
   }
   return display;
 }
+
+// The font the SAUCE names is resolved but not yet set up: the scroller
+// still counts rows of 16 lines.
 
 DeclaredDisplay resolveFormatDisplay(const Settings& settings, const std::optional<SauceRecord>& sauce,
                                      ArtFormat format, const ArtLook& look) {
@@ -114,7 +124,10 @@ DeclaredDisplay resolveFormatDisplay(const Settings& settings, const std::option
 
 void showDeclaredDisplay(platform::Pc& pc, const DeclaredDisplay& display) {
   if (display.iceColours) pc.biosSetBlinkEnable(kBlinkOff);
-  if (display.eightDotCharacters) setCharacterWidth(pc, true);
+  if (display.eightDotCharacters) {
+    setCharacterWidth(pc, true);
+    pc.biosLoadRomFont(platform::kBiosRomFont8x16, 0);
+  }
 }
 
 void showLook(platform::Pc& pc, ShownLook& display) {
@@ -136,7 +149,10 @@ void restoreLook(platform::Pc& pc, const ShownLook& look) {
 }
 
 void restorePlainDisplay(platform::Pc& pc, const DeclaredDisplay& display) {
-  if (display.eightDotCharacters) setCharacterWidth(pc, false);
+  if (display.eightDotCharacters) {
+    setCharacterWidth(pc, false);
+    pc.biosLoadRomFont(platform::kBiosRomFont8x16, 0);
+  }
   if (display.iceColours) pc.biosSetBlinkEnable(kBlinkOn);
 }
 

@@ -11,7 +11,10 @@
 // mode (01h bit 0) under a synchronous reset, with the miscellaneous output
 // register's 25.175 MHz dot clock so that the frame keeps 70.086 Hz, and the
 // attribute controller's pixel panning at 0, which is no shift for 8-dot
-// cells. A format with colours of its own (XBin, ArtWorx, iCE Draw,
+// cells; with 8-dot characters the ROM's 8x16 is loaded again (AX=1104h),
+// without the 9-dot alternates, as the BIOS loads it in an 8-dot mode, and
+// with them when 9-dot characters come back. The ROM font a SAUCE names
+// (IBM VGA50, IBM EGA, IBM EGA43) is resolved into `font`. A format with colours of its own (XBin, ArtWorx, iCE Draw,
 // TundraDraw, 24-bit ANSI) has them written into the DAC entries that the
 // attribute controller's palette registers point at in mode 3 (text colours
 // 0-5, 20, 7, 56-63 for colours 0-15): the palette registers stay as the
@@ -24,6 +27,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +44,7 @@ struct DeclaredDisplay {
   bool iceColours = false;          // attribute bit 7: bright backgrounds, steady
   bool eightDotCharacters = false;  // 640 dots a row instead of 720
   platform::HostShowing::Shape shape = platform::HostShowing::Shape::Legacy;
+  std::string font;  // the SAUCE font name when the table knows it as a ROM font
 
   bool operator==(const DeclaredDisplay&) const = default;
 };

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "platform/emulated/vga/vga_font.h"
+#include "platform/emulated/fonts/rom_fonts.h"
 
 namespace frontend {
 namespace {
 
-using platform::emulated::kFontRows;
-using platform::emulated::kVgaFont8x16;
+using platform::emulated::kRomFont8x16;
 
+// The glyphs of the BIOS's 8x16 font, drawn by the front end itself.
+constexpr std::size_t kFontRows = 16;
 constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = static_cast<int>(kFontRows);
 // Dots of space above and below the text, and beside it.
@@ -61,7 +62,7 @@ void drawNoticeBand(std::span<uint32_t> rows, std::size_t pitch, int width, cons
   for (int column = 0; column < columns; ++column) {
     const bool ellipsis = column == static_cast<int>(fit.glyphs.size());
     const uint8_t* glyph = ellipsis ? kEllipsisRows
-                                    : &kVgaFont8x16[static_cast<std::size_t>(static_cast<uint8_t>(
+                                    : &kRomFont8x16[static_cast<std::size_t>(static_cast<uint8_t>(
                                                         fit.glyphs[static_cast<std::size_t>(column)])) *
                                                     kFontRows];
     const int left = (kMargin + column * kGlyphWidth) * dot;

@@ -6,13 +6,14 @@
 
 namespace frontend {
 
-PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth, platform::HostShowing::Shape shape) {
-  if (shape == platform::HostShowing::Shape::Square || textWidth <= 0) {
+PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth, platform::HostShowing::Shape shape,
+                          int textHeight) {
+  if (shape == platform::HostShowing::Shape::Square || textWidth <= 0 || textHeight <= 0) {
     return PictureShape{pictureWidth, pictureHeight};
   }
   constexpr int kTextShapeWidth = 720, kTextShapeHeight = 540;
   return PictureShape{kTextShapeWidth * pictureWidth / textWidth,
-                      kTextShapeHeight * pictureHeight / platform::emulated::kScanLines};
+                      kTextShapeHeight * pictureHeight / textHeight};
 }
 
 unsigned fittingScale(PictureShape shape, unsigned scale, int desktopWidth, int desktopHeight) {

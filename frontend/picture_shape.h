@@ -1,7 +1,8 @@
 // The shape a window gives the picture, in square pixels at scale 1.
 //
-// Legacy: the 400 lines of the text area at a monitor's 4:3, whatever the
-// dots a line (720x540 for 720x400 and for 640x400 alike), the border in the
+// Legacy: the lines of the text area at a monitor's 4:3, whatever the dots
+// a line and the lines a frame (720x540 for 720x400, 640x400, 720x350 and
+// 720x480 alike), the border in the
 // same proportion around it (738x560 for mode 3 with its border). Square:
 // one pixel a dot (720x400, 640x400 for 8-dot cells).
 #pragma once
@@ -17,8 +18,9 @@ struct PictureShape {
 };
 
 // `pictureWidth` x `pictureHeight` dots with the border, of which the text
-// area is `textWidth` dots wide and 400 lines high.
-PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth, platform::HostShowing::Shape shape);
+// area is `textWidth` dots wide and `textHeight` lines high.
+PictureShape pictureShape(int pictureWidth, int pictureHeight, int textWidth, platform::HostShowing::Shape shape,
+                          int textHeight = 400);
 
 // The largest scale from 1 to `scale` at which a window of `shape` times the
 // scale fits in a desktop of `desktopWidth` x `desktopHeight`; 1 when none

@@ -17,6 +17,13 @@ void putLittleEndian(uint8_t* at, uint32_t value, int bytes) {
 // The most sample bytes a RIFF size field can describe.
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 
+// The lines shown and the cell height, when they are not mode 3's.
+std::string shownLines(const platform::emulated::ScannedFrame& scanned) {
+  const int cellHeight = (scanned.maxScanLine & 0x1F) + 1;
+  if (scanned.visibleLines == 400 && cellHeight == 16) return {};
+  return ' ' + std::to_string(scanned.visibleLines) + ' ' + std::to_string(cellHeight);
+}
+
 }  // namespace
 
 std::string frameLogLine(uint64_t frame, const platform::emulated::ScannedFrame& scanned) {
@@ -24,7 +31,7 @@ std::string frameLogLine(uint64_t frame, const platform::emulated::ScannedFrame&
   return std::to_string(frame) + ' ' + std::to_string(scanned.startAddress) + ' ' +
          std::to_string(scanned.presetRowScan) + ' ' + std::to_string(dac0[0]) + ' ' + std::to_string(dac0[1]) + ' ' +
          std::to_string(dac0[2]) + ' ' + std::to_string(scanned.horizontalPanning) + ' ' +
-         std::to_string(scanned.rowOffset) + '\n';
+         std::to_string(scanned.rowOffset) + shownLines(scanned) + '\n';
 }
 
 std::size_t AudioClock::nextFrameSamples() {

@@ -19,7 +19,9 @@ inline constexpr uint32_t kAudioSampleRate = 48000;
 // One frame-log line: "frame start_address preset_row_scan red green blue
 // panning offset" in decimal with DAC entry 0 as the frame's first visible
 // line showed it, the horizontal pixel panning register (attribute 13h) and
-// the CRT controller's offset register (13h), and a line feed.
+// the CRT controller's offset register (13h), then, for a frame whose lines
+// or cell height are not mode 3's 400 and 16, " lines cell_height", and a
+// line feed.
 std::string frameLogLine(uint64_t frame, const platform::emulated::ScannedFrame& scanned);
 
 // The number of audio samples that belong to a run of frames. A frame lasts

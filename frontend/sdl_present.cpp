@@ -22,7 +22,7 @@ SurfaceNotice::Surface noticeSurfaceOf(SDL_Surface* surface) {
 }
 
 PictureShape shapeOf(const FrameImage& image, platform::HostShowing::Shape shape) {
-  return pictureShape(image.width, image.height, image.textWidth, shape);
+  return pictureShape(image.width, image.height, image.textWidth, shape, image.textHeight);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ inline constexpr uint8_t kAttributeBlinkEnableBit = 0x08;
 // Sequencer register indices.
 inline constexpr uint8_t kSequencerClockingMode = 0x01;  // bit 0: 8-dot characters
 inline constexpr uint8_t kSequencerEightDotBit = 0x01;
+inline constexpr uint8_t kSequencerCharacterMapSelect = 0x03;  // map A bits 5, 3-2; map B bits 4, 1-0
 
 // Miscellaneous output bits 2-3: the dot clock (00b 25.175 MHz, 01b 28.322 MHz).
 inline constexpr uint8_t kMiscClockSelectMask = 0x0C;
@@ -91,6 +92,18 @@ inline constexpr uint8_t kSpeakerData = 0x02;
 // PIT command for channel 2, lobyte/hibyte, mode 3 (square wave), binary.
 inline constexpr uint8_t kPitChannel2SquareWave = 0xB6;
 inline constexpr uint32_t kPitClockHz = 1193182;  // the PIT's input clock, 1.193182 MHz
+
+// The BIOS's font loads (INT 10h AH=11h, AL): the 1xh forms recalculate the
+// rows for the font's height.
+inline constexpr uint8_t kBiosFontUser = 0x00;
+inline constexpr uint8_t kBiosRomFont8x14 = 0x01;
+inline constexpr uint8_t kBiosRomFont8x8 = 0x02;
+inline constexpr uint8_t kBiosRomFont8x16 = 0x04;
+inline constexpr uint8_t kBiosFontRecalculate = 0x10;
+// AH=12h BL=30h: AL for the scan lines of the next mode set.
+inline constexpr uint8_t kBiosScanLines350 = 0x01;
+inline constexpr uint8_t kBiosScanLines400 = 0x02;
+inline constexpr uint8_t kBiosFunctionSupported = 0x12;
 
 // ---------------------------------------------------------------------------
 // Text memory
@@ -263,6 +276,21 @@ class Pc {
   virtual uint16_t biosReadCharacterAndAttribute(uint8_t page) = 0;
   // AX=1130h: DL, the number of text rows minus one (0 on old BIOSes).
   virtual uint8_t biosFontRowsMinusOne() = 0;
+  // AX=1130h: CX, the bytes a character of the font in use (its cell height).
+  virtual uint16_t biosFontCharacterHeight() = 0;
+  // AX=1100h (AL=00h) / 1110h (AL=10h): CX glyphs of BH bytes each from ES:BP
+  // (`glyphs`) into character map BL from glyph DX; 1110h then recalculates
+  // the rows for the font's height.
+  virtual void biosLoadUserFont(uint8_t al, std::span<const uint8_t> glyphs, uint16_t cx, uint16_t dx, uint8_t bl,
+                                uint8_t bh) = 0;
+  // AX=11xxh with AL a kBiosRomFont value (plus kBiosFontRecalculate): one of
+  // the ROM's fonts into character map BL.
+  virtual void biosLoadRomFont(uint8_t al, uint8_t bl) = 0;
+  // AX=1103h: BL into the sequencer's character map select.
+  virtual void biosSetCharacterMapSelect(uint8_t bl) = 0;
+  // AH=12h BL=30h: AL=01h 350, 02h 400 scan lines from the next mode set;
+  // returns AL, 12h when the BIOS took it.
+  virtual uint8_t biosSelectScanLines(uint8_t al) = 0;
   // AX=1003h: BL=0 gives attribute bit 7 to the background (16 background
   // colours), BL=1 makes it blink.
   virtual void biosSetBlinkEnable(uint8_t bl) = 0;

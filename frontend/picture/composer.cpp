@@ -53,8 +53,9 @@ void LineComposer::start(const TextScan& scan, bool border, FrameImage& image) {
   image.textLeft = size_.left;
   image.textTop = size_.top;
   image.textWidth = textWidth;
+  image.textHeight = scan.lines;
   image.width = size_.left + textWidth + size_.right;
-  image.height = size_.top + kScanLines + size_.bottom;
+  image.height = size_.top + scan.lines + size_.bottom;
   width_ = static_cast<std::size_t>(image.width);
   height_ = image.height;
   resolvedRow_ = SIZE_MAX;
@@ -73,14 +74,15 @@ void LineComposer::keepRows() {
   // Under raster effects (entry 0 changing down the frame) lines are kept
   // not at all: their colours change from frame to frame, and a line read
   // back from memory costs more than one composed afresh.
-  keepingThisFrame_ = std::all_of(scan.dac0.begin(), scan.dac0.end(),
+  keepingThisFrame_ = std::all_of(scan.dac0.begin(), scan.dac0.begin() + scan.borderedLines(),
                                   [&scan](const DacEntry& entry) { return entry == scan.palette[0]; });
   if (!keepingThisFrame_) return;
   // Steady colours: entry 0 as at the frame's first line, on the border too.
   const KeptFrame frame{colours_,         dacToRgb(scan.palette[scan.borderDac]),
                         scan.cellWidth,   scan.panning,
                         size_.left,       size_.right,
-                        scan.cursorStart, scan.cursorEnd};
+                        scan.cursorStart, scan.cursorEnd,
+                        scan.glyphRevision};
   if (frame != keptFrame_) {
     kept_.clear();
     keptFrame_ = frame;
@@ -109,7 +111,7 @@ void LineComposer::keepRows() {
 const uint32_t* LineComposer::line(int y, uint32_t* scratch) {
   const TextScan& scan = *scan_;
   const int text = y - size_.top;
-  if (!keepingThisFrame_ || text < 0 || text >= kScanLines) {
+  if (!keepingThisFrame_ || text < 0 || text >= scan.lines) {
     composeLine(y, scratch);
     return scratch;
   }
@@ -134,7 +136,7 @@ void LineComposer::composeLine(int y, uint32_t* out) {
   // The beam's lines above the text are the last of the frame before it.
   const int beamLine = kBorderLinesAbove - size_.top + y;
   const int line = y - size_.top;
-  if (line < 0 || line >= kScanLines) {
+  if (line < 0 || line >= scan.lines) {
     std::fill_n(out, width_, scan.rgbOnLine(scan.borderDac, beamLine));
     return;
   }
@@ -171,10 +173,10 @@ void LineComposer::composeLine(int y, uint32_t* out) {
 
 void changedLines(const TextScan& scan, const TextScan& before, bool border, std::vector<uint8_t>& changed) {
   const BorderSize size = border ? borderSize(scan.cellWidth) : BorderSize{};
-  changed.assign(static_cast<std::size_t>(size.top + kScanLines + size.bottom), 1);
-  if (scan.cellWidth != before.cellWidth || scan.panning != before.panning || scan.colourDac != before.colourDac ||
+  changed.assign(static_cast<std::size_t>(size.top + scan.lines + size.bottom), 1);
+  if (scan.lines != before.lines || scan.cellWidth != before.cellWidth || scan.panning != before.panning || scan.colourDac != before.colourDac ||
       scan.borderDac != before.borderDac || scan.palette != before.palette || scan.cursorStart != before.cursorStart ||
-      scan.cursorEnd != before.cursorEnd) {
+      scan.cursorEnd != before.cursorEnd || scan.glyphRevision != before.glyphRevision) {
     return;
   }
   // Lines in a row show the same pair of rows: their cells are compared
@@ -186,7 +188,7 @@ void changedLines(const TextScan& scan, const TextScan& before, bool border, std
     const auto beamLine = static_cast<std::size_t>(kBorderLinesAbove - size.top) + y;
     if (scan.dac0[beamLine] != before.dac0[beamLine]) continue;
     const auto line = static_cast<std::ptrdiff_t>(y) - size.top;
-    if (line < 0 || line >= kScanLines) {
+    if (line < 0 || line >= scan.lines) {
       changed[y] = 0;  // the border's colour as it was
       continue;
     }

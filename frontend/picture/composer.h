@@ -28,10 +28,11 @@ struct FrameImage {
   int width = kWidth;
   int height = kHeight;
   // The text area inside the picture: after the border's left dots and top
-  // lines (0 without a border), 720 or 640 dots wide, 400 lines.
+  // lines (0 without a border), 720 or 640 dots wide, 350 to 480 lines.
   int textLeft = 0;
   int textTop = 0;
   int textWidth = kWidth;
+  int textHeight = kHeight;
   std::vector<uint32_t> pixels;  // 0x00RRGGBB, row-major, width x height
 };
 
@@ -94,6 +95,7 @@ class LineComposer {
     uint32_t border = 0;
     int cellWidth = 0, panning = 0, left = 0, right = 0;
     uint8_t cursorStart = 0, cursorEnd = 0;
+    uint64_t glyphRevision = 0;
     bool operator==(const KeptFrame&) const = default;
   };
   void keepRows();

@@ -12,6 +12,7 @@ namespace platform::emulated {
 
 using machine::kBiosCallNs;
 using machine::kDosCallNs;
+using machine::kFontByteNs;
 using machine::kKeyTapNs;
 using machine::kXmsCallNs;
 using machine::kXmsMoveWordNs;
@@ -93,7 +94,35 @@ uint16_t EmulatedPc::biosReadCharacterAndAttribute(uint8_t page) {
 
 uint8_t EmulatedPc::biosFontRowsMinusOne() {
   impl_->serviceCall(kBiosCallNs);
-  return VideoBios::kRows - 1;
+  return static_cast<uint8_t>(impl_->bios.rows() - 1);
+}
+
+uint16_t EmulatedPc::biosFontCharacterHeight() {
+  impl_->serviceCall(kBiosCallNs);
+  return impl_->bios.characterHeight();
+}
+
+// A font load writes plane 2 through the sequencer and graphics controller:
+// it costs about as much as the port writes of its bytes.
+void EmulatedPc::biosLoadUserFont(uint8_t al, std::span<const uint8_t> glyphs, uint16_t cx, uint16_t dx, uint8_t bl,
+                                  uint8_t bh) {
+  impl_->serviceCall(kBiosCallNs + uint64_t{cx} * bh * kFontByteNs);
+  impl_->bios.loadUserFont(al, glyphs, cx, dx, bl, bh);
+}
+
+void EmulatedPc::biosLoadRomFont(uint8_t al, uint8_t bl) {
+  impl_->serviceCall(kBiosCallNs + 256 * 16 * kFontByteNs);
+  impl_->bios.loadRomFont(al, bl);
+}
+
+void EmulatedPc::biosSetCharacterMapSelect(uint8_t bl) {
+  impl_->serviceCall(kBiosCallNs);
+  impl_->bios.setCharacterMapSelect(bl);
+}
+
+uint8_t EmulatedPc::biosSelectScanLines(uint8_t al) {
+  impl_->serviceCall(kBiosCallNs);
+  return impl_->bios.selectScanLines(al);
 }
 
 void EmulatedPc::biosSetBlinkEnable(uint8_t bl) {
@@ -272,7 +301,7 @@ const std::array<std::array<uint8_t, 3>, 256>& EmulatedPc::dac() const { return 
 ScannedFrame EmulatedPc::currentRegisters() const {
   const Impl& m = *impl_;
   ScannedFrame frame;
-  latchFrameRegisters(frame, frameNumber(), m.crtc, m.attribute, m.sequencer, m.dac);
+  latchFrameRegisters(frame, frameNumber(), m.crtc, m.attribute, m.sequencer, m.dac, m.glyphs);
   frame.blinkPhaseOn = true;
   frame.cursorVisible = false;
   return frame;

@@ -100,6 +100,12 @@ class EmulatedPc final : public Pc {
                     uint8_t right) override;
   uint16_t biosReadCharacterAndAttribute(uint8_t page) override;
   uint8_t biosFontRowsMinusOne() override;
+  uint16_t biosFontCharacterHeight() override;
+  void biosLoadUserFont(uint8_t al, std::span<const uint8_t> glyphs, uint16_t cx, uint16_t dx, uint8_t bl,
+                        uint8_t bh) override;
+  void biosLoadRomFont(uint8_t al, uint8_t bl) override;
+  void biosSetCharacterMapSelect(uint8_t bl) override;
+  uint8_t biosSelectScanLines(uint8_t al) override;
   void biosSetBlinkEnable(uint8_t bl) override;
   uint16_t biosReadKey() override;
   std::optional<uint16_t> biosPeekKey() override;

@@ -26,6 +26,7 @@
 #include "platform/emulated/pc/pit.h"
 #include "platform/emulated/status_poll_skipper.h"
 #include "platform/emulated/vga/attribute_controller.h"
+#include "platform/emulated/vga/character_generator.h"
 #include "platform/emulated/vga/crtc.h"
 #include "platform/emulated/vga/frame_latch.h"
 #include "platform/emulated/vga/sequencer.h"
@@ -37,6 +38,8 @@ namespace machine {
 // Costs of the services in machine time.
 constexpr uint64_t kBiosCallNs = 2000;
 constexpr uint64_t kDosCallNs = 5000;
+// Each glyph byte a font load writes into plane 2.
+constexpr uint64_t kFontByteNs = 100;
 // An XMS call, and each word an XMS move copies (about 20 MB/s, a 486's
 // block move).
 constexpr uint64_t kXmsCallNs = 2000;
@@ -58,7 +61,7 @@ struct EmulatedPc::Impl {
         textMemory(kTextMemoryBytes, 0),
         extendedMemory(config.extendedMemoryKilobytes),
         statusPolls(config.portCostNs, config.skipUnchangedStatusPolls),
-        bios({crtc, attribute, sequencer, miscOutput, dac, textMemory}) {
+        bios({crtc, attribute, sequencer, miscOutput, dac, textMemory, glyphs}) {
     portCostNs = std::max<uint64_t>(config.portCostNs, 1);
     psp.commandTail = config.commandTail;
     if (config.musicKitFactory) {
@@ -96,6 +99,7 @@ struct EmulatedPc::Impl {
 
   // The devices.
   std::vector<uint8_t> textMemory;
+  CharacterGenerator glyphs;  // plane 2
   ExtendedMemory extendedMemory;
   CrtController crtc;
   AttributeController attribute;

@@ -14,8 +14,8 @@ using machine::ScanPhase;
 uint64_t EmulatedPc::Impl::phaseEventNs() const {
   switch (phase) {
     case ScanPhase::AwaitLatch: return beam.frameStartNs(frameNo);
-    case ScanPhase::Visible: return beam.lineStartNs(frameNo, crt::kVisibleLines);
-    case ScanPhase::BeforeRetrace: return beam.lineStartNs(frameNo, crt::kRetraceStartLine);
+    case ScanPhase::Visible: return beam.lineStartNs(frameNo, beam.vertical.visibleLines);
+    case ScanPhase::BeforeRetrace: return beam.lineStartNs(frameNo, beam.vertical.retraceStartLine);
     case ScanPhase::AfterRetrace: return beam.frameStartNs(frameNo + 1);
   }
   return frameEventNs;
@@ -26,9 +26,9 @@ uint64_t EmulatedPc::Impl::phaseEventNs() const {
 uint64_t EmulatedPc::Impl::nextVisibleEndNs() const {
   switch (phase) {
     case ScanPhase::Visible: return frameEventNs;
-    case ScanPhase::AwaitLatch: return beam.lineStartNs(frameNo, crt::kVisibleLines);
+    case ScanPhase::AwaitLatch: return beam.lineStartNs(frameNo, beam.vertical.visibleLines);
     case ScanPhase::BeforeRetrace:
-    case ScanPhase::AfterRetrace: return beam.lineStartNs(frameNo + 1, crt::kVisibleLines);
+    case ScanPhase::AfterRetrace: return beam.lineStartNs(frameNo + 1, beam.vertical.visibleLines);
   }
   return frameEventNs;
 }
@@ -111,21 +111,29 @@ void EmulatedPc::Impl::showFrame() {
   inHost = false;
 }
 
-// The frame's first line: the start address the CRT controller took at the
-// previous vertical retrace (as a VGA does, so that a program may write it
-// at any time during the display and wait for the retrace), the other
-// registers and the DAC as they are now.
+// The frame's first line: the vertical timing the CRT controller's registers
+// give now (a change made during a frame shows from the next), the start
+// address it took at the previous vertical retrace (as a VGA does, so that a
+// program may write it at any time during the display and wait for the
+// retrace), the other registers and the DAC as they are now.
 void EmulatedPc::Impl::latchFrame() {
-  const uint64_t firstLine = frameNo * crt::kLinesPerFrame;
+  const crt::VerticalTiming timing = crtc.verticalTiming();
+  if (timing != beam.vertical) {
+    beam.setVerticalTiming(frameNo, timing);
+    statusPolls.beamRetimed();
+  }
+  const uint64_t firstLine = beam.frameStartDot(frameNo) / crt::kDotsPerLine;
   dac0.startFrame(firstLine, dac.entries()[0], scanned.dac0Above);
-  latchFrameRegisters(scanned, frameNo, crtc, attribute, sequencer, dac);
+  latchFrameRegisters(scanned, frameNo, crtc, attribute, sequencer, dac, glyphs);
 }
 
-// The frame is handed over at the start of line 400: the bottom border shows
+// The frame is handed over at the start of the line after the last shown: the bottom border shows
 // entry 0 as far as it is known then (a write during the border lines
 // themselves is not seen in it).
 void EmulatedPc::Impl::sampleVisibleDac0() {
-  dac0.sampleFrame(frameNo * crt::kLinesPerFrame, scanned.dac0, scanned.dac0Below);
+  const std::span<DacEntry> shown(scanned.dac0.data(), scanned.visibleLines);
+  dac0.sampleFrame(beam.frameStartDot(frameNo) / crt::kDotsPerLine, shown, scanned.dac0Below);
+  std::fill(scanned.dac0.begin() + scanned.visibleLines, scanned.dac0.end(), DacEntry{});
 }
 
 // The sequencer or the miscellaneous output register may have changed the
@@ -134,7 +142,10 @@ void EmulatedPc::Impl::sampleVisibleDac0() {
 void EmulatedPc::Impl::retime() {
   const crt::BeamRate rate = crt::beamRate(miscOutput.clock28Mhz(), sequencer.nineDotCharacters());
   if (rate.dots == beam.dots && rate.ns == beam.ns) return;
-  beam = {now, beam.dotAt(now), rate.dots, rate.ns};
+  beam.originDot = beam.dotAt(now);
+  beam.originNs = now;
+  beam.dots = rate.dots;
+  beam.ns = rate.ns;
   frameEventNs = phaseEventNs();
   statusPolls.beamRetimed();
   noteNextEvents();

@@ -23,15 +23,15 @@ uint64_t StatusPollSkipper::skipTarget(uint64_t now, const crt::BeamClock& beam,
   if (ignoredBits_ == 0) return std::min(statusUntilNs_, skipLimitNs);
   uint64_t dot = beam.dotAt(now);
   if ((ignoredBits_ & kRetraceBit) == 0) {
-    return std::min(beam.timeOfDot(crt::nextRetraceChangeDot(dot)), skipLimitNs);
+    return std::min(beam.timeOfDot(beam.nextRetraceChangeDot(dot)), skipLimitNs);
   }
   // Bit 0 with bit 3 ignored: bit 0 changes at all but two of the status
   // changes of a frame.
   const uint8_t watched = static_cast<uint8_t>(kStatusBits & ~ignoredBits_);
-  const uint8_t from = crt::statusAtDot(dot) & watched;
+  const uint8_t from = beam.statusAtDot(dot) & watched;
   do {
-    dot = crt::nextStatusChangeDot(dot);
-  } while ((crt::statusAtDot(dot) & watched) == from);
+    dot = beam.nextStatusChangeDot(dot);
+  } while ((beam.statusAtDot(dot) & watched) == from);
   return std::min(beam.timeOfDot(dot), skipLimitNs);
 }
 

@@ -103,8 +103,8 @@ class StatusPollSkipper {
   uint8_t statusAt(uint64_t now, const crt::BeamClock& beam) {
     if (now >= statusUntilNs_) {
       const uint64_t dot = beam.dotAt(now);
-      statusValue_ = crt::statusAtDot(dot);
-      statusUntilNs_ = beam.timeOfDot(crt::nextStatusChangeDot(dot));
+      statusValue_ = beam.statusAtDot(dot);
+      statusUntilNs_ = beam.timeOfDot(beam.nextStatusChangeDot(dot));
     }
     return statusValue_;
   }

@@ -1,4 +1,5 @@
 #include "ansi/art_facts.h"
+#include "ansi/art_font.h"
 #include "ansi/declared_display.h"
 #include "ansi/sauce_record.h"
 
@@ -59,12 +60,44 @@ TEST(SauceRecord, ParsesEveryFieldFromTheLast128Bytes) {
   EXPECT_FALSE(ansi::sauceRecordOfFile(bytesOf(alone)).has_value());
 }
 
+// A font the file brings: AX=1110h gives the rows of its height; 512 glyphs
+// put the second 256 in map 1 for attribute bit 3.
+TEST(ArtFont, LoadsTheFileFontAndItsRows) {
+  struct Case {
+    const char* name;
+    int height, count;
+    int rows;
+    uint8_t mapSelect;
+  };
+  const Case cases[] = {
+      {"256 glyphs of 8 lines", 8, 256, 50, 0x00},
+      {"256 glyphs of 16 lines", 16, 256, 25, 0x00},
+      {"512 glyphs of 16 lines", 16, 512, 25, 0x04},
+      {"a height of 0 loads nothing", 0, 256, 25, 0x00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArtRig rig;
+    std::vector<uint8_t> glyphs(static_cast<std::size_t>(512 * 16), 0);
+    for (std::size_t g = 0; g < 512; ++g) glyphs[g * static_cast<std::size_t>(std::max(c.height, 1))] = 0x81;
+    ansi::loadArtFont(rig.pc, glyphs, c.height, c.count);
+    EXPECT_EQ(rig.pc.biosFontRowsMinusOne() + 1, c.rows);
+    const auto frame = rig.pc.currentRegisters();
+    EXPECT_EQ(frame.characterMapSelect, c.mapSelect);
+    if (c.height > 0) {
+      EXPECT_EQ(frame.characterGenerator->glyphDots(0, 'A', false)[0], 0x81 << 1);
+      EXPECT_EQ(frame.characterGenerator->glyphDots(1, 'A', false)[0], c.count == 512 ? 0x81 << 1 : 0);
+    }
+  }
+}
+
 TEST(DeclaredDisplay, FollowsTheFlagsOfCharacterFilesAndTheSettings) {
   struct Case {
     const char* name;
     uint8_t dataType, fileType, tFlags;
     ansi::Settings settings;
     ansi::DeclaredDisplay expected;
+    const char* tInfoS = "";
   };
   ansi::Settings off;
   off.sauceFlags = false;
@@ -74,20 +107,25 @@ TEST(DeclaredDisplay, FollowsTheFlagsOfCharacterFilesAndTheSettings) {
   legacy.aspect = ansi::Aspect::Legacy;
   using S = HostShowing::Shape;
   const Case cases[] = {
-      {"nothing declared", 1, 1, 0x00, {}, {false, false, S::Legacy}},
-      {"iCE ANSi", 1, 1, 0x01, {}, {true, false, S::Legacy}},
-      {"iCE ASCII", 1, 0, 0x01, {}, {true, false, S::Legacy}},
-      {"8-dot ANSiMation", 1, 2, 0x02, {}, {false, true, S::Legacy}},
-      {"9-dot", 1, 1, 0x04, {}, {false, false, S::Legacy}},
-      {"undefined spacing 11b", 1, 1, 0x06, {}, {false, false, S::Legacy}},
-      {"square aspect", 1, 1, 0x10, {}, {false, false, S::Square}},
-      {"legacy aspect", 1, 1, 0x08, {}, {false, false, S::Legacy}},
-      {"everything", 1, 1, 0x13, {}, {true, true, S::Square}},
+      {"nothing declared", 1, 1, 0x00, {}, {false, false, S::Legacy, ""}},
+      {"iCE ANSi", 1, 1, 0x01, {}, {true, false, S::Legacy, ""}},
+      {"iCE ASCII", 1, 0, 0x01, {}, {true, false, S::Legacy, ""}},
+      {"8-dot ANSiMation", 1, 2, 0x02, {}, {false, true, S::Legacy, ""}},
+      {"9-dot", 1, 1, 0x04, {}, {false, false, S::Legacy, ""}},
+      {"undefined spacing 11b", 1, 1, 0x06, {}, {false, false, S::Legacy, ""}},
+      {"square aspect", 1, 1, 0x10, {}, {false, false, S::Square, ""}},
+      {"legacy aspect", 1, 1, 0x08, {}, {false, false, S::Legacy, ""}},
+      {"everything", 1, 1, 0x13, {}, {true, true, S::Square, ""}},
       {"RIPScript has no such flags", 1, 3, 0x13, {}, {}},
       {"binary text has no such flags", 5, 0, 0x13, {}, {}},
       {"--sauce-flags=off", 1, 1, 0x13, off, {}},
-      {"--aspect=square over nothing", 1, 1, 0x00, square, {false, false, S::Square}},
-      {"--aspect=4:3 over square", 1, 1, 0x13, legacy, {true, true, S::Legacy}},
+      {"--aspect=square over nothing", 1, 1, 0x00, square, {false, false, S::Square, ""}},
+      {"--aspect=4:3 over square", 1, 1, 0x13, legacy, {true, true, S::Legacy, ""}},
+      {"a ROM font named", 1, 1, 0x00, {}, {false, false, S::Legacy, "IBM VGA50"}, "IBM VGA50"},
+      {"named in another case", 1, 0, 0x00, {}, {false, false, S::Legacy, "IBM EGA43"}, "ibm ega43"},
+      {"a font file's font is not a ROM font", 1, 1, 0x00, {}, {false, false, S::Legacy, ""}, "IBM VGA 850"},
+      {"an unknown name", 1, 1, 0x00, {}, {false, false, S::Legacy, ""}, "Fancy Font"},
+      {"--sauce-flags=off leaves the font", 1, 1, 0x00, off, {}, "IBM EGA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,6 +133,7 @@ TEST(DeclaredDisplay, FollowsTheFlagsOfCharacterFilesAndTheSettings) {
     fields.dataType = c.dataType;
     fields.fileType = c.fileType;
     fields.tFlags = c.tFlags;
+    fields.tInfoS = c.tInfoS;
     const auto sauce = ansi::sauceRecordOfFile(bytesOf(withSauce("x", fields)));
     EXPECT_EQ(ansi::resolveDisplay(c.settings, sauce), c.expected);
   }

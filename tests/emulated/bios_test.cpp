@@ -17,7 +17,8 @@ struct VideoRig {
   MiscOutputRegister misc;
   VideoDac dac;
   std::vector<uint8_t> memory = std::vector<uint8_t>(kTextMemoryBytes);
-  VideoBios bios{{crtc, attribute, sequencer, misc, dac, memory}};
+  CharacterGenerator glyphs;
+  VideoBios bios{{crtc, attribute, sequencer, misc, dac, memory, glyphs}};
   VideoRig() { bios.setMode(3); }
 };
 
@@ -29,9 +30,13 @@ TEST(VideoBios, CursorShapeEmulation) {
     uint8_t end;
   };
   const Case cases[] = {
-      {"CGA underline", 0x0607, 14, 15},           {"CGA block", 0x0007, 0, 15},
-      {"CGA half block", 0x0307, 6, 15},           {"CGA underline higher up", 0x0405, 10, 11},
-      {"a line above 7: unchanged", 0x0708, 7, 8}, {"16-line values: unchanged", 0x0E0F, 14, 15},
+      {"CGA underline: the mode set's own lines", 0x0607, 13, 14},
+      {"CGA block", 0x0007, 0, 14},
+      {"CGA half block", 0x0307, 6, 14},
+      {"CGA underline higher up", 0x0405, 11, 12},
+      {"CGA top lines scale with the cell", 0x0001, 0, 3},
+      {"a line above 7: unchanged", 0x0708, 7, 8},
+      {"16-line values: unchanged", 0x0E0F, 14, 15},
       {"cursor off keeps bit 5", 0x2000, 0x20, 0},
   };
   for (const Case& c : cases) {
@@ -41,6 +46,27 @@ TEST(VideoBios, CursorShapeEmulation) {
     EXPECT_EQ(rig.crtc.read(kCrtcCursorStart), c.start);
     EXPECT_EQ(rig.crtc.read(kCrtcCursorEnd), c.end);
     EXPECT_EQ(rig.bios.cursorType(), c.cx);
+  }
+}
+
+TEST(VideoBios, CursorShapeEmulationFollowsTheCellHeight) {
+  struct Case {
+    const char* name;
+    uint16_t cx;
+    int height;
+    uint8_t start, end;
+  };
+  const Case cases[] = {
+      {"8x14: the EGA's underline", 0x0607, 14, 11, 12},
+      {"8x19", 0x0607, 19, 16, 17},
+      {"8x8 takes CGA values as they are", 0x0607, 8, 6, 7},
+      {"8x14 block", 0x0007, 14, 0, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = VideoBios::emulatedCursorLines(c.cx, c.height);
+    EXPECT_EQ(lines[0], c.start);
+    EXPECT_EQ(lines[1], c.end);
   }
 }
 

@@ -10,7 +10,7 @@
 
 #include "frontend/notice_line.h"
 #include "frontend/notice_overlay.h"
-#include "platform/emulated/vga/vga_font.h"
+#include "platform/emulated/fonts/rom_fonts.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ std::string glyphsIn(const std::vector<uint32_t>& pixels, const frontend::Notice
     for (int code = 0x20; code < 0x100 && found == 0; ++code) {
       bool same = true;
       for (int line = 0; line < 16 && same; ++line) {
-        const uint8_t bits = platform::emulated::kVgaFont8x16[static_cast<std::size_t>(code) * 16 + line];
+        const uint8_t bits = platform::emulated::kRomFont8x16[static_cast<std::size_t>(code) * 16 + line];
         for (int x = 0; x < 8 && same; ++x) {
           const std::size_t at = static_cast<std::size_t>(band.y + 3 + line) * kPitch + 8 + column * 8 + x;
           same = ((bits & (0x80 >> x)) != 0) == (pixels[at] == 0xFFFFFF);

@@ -190,7 +190,7 @@ TEST(RasterBars, EndSetsColourZeroBlackAndUnmasksEveryInterrupt) {
 struct WatchedShow {
   struct Watcher final : platform::emulated::Host {
     uint64_t seen = 0;
-    std::vector<std::array<std::array<uint8_t, 3>, 400>> dac0;
+    std::vector<decltype(platform::emulated::ScannedFrame::dac0)> dac0;
     void frameScannedOut(EmulatedPc& pc, const platform::emulated::ScannedFrame& frame) override {
       dac0.push_back(frame.dac0);
       if (++seen == 40) pc.typeKey(*keyFromName("Space"));
@@ -273,7 +273,7 @@ TEST(RasterBars, TimingOnTheEmulatedPcGivesBarsAndSeveralFramesPerRetrace) {
   // passes (the phase also spends frames in the black stretch), and the
   // bands stand somewhere else from one frame to the next.
   int framesWithBands = 0;
-  std::set<std::array<std::array<uint8_t, 3>, 400>> distinct;
+  std::set<decltype(platform::emulated::ScannedFrame::dac0)> distinct;
   for (const auto& lines : watcher.dac0) {
     int changes = 0;
     for (std::size_t y = 1; y < lines.size(); ++y) changes += lines[y] != lines[y - 1] ? 1 : 0;

@@ -45,6 +45,11 @@ class NullPc : public platform::Pc {
   void biosScrollUp(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) override {}
   uint16_t biosReadCharacterAndAttribute(uint8_t) override { return 0x0720; }
   uint8_t biosFontRowsMinusOne() override { return 24; }
+  uint16_t biosFontCharacterHeight() override { return 16; }
+  void biosLoadUserFont(uint8_t, std::span<const uint8_t>, uint16_t, uint16_t, uint8_t, uint8_t) override {}
+  void biosLoadRomFont(uint8_t, uint8_t) override {}
+  void biosSetCharacterMapSelect(uint8_t) override {}
+  uint8_t biosSelectScanLines(uint8_t al) override { return al; }
   void biosSetBlinkEnable(uint8_t) override {}
   uint16_t biosReadKey() override { return 0; }
   std::optional<uint16_t> biosPeekKey() override { return std::nullopt; }
@@ -102,6 +107,14 @@ class ForwardingPc : public platform::Pc {
   }
   uint16_t biosReadCharacterAndAttribute(uint8_t page) override { return inner_.biosReadCharacterAndAttribute(page); }
   uint8_t biosFontRowsMinusOne() override { return inner_.biosFontRowsMinusOne(); }
+  uint16_t biosFontCharacterHeight() override { return inner_.biosFontCharacterHeight(); }
+  void biosLoadUserFont(uint8_t al, std::span<const uint8_t> glyphs, uint16_t cx, uint16_t dx, uint8_t bl,
+                        uint8_t bh) override {
+    inner_.biosLoadUserFont(al, glyphs, cx, dx, bl, bh);
+  }
+  void biosLoadRomFont(uint8_t al, uint8_t bl) override { inner_.biosLoadRomFont(al, bl); }
+  void biosSetCharacterMapSelect(uint8_t bl) override { inner_.biosSetCharacterMapSelect(bl); }
+  uint8_t biosSelectScanLines(uint8_t al) override { return inner_.biosSelectScanLines(al); }
   void biosSetBlinkEnable(uint8_t bl) override { inner_.biosSetBlinkEnable(bl); }
   uint16_t biosReadKey() override { return inner_.biosReadKey(); }
   std::optional<uint16_t> biosPeekKey() override { return inner_.biosPeekKey(); }

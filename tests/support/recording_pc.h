@@ -63,6 +63,29 @@ class RecordingPc final : public ForwardingPc {
     transcript.push_back("blink enable " + std::to_string(bl));
     inner_.biosSetBlinkEnable(bl);
   }
+  void biosLoadUserFont(uint8_t al, std::span<const uint8_t> glyphs, uint16_t cx, uint16_t dx, uint8_t bl,
+                        uint8_t bh) override {
+    char line[64];
+    std::snprintf(line, sizeof line, "font 11%02X cx=%u dx=%02X bl=%u bh=%u", al, cx, dx, bl, bh);
+    transcript.emplace_back(line);
+    inner_.biosLoadUserFont(al, glyphs, cx, dx, bl, bh);
+  }
+  void biosLoadRomFont(uint8_t al, uint8_t bl) override {
+    char line[32];
+    std::snprintf(line, sizeof line, "font 11%02X bl=%u", al, bl);
+    transcript.emplace_back(line);
+    inner_.biosLoadRomFont(al, bl);
+  }
+  void biosSetCharacterMapSelect(uint8_t bl) override {
+    char line[32];
+    std::snprintf(line, sizeof line, "font 1103 bl=%02X", bl);
+    transcript.emplace_back(line);
+    inner_.biosSetCharacterMapSelect(bl);
+  }
+  uint8_t biosSelectScanLines(uint8_t al) override {
+    transcript.push_back("scan lines " + std::to_string(al));
+    return inner_.biosSelectScanLines(al);
+  }
   void waitMilliseconds(uint16_t ms) override {
     transcript.push_back("wait " + std::to_string(ms) + " ms");
     inner_.waitMilliseconds(ms);

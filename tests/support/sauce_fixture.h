@@ -16,6 +16,7 @@ struct SauceFields {
   std::string author = "Author";
   std::string group = "Group";
   uint16_t tInfo1 = 80;
+  std::string tInfoS;                 // the font name, NUL-padded
   bool ctrlZ = true;                  // the Ctrl-Z before the record (some files have none)
   std::vector<std::string> comments;  // a COMNT block of these lines (64 characters each)
   int commentsField = -1;             // the record's comment count; -1: comments.size()
@@ -43,7 +44,7 @@ inline std::string withSauce(const std::string& body, const SauceFields& f = {})
   for (int i = 98; i < 104; ++i) record[i] = 0;
   record[104] = static_cast<char>(f.commentsField >= 0 ? f.commentsField : static_cast<int>(f.comments.size()));
   record[105] = static_cast<char>(f.tFlags);
-  for (int i = 106; i < 128; ++i) record[i] = 0;
+  for (std::size_t i = 106; i < 128; ++i) record[i] = i - 106 < f.tInfoS.size() ? f.tInfoS[i - 106] : '\0';
   std::string block;
   if (!f.comments.empty()) {
     block = "COMNT";

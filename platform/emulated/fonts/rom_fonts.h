@@ -15,7 +15,8 @@
 // and two below, the shades, box drawing and blocks (B0h-DFh) stretched by
 // their top and bottom lines so they still join, for 25 rows of 480-line text.
 //
-// Nothing here is used by the scan-out yet.
+// The video BIOS copies them into plane 2 (vga/video_rom.h); the scan-out
+// reads only plane 2.
 #pragma once
 
 #include <array>

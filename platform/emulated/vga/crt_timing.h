@@ -18,8 +18,16 @@
 // one below and the other clock choices follow from the sequencer and the
 // miscellaneous output register.
 //
-// Not modelled: the CRT controller's timing registers (the mode 3 timing is
-// fixed: the border sizes below are what its values give), sync pulses.
+// The vertical structure follows the CRT controller's vertical registers
+// (VerticalTiming, from CrtController::verticalTiming): mode 3's 449 lines
+// with 400 shown, its 350-line form (449 lines, 350 shown) and the 480-line
+// timing of 525 lines (59.94 frames a second), or any other values a program
+// writes, taken at the start of each frame. The constants below are mode 3's.
+//
+// Not modelled: the CRT controller's horizontal timing registers (100
+// characters a line, 80 shown, whatever they hold), sync pulses; the border
+// lines above and below the text are mode 3's 8 and 7 whatever the vertical
+// registers say.
 // Input status bit 0 counts the border as blanking, as real adapters report
 // it (it shows display enable, not the blanking signal).
 #pragma once
@@ -81,14 +89,35 @@ constexpr uint64_t lineStartNs(uint64_t frame, uint64_t line) {
 // The end of the frame's visible area: the start of its line 400.
 constexpr uint64_t visibleEndNs(uint64_t frame) { return timeOfDot(frame * kDotsPerFrame + kVisibleDots); }
 
+// The most lines a frame shows: the 480 of the tallest VGA timing.
+inline constexpr uint64_t kMaxVisibleLines = 480;
+
+// A frame's vertical structure, in lines from its first visible line: the
+// lines shown, the vertical retrace's first line and the first line after
+// it, and the lines of the whole frame.
+struct VerticalTiming {
+  uint64_t visibleLines = kVisibleLines;
+  uint64_t retraceStartLine = kRetraceStartLine;
+  uint64_t retraceEndLine = kRetraceEndLine;
+  uint64_t linesPerFrame = kLinesPerFrame;
+
+  constexpr uint64_t dotsPerFrame() const { return linesPerFrame * kDotsPerLine; }
+  bool operator==(const VerticalTiming&) const = default;
+};
+
 // The beam's rate as a dot count per nanosecond count, from an origin: the
-// dot under the beam at originNs is originDot. The default is the 9-dot
-// clock from time 0, which gives exactly the free functions above.
+// dot under the beam at originNs is originDot. Frames follow one another
+// from frame `frameOrigin`, whose first line starts at dot frameOriginDot,
+// each of the vertical timing's lines. The default is mode 3's 9-dot clock
+// from time 0, which gives exactly the free functions above.
 struct BeamClock {
   uint64_t originNs = 0;
   uint64_t originDot = 0;
   uint64_t dots = kClockDots;
   uint64_t ns = kClockNs;
+  uint64_t frameOrigin = 0;
+  uint64_t frameOriginDot = 0;
+  VerticalTiming vertical{};
 
   constexpr uint64_t dotAt(uint64_t t) const {
     const uint64_t d = t - originNs;
@@ -100,10 +129,25 @@ struct BeamClock {
     const uint64_t d = dot - originDot;
     return originNs + d / dots * ns + (d % dots * ns + dots - 1) / dots;
   }
-  constexpr uint64_t frameStartNs(uint64_t frame) const { return timeOfDot(frame * kDotsPerFrame); }
-  constexpr uint64_t lineStartNs(uint64_t frame, uint64_t line) const {
-    return timeOfDot(frame * kDotsPerFrame + line * kDotsPerLine);
+  constexpr uint64_t frameStartDot(uint64_t frame) const {
+    return frameOriginDot + (frame - frameOrigin) * vertical.dotsPerFrame();
   }
+  constexpr uint64_t frameStartNs(uint64_t frame) const { return timeOfDot(frameStartDot(frame)); }
+  constexpr uint64_t lineStartNs(uint64_t frame, uint64_t line) const {
+    return timeOfDot(frameStartDot(frame) + line * kDotsPerLine);
+  }
+  // Frame `frame` and those after it take `timing` (frame >= frameOrigin).
+  constexpr void setVerticalTiming(uint64_t frame, const VerticalTiming& timing) {
+    frameOriginDot = frameStartDot(frame);
+    frameOrigin = frame;
+    vertical = timing;
+  }
+
+  // Input status register 1 (bits 0 and 3) with the beam on `dot`, and the
+  // first dots after `dot` at which it, or bit 3 alone, changes.
+  constexpr uint8_t statusAtDot(uint64_t dot) const;
+  constexpr uint64_t nextStatusChangeDot(uint64_t dot) const;
+  constexpr uint64_t nextRetraceChangeDot(uint64_t dot) const;
 };
 
 // The beam's rate for a dot clock and character width: ninths of a character
@@ -120,57 +164,77 @@ constexpr BeamRate beamRate(bool clock28Mhz, bool nineDotCharacters) {
   return nineDotCharacters ? BeamRate{1007, 40000} : BeamRate{9063, 320000};
 }
 
-// Input status register 1 (bits 0 and 3) with the beam on `dot`.
-constexpr uint8_t statusAtDot(uint64_t dot) {
-  const uint64_t inFrame = dot % kDotsPerFrame;
+// Input status register 1 (bits 0 and 3) with the beam `inFrame` dots into
+// a frame of timing `v`.
+constexpr uint8_t statusInFrame(uint64_t inFrame, const VerticalTiming& v) {
   const uint64_t line = inFrame / kDotsPerLine;
   const uint64_t column = inFrame % kDotsPerLine;
   uint8_t status = 0;
-  if (line >= kVisibleLines || column >= kDisplayDots) status |= 0x01;
-  if (line >= kRetraceStartLine && line < kRetraceEndLine) status |= 0x08;
+  if (line >= v.visibleLines || column >= kDisplayDots) status |= 0x01;
+  if (line >= v.retraceStartLine && line < v.retraceEndLine) status |= 0x08;
   return status;
 }
 
-constexpr uint8_t statusAt(uint64_t ns) { return statusAtDot(dotAt(ns)); }
-
-// The first dot after `dot` at which the status differs from the status at
-// `dot`, from the beam position alone. The status changes at the end of each
-// visible line's display (bit 0 up), at the start of the next visible line
-// (bit 0 down), at the start and the end of the vertical retrace (bit 3) and
-// at the start of the next frame; the horizontal blanking of the last
+// The first dot after `inFrame` (counted in the frame) at which the status
+// differs, from the beam position alone. The status changes at the end of
+// each visible line's display (bit 0 up), at the start of the next visible
+// line (bit 0 down), at the start and the end of the vertical retrace (bit
+// 3) and at the start of the next frame; the horizontal blanking of the last
 // visible line runs on into the vertical blanking with bit 0 up throughout.
+constexpr uint64_t nextStatusChangeInFrame(uint64_t inFrame, const VerticalTiming& v) {
+  const uint64_t line = inFrame / kDotsPerLine;
+  uint64_t boundary = v.dotsPerFrame();
+  if (line < v.visibleLines) {
+    if (inFrame - line * kDotsPerLine < kDisplayDots) {
+      boundary = line * kDotsPerLine + kDisplayDots;
+    } else if (line + 1 < v.visibleLines) {
+      boundary = (line + 1) * kDotsPerLine;
+    } else {
+      boundary = v.retraceStartLine * kDotsPerLine;
+    }
+  } else if (line < v.retraceStartLine) {
+    boundary = v.retraceStartLine * kDotsPerLine;
+  } else if (line < v.retraceEndLine) {
+    boundary = v.retraceEndLine * kDotsPerLine;
+  }
+  return boundary;
+}
+
+// The first dot after `inFrame` at which bit 3 (vertical retrace) differs:
+// the start or the end of the retrace (in this frame or the next).
+constexpr uint64_t nextRetraceChangeInFrame(uint64_t inFrame, const VerticalTiming& v) {
+  const uint64_t line = inFrame / kDotsPerLine;
+  if (line < v.retraceStartLine) return v.retraceStartLine * kDotsPerLine;
+  if (line < v.retraceEndLine) return v.retraceEndLine * kDotsPerLine;
+  return v.dotsPerFrame() + v.retraceStartLine * kDotsPerLine;
+}
+
+// Mode 3's, frames from dot 0.
+constexpr uint8_t statusAtDot(uint64_t dot) { return statusInFrame(dot % kDotsPerFrame, VerticalTiming{}); }
+constexpr uint8_t statusAt(uint64_t ns) { return statusAtDot(dotAt(ns)); }
 constexpr uint64_t nextStatusChangeDot(uint64_t dot) {
   static_assert(kVisibleLines < kRetraceStartLine && kRetraceStartLine < kRetraceEndLine &&
                 kRetraceEndLine < kLinesPerFrame && kDisplayDots < kDotsPerLine);
-  const uint64_t inFrame = dot % kDotsPerFrame;
-  const uint64_t frameBase = dot - inFrame;
-  const uint64_t line = inFrame / kDotsPerLine;
-  uint64_t boundary = kDotsPerFrame;
-  if (line < kVisibleLines) {
-    if (inFrame - line * kDotsPerLine < kDisplayDots) {
-      boundary = line * kDotsPerLine + kDisplayDots;
-    } else if (line + 1 < kVisibleLines) {
-      boundary = (line + 1) * kDotsPerLine;
-    } else {
-      boundary = kRetraceStartLine * kDotsPerLine;
-    }
-  } else if (line < kRetraceStartLine) {
-    boundary = kRetraceStartLine * kDotsPerLine;
-  } else if (line < kRetraceEndLine) {
-    boundary = kRetraceEndLine * kDotsPerLine;
-  }
-  return frameBase + boundary;
+  return dot - dot % kDotsPerFrame + nextStatusChangeInFrame(dot % kDotsPerFrame, VerticalTiming{});
+}
+constexpr uint64_t nextRetraceChangeDot(uint64_t dot) {
+  return dot - dot % kDotsPerFrame + nextRetraceChangeInFrame(dot % kDotsPerFrame, VerticalTiming{});
 }
 
-// The first dot after `dot` at which bit 3 (vertical retrace) differs from
-// its value at `dot`: the start or the end of the retrace.
-constexpr uint64_t nextRetraceChangeDot(uint64_t dot) {
-  const uint64_t inFrame = dot % kDotsPerFrame;
-  const uint64_t frameBase = dot - inFrame;
-  const uint64_t line = inFrame / kDotsPerLine;
-  if (line < kRetraceStartLine) return frameBase + kRetraceStartLine * kDotsPerLine;
-  if (line < kRetraceEndLine) return frameBase + kRetraceEndLine * kDotsPerLine;
-  return frameBase + kDotsPerFrame + kRetraceStartLine * kDotsPerLine;
+// Dots before the frame origin (none are asked for) count as its frame.
+constexpr uint8_t BeamClock::statusAtDot(uint64_t dot) const {
+  const uint64_t since = dot < frameOriginDot ? 0 : dot - frameOriginDot;
+  return statusInFrame(since % vertical.dotsPerFrame(), vertical);
+}
+constexpr uint64_t BeamClock::nextStatusChangeDot(uint64_t dot) const {
+  const uint64_t since = dot < frameOriginDot ? 0 : dot - frameOriginDot;
+  const uint64_t inFrame = since % vertical.dotsPerFrame();
+  return frameOriginDot + since - inFrame + nextStatusChangeInFrame(inFrame, vertical);
+}
+constexpr uint64_t BeamClock::nextRetraceChangeDot(uint64_t dot) const {
+  const uint64_t since = dot < frameOriginDot ? 0 : dot - frameOriginDot;
+  const uint64_t inFrame = since % vertical.dotsPerFrame();
+  return frameOriginDot + since - inFrame + nextRetraceChangeInFrame(inFrame, vertical);
 }
 
 }  // namespace platform::emulated::crt

@@ -15,8 +15,14 @@
 // preset row scan, max scan line, offset and cursor are taken when the
 // frame's first line begins (the scheduler reads them then).
 //
-// Not emulated: the timing registers' effect (mode 3's timing is fixed,
-// crt_timing.h), the light pen, line compare (split screen), the underline
+// The vertical timing registers decide the frame's lines (verticalTiming):
+// vertical total 06h, vertical display end 12h and vertical retrace start
+// 10h with their high bits in the overflow register 07h, and the retrace end
+// in 11h bits 0-3 (the retrace ends at the first line after its start whose
+// low four bits match).
+//
+// Not emulated: the horizontal timing registers' effect (crt_timing.h), the
+// vertical blanking registers (the border is mode 3's), the light pen, line compare (split screen), the underline
 // location, double scanning, reads of the index register's unused bits
 // (they read back as written). Registers beyond 18h read FFh and ignore
 // writes.
@@ -24,6 +30,8 @@
 
 #include <array>
 #include <cstdint>
+
+#include "platform/emulated/vga/crt_timing.h"
 
 namespace platform::emulated {
 
@@ -36,6 +44,8 @@ class CrtController {
   // The BIOS's mode 3 values into the registers (the latch and the index
   // keep what they hold).
   void loadMode3Registers();
+  // Mode 3's 350-line values (the BIOS's after AH=12h BL=30h AL=01h).
+  void loadMode3Registers350();
 
   void writeIndex(uint8_t value) { index_ = value; }
   uint8_t readIndex() const { return index_; }
@@ -56,6 +66,10 @@ class CrtController {
   uint8_t cursorStart() const;
   uint8_t cursorEnd() const;
   uint16_t cursorLocation() const;
+  // The frame structure the vertical registers give, kept within what the
+  // beam can draw: 1 to 480 lines shown, the retrace after them and before
+  // the frame's end.
+  crt::VerticalTiming verticalTiming() const;
 
  private:
   std::array<uint8_t, kRegisterCount> registers_{};

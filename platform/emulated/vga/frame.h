@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/emulated/vga/character_generator.h"
 #include "platform/emulated/vga/crt_timing.h"
 #include "platform/emulated/vga/vga_tables.h"
 
@@ -20,7 +21,8 @@ struct ScannedFrame {
   uint64_t number = 0;                                // frame 0 is the first after power-on
   uint16_t startAddress = 0;                          // in cells
   uint8_t presetRowScan = 0;                          // bits 0-4 of CRTC 08h (the byte-panning bits masked off)
-  std::array<std::array<uint8_t, 3>, 400> dac0{};     // 6-bit red, green, blue per line
+  uint16_t visibleLines = 400;                        // the lines the vertical timing shows (1-480)
+  std::array<std::array<uint8_t, 3>, crt::kMaxVisibleLines> dac0{};  // 6-bit red, green, blue per shown line
   std::array<std::array<uint8_t, 3>, 256> palette{};  // the DAC at the frame's first line
   bool cursorVisible = false;
   uint16_t cursorAddress = 0;  // in cells
@@ -49,9 +51,17 @@ struct ScannedFrame {
   // words (2 cells a word: 40 for 80 columns), and max scan line 09h bits 0-4.
   uint8_t rowOffset = 40;
   uint8_t maxScanLine = 15;
+  // The glyphs: plane 2 of the adapter that scanned the frame (none: as the
+  // BIOS leaves it after a mode 3 set), its revision when the frame began
+  // (so that a frame of the same registers over other glyphs compares
+  // unequal), and the sequencer's character map select 03h.
+  const CharacterGenerator* characterGenerator = nullptr;
+  uint64_t glyphRevision = 0;
+  uint8_t characterMapSelect = 0x00;
   // DAC entry 0 on the border lines above the text area (the last lines of
-  // the period before line 0) and below it (the lines after line 399), in
-  // the order the beam draws them.
+  // the period before line 0) and below it (the lines after the last shown), in
+  // the order the beam draws them (mode 3's border lines whatever the
+  // timing).
   static constexpr std::size_t kBorderLinesAbove = crt::kBorderLinesAbove;
   static constexpr std::size_t kBorderLinesBelow = crt::kBorderLinesBelow;
   std::array<std::array<uint8_t, 3>, kBorderLinesAbove> dac0Above{};

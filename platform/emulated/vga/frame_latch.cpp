@@ -5,9 +5,11 @@
 namespace platform::emulated {
 
 void latchFrameRegisters(ScannedFrame& frame, uint64_t number, const CrtController& crtc,
-                         const AttributeController& attribute, const Sequencer& sequencer, const VideoDac& dac) {
+                         const AttributeController& attribute, const Sequencer& sequencer, const VideoDac& dac,
+                         const CharacterGenerator& glyphs) {
   frame.number = number;
   frame.startAddress = crtc.latchedStartAddress();
+  frame.visibleLines = static_cast<uint16_t>(crtc.verticalTiming().visibleLines);
   frame.presetRowScan = crtc.presetRowScan();
   frame.maxScanLine = crtc.maxScanLine();
   frame.rowOffset = crtc.rowOffset();
@@ -23,6 +25,9 @@ void latchFrameRegisters(ScannedFrame& frame, uint64_t number, const CrtControll
   frame.horizontalPanning = attribute.horizontalPanning();
   frame.colourSelect = attribute.colourSelect();
   frame.nineDotCharacters = sequencer.nineDotCharacters();
+  frame.characterMapSelect = sequencer.characterMapSelect();
+  frame.characterGenerator = &glyphs;
+  frame.glyphRevision = glyphs.revision();
   // The attribute blink runs at a 32-frame period, the cursor at 16.
   frame.blinkPhaseOn = (number / kBlinkPhaseFrames) % 2 == 0;
   frame.cursorPhaseOn = (number / kCursorPhaseFrames) % 2 == 0;

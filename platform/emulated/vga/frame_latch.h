@@ -36,7 +36,8 @@ inline constexpr uint64_t kCursorPhaseFrames = 8;
 // The registers of frame `number` at its first line (the start address is
 // the one the CRT controller latched at the vertical retrace before).
 void latchFrameRegisters(ScannedFrame& frame, uint64_t number, const CrtController& crtc,
-                         const AttributeController& attribute, const Sequencer& sequencer, const VideoDac& dac);
+                         const AttributeController& attribute, const Sequencer& sequencer, const VideoDac& dac,
+                         const CharacterGenerator& glyphs);
 
 // DAC entry 0 line by line. Lines are counted from frame 0's first line;
 // a write during line L shows from line L + 1.

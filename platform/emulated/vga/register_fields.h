@@ -45,7 +45,16 @@ using EightNineDotClocks = BitField<0, 1>;  // clocking mode 01h bit 0, set: 8-d
 using ClockSelect = BitField<2, 2>;         // miscellaneous output bits 3-2
 
 // --- CRT controller (3D4h/3D5h). ---
-using LineCompareBit8 = BitField<4, 1>;     // overflow 07h
+// Overflow 07h: bits 8 and 9 of the vertical registers.
+using VerticalTotalBit8 = BitField<0, 1>;
+using VerticalDisplayEndBit8 = BitField<1, 1>;
+using VerticalRetraceStartBit8 = BitField<2, 1>;
+using StartVerticalBlankingBit8 = BitField<3, 1>;
+using LineCompareBit8 = BitField<4, 1>;
+using VerticalTotalBit9 = BitField<5, 1>;
+using VerticalDisplayEndBit9 = BitField<6, 1>;
+using VerticalRetraceStartBit9 = BitField<7, 1>;
+using VerticalRetraceEnd = BitField<0, 4>;  // vertical retrace end 11h
 using PresetRowScanCount = BitField<0, 5>;  // preset row scan 08h (bits 5-6 byte panning)
 using BytePanning = BitField<5, 2>;
 using MaximumScanLine = BitField<0, 5>;      // max scan line 09h

@@ -3,38 +3,21 @@
 #include <algorithm>
 
 #include "platform/emulated/vga/register_fields.h"
-#include "platform/emulated/vga/vga_font.h"
 
 namespace platform::emulated {
 namespace {
 
 constexpr uint32_t kCellMask = 0xFFFF;  // the address counter spans 64 Ki cells
-
-// Each slot's 32 rows as 9 dots, the leftmost in bit 8, with and without
-// the ninth dot of the line-drawing codes; rows 16-31 blank.
-struct NineDotFont {
-  std::array<std::array<std::array<uint16_t, 32>, 256>, 2> rows{};
-  NineDotFont() {
-    for (std::size_t code = 0; code < 256; ++code) {
-      const bool lineDrawing = code >= 0xC0 && code <= 0xDF;
-      for (std::size_t row = 0; row < kFontRows; ++row) {
-        const uint16_t dots = kVgaFont8x16[code * kFontRows + row];
-        rows[0][code][row] = static_cast<uint16_t>(dots << 1);
-        rows[1][code][row] = static_cast<uint16_t>(dots << 1 | (lineDrawing ? (dots & 1) : 0));
-      }
-    }
-  }
-};
-
-const NineDotFont& nineDotFont() {
-  static const NineDotFont font;
-  return font;
-}
+constexpr uint8_t kAttributeMapABit = 0x08;  // attribute bit 3: map A
 
 }  // namespace
 
+const CharacterGenerator& frameGlyphs(const ScannedFrame& frame) {
+  return frame.characterGenerator != nullptr ? *frame.characterGenerator : mode3CharacterGenerator();
+}
+
 std::span<const uint16_t, 32> glyphDots(uint8_t code, bool lineGraphics) {
-  return std::span<const uint16_t, 32>(nineDotFont().rows[lineGraphics ? 1 : 0][code]);
+  return std::span<const uint16_t, 32>(mode3CharacterGenerator().glyphDots(0, code, lineGraphics), 32);
 }
 
 std::array<uint8_t, 16> textColourDac(const ScannedFrame& frame) {
@@ -62,14 +45,18 @@ void scanTextRow(const ScannedFrame& frame, std::span<const uint8_t> textMemory,
                  std::span<ScanCell> cells) {
   const bool lineGraphics = field::EnableLineGraphics::on(frame.attributeModeControl);
   const bool blinkEnabled = field::EnableBlink::on(frame.attributeModeControl);
-  const auto& font = nineDotFont().rows[lineGraphics ? 1 : 0];
+  // Attribute bit 3 picks map A when set, map B when clear.
+  const CharacterGenerator& glyphs = frameGlyphs(frame);
+  const uint16_t* mapA = glyphs.mapDots(CharacterGenerator::mapA(frame.characterMapSelect), lineGraphics);
+  const uint16_t* mapB = glyphs.mapDots(CharacterGenerator::mapB(frame.characterMapSelect), lineGraphics);
   for (ScanCell& cell : cells) {
     const uint32_t at = address++ & kCellMask;
     const bool readable = at * 2 + 1 < textMemory.size();
     const uint8_t code = readable ? textMemory[at * 2] : 0;
     const uint8_t attribute = readable ? textMemory[at * 2 + 1] : 0;
     cell.code = code;
-    cell.glyph = font[code].data();
+    cell.glyph = ((attribute & kAttributeMapABit) != 0 ? mapA : mapB) +
+                 std::size_t{code} * CharacterGenerator::kSlotBytes;
     cell.foreground = field::AttributeForeground::get(attribute);
     cell.background =
         blinkEnabled ? field::AttributeBlinkBackground::get(attribute) : field::AttributeBackground::get(attribute);
@@ -84,28 +71,36 @@ void scanText(const ScannedFrame& frame, std::span<const uint8_t> textMemory, Te
   scan.colourDac = textColourDac(frame);
   scan.borderDac = frame.overscanColour;
   scan.palette = frame.palette;
+  scan.glyphRevision = frameGlyphs(frame).revision();
+  scan.lines = std::clamp<int>(frame.visibleLines, 1, kMaxScanLines);
+  const auto lines = static_cast<std::size_t>(scan.lines);
   std::copy(frame.dac0Above.begin(), frame.dac0Above.end(), scan.dac0.begin());
-  std::copy(frame.dac0.begin(), frame.dac0.end(), scan.dac0.begin() + kBorderLinesAbove);
-  std::copy(frame.dac0Below.begin(), frame.dac0Below.end(), scan.dac0.begin() + kBorderLinesAbove + kScanLines);
+  std::copy_n(frame.dac0.begin(), lines, scan.dac0.begin() + kBorderLinesAbove);
+  const auto below = std::copy(frame.dac0Below.begin(), frame.dac0Below.end(),
+                               scan.dac0.begin() + kBorderLinesAbove + static_cast<std::ptrdiff_t>(lines));
+  std::fill(below, scan.dac0.end(), DacEntry{});
 
-  // The row scan counter over the 400 lines: at the max scan line, on to
+  // The row scan counter over the lines shown: at the max scan line, on to
   // the next row; a preset above it counts on through the blank slot rows.
   const uint8_t maxScanLine = field::RowScanCounter::get(frame.maxScanLine);
   const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
   scan.rowAddress.assign(1, frame.startAddress);
   uint8_t rowScan = field::RowScanCounter::get(frame.presetRowScan);
-  for (std::size_t line = 0; line < kScanLines; ++line) {
+  for (std::size_t line = 0; line < lines; ++line) {
     scan.lineRow[line] = static_cast<uint16_t>(scan.rowAddress.size() - 1);
     scan.lineScan[line] = rowScan;
     if (rowScan == maxScanLine) {
       rowScan = 0;
-      if (line + 1 < kScanLines) {
+      if (line + 1 < lines) {
         scan.rowAddress.push_back(static_cast<uint16_t>((scan.rowAddress.back() + rowPitch) & kCellMask));
       }
     } else {
       rowScan = field::RowScanCounter::get(static_cast<uint8_t>(rowScan + 1));
     }
   }
+
+  std::fill(scan.lineRow.begin() + static_cast<std::ptrdiff_t>(lines), scan.lineRow.end(), uint16_t{0});
+  std::fill(scan.lineScan.begin() + static_cast<std::ptrdiff_t>(lines), scan.lineScan.end(), uint8_t{0});
 
   const bool cursorShown = frame.cursorVisible && frame.cursorPhaseOn && frame.cursorStart <= frame.cursorEnd;
   bool cursorOnScreen = false;

@@ -9,8 +9,12 @@
 // words), every address wrapping at 64 Ki cells; rows of max scan line + 1
 // lines (09h bits 0-4), the first from the preset row scan; the row scan
 // counter is 5 bits, so a preset above the max scan line counts on through
-// the blank rows 16-31 of the glyph slot before it wraps; the cursor on the
+// the rest of the 32-row glyph slot before it wraps; the cursor on the
 // lines start to end of its cell (none when start is below end).
+//
+// The character generator (character_generator.h): each cell's dot rows
+// come from plane 2, from map A when attribute bit 3 is set and map B when it
+// is clear, the maps named by the sequencer's character map select.
 //
 // The attribute controller, per cell: attribute bits 0-3 the foreground,
 // bits 4-6 the background and bit 7 blink while mode control 10h bit 3 is
@@ -43,7 +47,8 @@ namespace platform::emulated {
 
 inline constexpr int kScanColumns = 80;      // CRTC display end 4Fh + 1
 inline constexpr int kScanCellsPerRow = 81;  // one more that pixel panning pulls in
-inline constexpr int kScanLines = 400;       // CRTC vertical display end 18Fh + 1
+inline constexpr int kScanLines = 400;       // mode 3's: CRTC vertical display end 18Fh + 1
+inline constexpr int kMaxScanLines = static_cast<int>(crt::kMaxVisibleLines);
 
 // The overscan border of mode 3, from its CRT controller timing (in
 // character clocks: total 5Fh + 5 = 100, display end 4Fh, blank start 50h,
@@ -61,7 +66,7 @@ inline constexpr int kBorderCharacterClocksLeft = 1;
 inline constexpr int kBorderCharacterClocksRight = 1;
 inline constexpr int kBorderLinesAbove = static_cast<int>(ScannedFrame::kBorderLinesAbove);
 inline constexpr int kBorderLinesBelow = static_cast<int>(ScannedFrame::kBorderLinesBelow);
-inline constexpr int kBorderedLines = kBorderLinesAbove + kScanLines + kBorderLinesBelow;
+inline constexpr int kMaxBorderedLines = kBorderLinesAbove + kMaxScanLines + kBorderLinesBelow;
 
 // One character cell as the frame shows it.
 struct ScanCell {
@@ -82,15 +87,18 @@ struct TextScan {
   std::array<uint8_t, 16> colourDac{};  // colour 0-15 to DAC index
   uint8_t borderDac = 0;                // the overscan colour's DAC index
   Dac palette{};                        // the DAC at the frame's first line
+  uint64_t glyphRevision = 0;           // the character generator's, for kept pictures
+  int lines = kScanLines;               // the text lines the frame shows
   // DAC entry 0 on every line the beam draws, from the first border line
-  // above the text to the last below it.
-  std::array<DacEntry, kBorderedLines> dac0{};
-  // The rows the 400 lines show, kScanCellsPerRow cells each (the last only
+  // above the text to the last below it (kBorderLinesAbove + lines +
+  // kBorderLinesBelow of them).
+  std::array<DacEntry, kMaxBorderedLines> dac0{};
+  // The rows the lines show, kScanCellsPerRow cells each (the last only
   // while panning shows it), and where each starts in text memory.
   std::vector<ScanCell> cells;
   std::vector<uint16_t> rowAddress;
-  std::array<uint16_t, kScanLines> lineRow{};  // the row each line shows
-  std::array<uint8_t, kScanLines> lineScan{};  // and its glyph row
+  std::array<uint16_t, kMaxScanLines> lineRow{};  // the row each line shows
+  std::array<uint8_t, kMaxScanLines> lineScan{};  // and its glyph row
   // The cursor's lines in its cell, while a cell shows it (0 otherwise).
   uint8_t cursorStart = 0;
   uint8_t cursorEnd = 0;
@@ -98,6 +106,7 @@ struct TextScan {
   bool operator==(const TextScan&) const = default;
 
   int width() const { return kScanColumns * cellWidth; }
+  int borderedLines() const { return kBorderLinesAbove + lines + kBorderLinesBelow; }
   std::size_t rows() const { return rowAddress.size(); }
   std::span<const ScanCell, kScanCellsPerRow> row(std::size_t r) const {
     return std::span<const ScanCell, kScanCellsPerRow>(cells.data() + r * kScanCellsPerRow, kScanCellsPerRow);
@@ -127,10 +136,13 @@ std::array<uint8_t, 16> textColourDac(const ScannedFrame& frame);
 // Pixel panning in dots for the register value and the cell width.
 int panningDots(uint8_t horizontalPanning, bool nineDotCharacters);
 
-// The 32 dot rows of a character slot as the attribute controller puts them
-// out, nine dots a row with the leftmost in bit 8: the font's 16 rows and 16
-// blank ones; the ninth dot repeats the eighth for C0h-DFh when
-// `lineGraphics`, else it is blank.
+// The character generator a frame draws with: its own, or mode 3's.
+const CharacterGenerator& frameGlyphs(const ScannedFrame& frame);
+
+// The 32 dot rows of a character slot of map 0 as a mode 3 set leaves it,
+// as the attribute controller puts them out, nine dots a row with the
+// leftmost in bit 8: the ROM's 16 rows and 16 blank ones; the ninth dot
+// repeats the eighth for C0h-DFh when `lineGraphics`, else it is blank.
 std::span<const uint16_t, 32> glyphDots(uint8_t code, bool lineGraphics);
 
 }  // namespace platform::emulated

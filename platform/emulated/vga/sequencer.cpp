@@ -25,6 +25,8 @@ uint8_t Sequencer::readData() const { return index_ < kRegisterCount ? registers
 
 bool Sequencer::nineDotCharacters() const { return !field::EightNineDotClocks::on(registers_[kSequencerClockingMode]); }
 
+uint8_t Sequencer::characterMapSelect() const { return registers_[kSequencerCharacterMapSelect]; }
+
 bool MiscOutputRegister::clock28Mhz() const { return field::ClockSelect::bits(value_) != kMiscClock25Mhz; }
 
 }  // namespace platform::emulated

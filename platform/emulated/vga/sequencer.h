@@ -10,9 +10,12 @@
 // a second as 9 dots at 28.322 MHz do; the other pairings change the frame
 // rate, as on a VGA (crt_timing.h, beamRate).
 //
-// Not emulated: the sequencer's reset, map mask, character map select and
-// memory mode (text memory is planes 0 and 1 as the CPU window shows them;
-// the font is fixed), clocking mode's other bits (shift load, dot clock
+// Character map select 03h: which of plane 2's eight maps give the glyphs of
+// attribute bit 3 set (map A) and clear (map B) (character_generator.h).
+//
+// Not emulated: the sequencer's reset, map mask and memory mode (text memory
+// is planes 0 and 1 as the CPU window shows them; the BIOS writes plane 2
+// itself), clocking mode's other bits (shift load, dot clock
 // halving, screen off), clock select values 10b and 11b (external clocks:
 // taken as 28.322 MHz), the polarity and page bits of the miscellaneous
 // output register. Indices above 04h select nothing: writes vanish, reads
@@ -39,6 +42,7 @@ class Sequencer {
   uint8_t readData() const;
 
   bool nineDotCharacters() const;
+  uint8_t characterMapSelect() const;
 
  private:
   std::array<uint8_t, kRegisterCount> registers_{};
