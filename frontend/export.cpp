@@ -28,6 +28,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "frontend/picture/png.h"
 #include "frontend/output_file.h"
+#include "platform/emulated/vga/register_fields.h"
 #include "platform/emulated/vga/scan_out.h"
 #include "platform/exit_codes.h"
 
@@ -38,7 +39,14 @@ namespace fs = std::filesystem;
 using platform::emulated::EmulatedPc;
 using platform::emulated::EmulatedPcConfig;
 
-constexpr int kScanLines = 16;
+// The most scan lines a character row has (the CRTC's maximum scan line
+// holds 0-31).
+constexpr int kMostScanLines = 32;
+
+// The scan lines of a character row under `frame`: the font's height.
+int scanLinesOf(const platform::emulated::ScannedFrame& frame) {
+  return platform::emulated::field::MaximumScanLine::get(frame.maxScanLine) + 1;
+}
 // The most of a file a first screen is drawn from: the bound of an art
 // pack's member, 16 MiB, far above any art file's first 25 rows, so that a
 // thumbnail of a file of gigabytes reads no more than that.
@@ -115,8 +123,9 @@ void drawRows(int firstRow, int rows, const platform::emulated::ScannedFrame& fr
   // A file of a format with its own width may be narrower than 80 columns.
   columns = std::clamp<int>(columns, 1, ansi::kMaxCanvasColumns);
   const int cellWidth = frame.nineDotCharacters ? 9 : 8;
+  const int scanLines = scanLinesOf(frame);
   image.width = columns * cellWidth;
-  image.height = rows * kScanLines;
+  image.height = rows * scanLines;
   image.rowBytes = static_cast<std::size_t>(image.width + 1) / 2;
   // Every byte is written below, the filter-type bytes too.
   image.scanlines.resize(image.stride() * static_cast<std::size_t>(image.height));
@@ -151,7 +160,7 @@ void drawRows(int firstRow, int rows, const platform::emulated::ScannedFrame& fr
       cells[column] = Cell{cell.glyph, cellWidth == 9 ? NinePixels::colours(foreground, cell.background)
                                                       : EightPixels::colours(foreground, cell.background)};
     }
-    for (int scan = 0; scan < kScanLines; ++scan) {
+    for (int scan = 0; scan < scanLines; ++scan) {
       *out++ = 0;  // PNG's filter type None
       if (cellWidth == 9) {
         const auto pixelsOf = [scan](const Cell& cell) {
@@ -514,8 +523,9 @@ bool writeCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated
   // A format with its own width may be narrower than 80 columns.
   columns = std::clamp<int>(columns, 1, ansi::kMaxCanvasColumns);
   const int width = columns * (frame.nineDotCharacters ? 9 : 8);
-  const int height = rows * kScanLines;
-  const std::size_t textRowBytes = (static_cast<std::size_t>(width + 1) / 2 + 1) * kScanLines;
+  const int height = rows * scanLinesOf(frame);
+  const std::size_t textRowBytes =
+      (static_cast<std::size_t>(width + 1) / 2 + 1) * static_cast<std::size_t>(scanLinesOf(frame));
   if (settings.longSide <= 0 && textRowBytes * static_cast<std::size_t>(rows) <= kWholeImageBytes) {
     drawCanvasRows(cells, 0, rows, frame, image, columns);
     if (beforeWrite && !beforeWrite(error)) return false;
@@ -634,7 +644,7 @@ std::size_t exportMemoryBound(const fs::path& file, const ExportSettings& settin
   const std::size_t extended = std::size_t{EmulatedPcConfig{}.extendedMemoryKilobytes} << 10;
   const std::size_t canvas = std::min(extended, rows * kWidestRowBytes);
   // A whole image and the buffer it is deflated into.
-  const std::size_t image = 2 * std::min(kWholeImageBytes, rows * kScanLines * kWidestScanlines);
+  const std::size_t image = 2 * std::min(kWholeImageBytes, rows * kMostScanLines * kWidestScanlines);
   const std::size_t scaled =
       settings.longSide > 0 ? std::size_t(settings.longSide) * std::size_t(settings.longSide) * 16 : 0;
   // A pack member is read whole into memory, up to the members' bound.
