@@ -3,21 +3,18 @@
 // --jobs threads with outputs named as a serial run would name them, and a
 // progress line on a terminal.
 #include "frontend/export.h"
+#include "frontend/export_resources.h"
 #include "frontend/message_text.h"
 #include "frontend/stop_signal.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -187,151 +184,6 @@ class ExportWalk {
   std::optional<std::pair<dev_t, ino_t>> output_;
 };
 
-// The count of files done on standard error, when it is a terminal and the
-// export has taken more than a second; rewritten in place a few times a
-// second and cleared before any other message and at the end.
-class ExportProgress {
- public:
-  explicit ExportProgress(std::string_view program)
-      : program_(program), enabled_(::isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
-
-  void update(std::size_t done, std::size_t found, bool walkDone) {
-    if (!enabled_) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) {
-      return;
-    }
-    last_ = now;
-    std::cerr << '\r' << program_ << ": " << done << " of " << found << (walkDone ? "" : "+") << " files exported\x1b[K"
-              << std::flush;
-    shown_ = true;
-  }
-
-  void clear() {
-    if (!shown_) return;
-    std::cerr << "\r\x1b[K" << std::flush;
-    shown_ = false;
-  }
-
- private:
-  std::string program_;
-  bool enabled_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point last_{};
-};
-
-// The memory the files being drawn may hold at once, shared by the
-// workers: each takes its file's bound (exportMemoryBound) before drawing it
-// and gives it back after, and waits while the others hold too much to add
-// it. A worker that finds nothing held goes ahead whatever its file's bound,
-// so every file is drawn; one that still runs out of memory fails alone.
-class MemoryBudget {
- public:
-  explicit MemoryBudget(std::size_t bytes) : total_(bytes) {}
-
-  class Held {
-   public:
-    Held(MemoryBudget& budget, std::size_t bytes) : budget_(budget), bytes_(bytes) {}
-    ~Held() { budget_.give(bytes_); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-   private:
-    MemoryBudget& budget_;
-    std::size_t bytes_;
-  };
-
-  [[nodiscard]] Held take(std::size_t bytes) {
-    std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= total_; });
-    held_ += bytes;
-    return Held(*this, bytes);
-  }
-
- private:
-  void give(std::size_t bytes) {
-    {
-      std::lock_guard lock(mutex_);
-      held_ -= bytes;
-    }
-    freed_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::size_t total_;
-  std::size_t held_ = 0;
-};
-
-// The first number on the line of `file` that starts with `key`; nothing
-// when there is none ("max" in a cgroup's memory.max).
-std::optional<uint64_t> numberAfter(const fs::path& file, std::string_view key) {
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.starts_with(key)) continue;
-    const std::size_t digit = line.find_first_of("0123456789", key.size());
-    if (digit == std::string::npos) return std::nullopt;
-    return std::stoull(line.substr(digit));
-  }
-  return std::nullopt;
-}
-
-// How the memory of an export is shared out.
-struct ExportMemory {
-  std::size_t workers;  // at most the --jobs asked for
-  std::size_t budget;   // what the files being drawn may hold at once
-};
-
-// The workers and budget of an export on `jobs` workers: the budget is a
-// share of the memory the process can still have, the least of
-// - half of what the system has available (MemAvailable), leaving the rest
-//   to everything else that runs;
-// - three quarters of what the process's cgroup may still take, and of what
-//   its address-space limit (ulimit -v) leaves once every worker's stack and
-//   malloc arena (72 MiB of addresses each, taken when the thread starts)
-//   are counted; the last quarter is for what the bounds do not count
-//   (allocator slack, folder listings).
-// Under an address-space limit there are only as many workers as half of
-// what is left holds, at least one, so that the others' addresses leave
-// room for the files. Nothing found: no bound (the workers never wait).
-ExportMemory exportMemory(std::size_t jobs) {
-  constexpr std::size_t kWorkerAddressSpace = std::size_t{72} << 20;
-  ExportMemory memory{jobs, std::numeric_limits<std::size_t>::max()};
-  const auto threeQuarters = [](uint64_t limit, uint64_t used) {
-    return limit > used ? static_cast<std::size_t>((limit - used) / 4 * 3) : std::size_t{0};
-  };
-  if (const auto available = numberAfter("/proc/meminfo", "MemAvailable:")) {
-    memory.budget = std::min<std::size_t>(memory.budget, static_cast<std::size_t>(*available << 10) / 2);
-  }
-  // The cgroup (v2) the process runs in: "0::/PATH".
-  if (const auto group = [] {
-        std::ifstream in("/proc/self/cgroup");
-        std::string line;
-        while (std::getline(in, line)) {
-          if (line.starts_with("0::")) return std::optional<std::string>(line.substr(3));
-        }
-        return std::optional<std::string>();
-      }()) {
-    const fs::path folder = fs::path("/sys/fs/cgroup") / fs::path(*group).relative_path();
-    const auto most = numberAfter(folder / "memory.max", "");
-    const auto current = numberAfter(folder / "memory.current", "");
-    if (most && current) memory.budget = std::min(memory.budget, threeQuarters(*most, *current));
-  }
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    // The address space already in use: the first field of statm, in pages.
-    std::ifstream statm("/proc/self/statm");
-    uint64_t pages = 0;
-    statm >> pages;
-    const uint64_t used = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    const uint64_t room = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-    memory.workers = std::clamp<std::size_t>(static_cast<std::size_t>(room / 2 / kWorkerAddressSpace), 1, jobs);
-    memory.budget = std::min(memory.budget, threeQuarters(room, memory.workers * kWorkerAddressSpace));
-  }
-  return memory;
-}
-
 }  // namespace
 
 std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files, const std::string& target) {
@@ -339,6 +191,235 @@ std::vector<fs::path> exportPathsInFolder(const std::vector<std::string>& files,
   for (const std::string& name : namesInFolder(files, {})) paths.push_back(fs::path(target) / name);
   return paths;
 }
+
+namespace {
+
+// Why the images cannot be written where the user asked, before anything
+// is: an image that would replace an input (a file named, or one among the
+// files of a folder walked into its own images' folder). Empty when none.
+std::vector<std::string> imagesOverInputs(const std::string& target, const std::vector<std::string>& files,
+                                          const std::vector<bool>& walked, bool toFolder) {
+  RunInputs inputs;
+  for (const std::string& file : files) inputs.add(file);
+  std::vector<std::string> clashes;
+  std::string clash;
+  if (!toFolder) {
+    const fs::path image = exportPathFor(files[0], target);
+    if (!checkOutputIsNoInput("--export=" + image.string(), image, inputs, clash)) clashes.push_back(clash);
+    return clashes;
+  }
+  const std::vector<std::string> names = namesInFolder(files, walked);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const fs::path image = fs::path(target) / names[i];
+    if (!walked[i]) {
+      if (!checkOutputIsNoInput(image.string(), image, inputs, clash)) clashes.push_back(clash);
+      continue;
+    }
+    RunInputs walkedFolder;
+    walkedFolder.add(files[i]);
+    if (!walkedFolder.namedBy(image).empty()) {
+      clashes.push_back(image.string() + ": cannot write: the images of " + files[i] +
+                        " would go among its own files");
+    }
+  }
+  return clashes;
+}
+
+// One export of many files: the walk finds them and queues them, workers
+// draw them, each file on a machine of its own, so that the images are those
+// of a run one file at a time. The messages come in the order the files
+// were found; the walk waits while kWindow files are found and not yet
+// reported, so memory stays bounded however large the collection.
+class ExportRun {
+ public:
+  ExportRun(std::string_view programName, std::string target, bool toFolder, const ExportSettings& settings,
+            const ExportMemory& memory)
+      : programName_(programName),
+        target_(std::move(target)),
+        toFolder_(toFolder),
+        settings_(settings),
+        frames_(settings.framesFolder && settings.playArt),
+        folderPrefix_((fs::path(target_) / "").string()),
+        jobs_(memory.workers),
+        window_(64 + 8 * memory.workers),
+        budget_(memory.budget),
+        progress_(programName) {}
+
+  // Finds the files of the arguments, draws them, and gives the exit code.
+  int run(const std::vector<std::string>& files, const std::vector<bool>& walked);
+
+ private:
+  struct Outcome {
+    std::string error;
+    ExportFailure failure = ExportFailure::None;
+    std::vector<std::string> hints;  // why the image shows cut or askew
+  };
+
+  void say(const std::string& message) const { writeMessage(std::cerr, programName_, message); }
+  // Under the lock: the messages of the files done, in order.
+  void report();
+  // A worker: draws queued files until the walk is over and the queue empty.
+  void work();
+  // One file's image (and its frames), outside the lock.
+  Outcome draw(ExportJob& job, fs::path& madeFolder);
+  // A file found, queued for the workers; a worker more while files wait.
+  void emit(ExportJob job);
+
+  std::string_view programName_;
+  const std::string target_;
+  const bool toFolder_;
+  const ExportSettings& settings_;
+  const bool frames_;  // the frames of each file go under the name its image has
+  const std::string folderPrefix_;
+  const std::size_t jobs_;
+  const std::size_t window_;
+  MemoryBudget budget_;
+  ExportProgress progress_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::pair<std::size_t, ExportJob>> queue_;
+  std::map<std::size_t, Outcome> finished_;
+  std::size_t found_ = 0;
+  std::size_t reported_ = 0;
+  bool walkDone_ = false;
+  int code_ = platform::kExitNormal;
+  std::vector<std::thread> workers_;
+  std::size_t emitted_ = 0;  // counted by the walk's thread alone
+  bool threadRefused_ = false;
+};
+
+void ExportRun::report() {
+  for (auto it = finished_.begin(); it != finished_.end() && it->first == reported_;
+       it = finished_.erase(it), ++reported_) {
+    if (!it->second.hints.empty()) progress_.clear();
+    for (const std::string& hint : it->second.hints) say(hint);
+    if (it->second.error.empty()) continue;
+    progress_.clear();
+    say(it->second.error);
+    if (it->second.failure == ExportFailure::Output) {
+      code_ = platform::kExitOutputFailed;
+    } else if (code_ == platform::kExitNormal) {
+      code_ = platform::kExitFailure;
+    }
+  }
+  progress_.update(reported_, found_, walkDone_);
+}
+
+ExportRun::Outcome ExportRun::draw(ExportJob& job, fs::path& madeFolder) {
+  Outcome outcome;
+  if (stopRequested()) return outcome;  // stopping: the files still queued are left undrawn
+  if (!job.notice.empty()) {
+    outcome.hints.push_back(std::move(job.notice));
+    return outcome;
+  }
+  if (!job.error.empty()) return {std::move(job.error), ExportFailure::Input, {}};
+  // The folders of a walk are made as their first image is written, so a
+  // pack or folder none of whose files can be read leaves none.
+  const fs::path folder = job.image.parent_path();
+  const auto makeFolder = [&](std::string& error) {
+    if (!toFolder_ || folder == madeFolder) return true;
+    std::error_code made;
+    fs::create_directories(folder, made);
+    if (made) {
+      error = job.image.string() + ": cannot make the folder: " + made.message();
+      return false;
+    }
+    madeFolder = folder;
+    return true;
+  };
+  const MemoryBudget::Held held = budget_.take(exportMemoryBound(job.file, settings_));
+  bool done =
+      exportArtFile(job.file, job.image, settings_, outcome.error, &outcome.failure, &outcome.hints, makeFolder);
+  if (done && frames_) {
+    // FRAMES/<the image's path in the output folder, without ".png">.NNNNN.png
+    const std::string image = job.image.string();
+    const fs::path name = toFolder_ && image.starts_with(folderPrefix_)
+                              ? fs::path(image.substr(folderPrefix_.size()))
+                              : fs::path(job.file.filename().string() + ".png");
+    const fs::path frameFolder = *settings_.framesFolder / name.parent_path();
+    std::error_code madeFrames;
+    fs::create_directories(frameFolder, madeFrames);
+    done = exportPlaybackFrames(job.file, frameFolder, name.stem().string(), settings_, outcome.error,
+                                &outcome.failure);
+  }
+  if (!done && outcome.error.empty()) outcome.error = "cannot draw " + job.file.string();
+  return outcome;
+}
+
+void ExportRun::work() {
+  std::unique_lock lock(mutex_);
+  fs::path madeFolder = target_;
+  for (;;) {
+    changed_.wait(lock, [&] { return !queue_.empty() || walkDone_; });
+    if (queue_.empty()) return;
+    std::pair<std::size_t, ExportJob> entry = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    Outcome outcome = draw(entry.second, madeFolder);
+    lock.lock();
+    finished_.emplace(entry.first, std::move(outcome));
+    report();
+    changed_.notify_all();
+  }
+}
+
+void ExportRun::emit(ExportJob job) {
+  ++emitted_;
+  if (stopRequested()) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return found_ - reported_ < window_; });
+  queue_.emplace_back(found_++, std::move(job));
+  // A worker more while there are files waiting and room for one; when the
+  // system refuses a thread, the workers there are draw them all.
+  if (queue_.size() > 1 && workers_.size() < jobs_ && !threadRefused_) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      threadRefused_ = true;
+    }
+  }
+  changed_.notify_all();
+}
+
+int ExportRun::run(const std::vector<std::string>& files, const std::vector<bool>& walked) {
+  const auto emitJob = [this](ExportJob job) { emit(std::move(job)); };
+  if (!toFolder_) {
+    emit({files[0], exportPathFor(files[0], target_), {}});
+  } else {
+    std::error_code ignored;
+    ExportWalk walk(settings_.archives, target_, emitJob);
+    const std::vector<std::string> names = namesInFolder(files, walked);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const fs::path images = fs::path(target_) / names[i];
+      const std::size_t before = emitted_;
+      if (!walked[i]) {
+        emit({files[i], images, {}});
+      } else if (fs::is_directory(files[i], ignored)) {
+        walk.folder(files[i], images);
+      } else {
+        walk.pack(files[i], images);
+      }
+      if (emitted_ == before) emit({{}, {}, {}, files[i] + ": nothing found to export"});
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    walkDone_ = true;
+  }
+  changed_.notify_all();
+  // The walk is over: this thread draws too, within the number of jobs (a
+  // single file is drawn here alone, with no thread started).
+  if (workers_.size() < jobs_) work();
+  for (std::thread& worker : workers_) worker.join();
+  std::lock_guard lock(mutex_);
+  report();
+  progress_.clear();
+  if (const int stop = stopExitCode(); stop != 0) return stop;
+  return code_;
+}
+
+}  // namespace
 
 int runExport(std::string_view programName, const ExportOptions& options, const std::vector<std::string>& files,
               ExportSettings settings) {
@@ -358,33 +439,8 @@ int runExport(std::string_view programName, const ExportOptions& options, const 
                          : "a folder or an art pack needs --export=FOLDER/ (one image a file)");
     return platform::kExitBadUsage;
   }
-  // No image replaces an input: neither a file named nor one among the
-  // files of a folder walked into its own images' folder. Nothing is
-  // written when one would.
-  RunInputs inputs;
-  for (const std::string& file : files) inputs.add(file);
-  std::vector<std::string> clashes;
-  std::string clash;
-  if (!toFolder) {
-    const fs::path image = exportPathFor(files[0], target);
-    if (!checkOutputIsNoInput("--export=" + image.string(), image, inputs, clash)) clashes.push_back(clash);
-  } else {
-    const std::vector<std::string> names = namesInFolder(files, walked);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const fs::path image = fs::path(target) / names[i];
-      if (!walked[i]) {
-        if (!checkOutputIsNoInput(image.string(), image, inputs, clash)) clashes.push_back(clash);
-        continue;
-      }
-      RunInputs walkedFolder;
-      walkedFolder.add(files[i]);
-      if (!walkedFolder.namedBy(image).empty()) {
-        clashes.push_back(image.string() + ": cannot write: the images of " + files[i] +
-                          " would go among its own files");
-      }
-    }
-  }
-  if (!clashes.empty()) {
+  // Nothing is written when an image would replace an input.
+  if (const std::vector<std::string> clashes = imagesOverInputs(target, files, walked, toFolder); !clashes.empty()) {
     for (const std::string& message : clashes) say(message);
     return platform::kExitOutputFailed;
   }
@@ -405,10 +461,7 @@ int runExport(std::string_view programName, const ExportOptions& options, const 
   }
   settings.longSide = static_cast<int>(options.size.value_or(0));
   settings.framesFolder = options.framesFolder;
-  // The frames of each file go under the name its image has (in a folder).
-  const bool frames = settings.framesFolder && settings.playArt;
-  const std::string folderPrefix = (fs::path(target) / "").string();
-  if (frames) {
+  if (settings.framesFolder && settings.playArt) {
     std::error_code made;
     fs::create_directories(*settings.framesFolder, made);
     if (made) {
@@ -417,161 +470,11 @@ int runExport(std::string_view programName, const ExportOptions& options, const 
     }
   }
   const ExportMemory memory = exportMemory(options.jobs.value_or(std::max(1u, std::thread::hardware_concurrency())));
-  const std::size_t jobs = memory.workers;
   // SIGINT, SIGTERM and SIGHUP stop the export between two files: the images
   // written stay, the one being written is removed, the exit code is 128 + N.
   installStopSignalHandlers();
-
-  // The files go through a queue to the workers, every file on a machine of
-  // its own, so that the images are those of a run one file at a time. The
-  // messages come in the order the files were found; the walk waits while
-  // kWindow files are found and not yet reported, so memory stays bounded
-  // however large the collection.
-  const std::size_t kWindow = 64 + 8 * jobs;
-  MemoryBudget budget(memory.budget);
-  struct Outcome {
-    std::string error;
-    ExportFailure failure = ExportFailure::None;
-    std::vector<std::string> hints;  // why the image shows cut or askew
-  };
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::pair<std::size_t, ExportJob>> queue;
-  std::map<std::size_t, Outcome> finished;
-  std::size_t found = 0;
-  std::size_t reported = 0;
-  bool walkDone = false;
-  int code = platform::kExitNormal;
-  ExportProgress progress(programName);
-
-  // Under the lock: the messages of the files done, in order.
-  const auto report = [&] {
-    for (auto it = finished.begin(); it != finished.end() && it->first == reported;
-         it = finished.erase(it), ++reported) {
-      if (!it->second.hints.empty()) progress.clear();
-      for (const std::string& hint : it->second.hints) say(hint);
-      if (it->second.error.empty()) continue;
-      progress.clear();
-      say(it->second.error);
-      if (it->second.failure == ExportFailure::Output) {
-        code = platform::kExitOutputFailed;
-      } else if (code == platform::kExitNormal) {
-        code = platform::kExitFailure;
-      }
-    }
-    progress.update(reported, found, walkDone);
-  };
-  const auto work = [&] {
-    std::unique_lock lock(mutex);
-    fs::path madeFolder = target;
-    for (;;) {
-      changed.wait(lock, [&] { return !queue.empty() || walkDone; });
-      if (queue.empty()) return;
-      // Named, not a structured binding: the folder maker below captures the
-      // job, which C++20 allows of a binding only from clang 16 on.
-      std::pair<std::size_t, ExportJob> entry = std::move(queue.front());
-      const std::size_t index = entry.first;
-      ExportJob& job = entry.second;
-      queue.pop_front();
-      lock.unlock();
-      Outcome outcome;
-      if (stopRequested()) {
-        // Stopping: the files still queued are left undrawn.
-      } else if (!job.notice.empty()) {
-        outcome.hints.push_back(std::move(job.notice));
-      } else if (!job.error.empty()) {
-        outcome = {std::move(job.error), ExportFailure::Input, {}};
-      } else {
-        // The folders of a walk are made as their first image is written,
-        // so a pack or folder none of whose files can be read leaves none.
-        const fs::path folder = job.image.parent_path();
-        const auto makeFolder = [&](std::string& error) {
-          if (!toFolder || folder == madeFolder) return true;
-          std::error_code made;
-          fs::create_directories(folder, made);
-          if (made) {
-            error = job.image.string() + ": cannot make the folder: " + made.message();
-            return false;
-          }
-          madeFolder = folder;
-          return true;
-        };
-        const MemoryBudget::Held held = budget.take(exportMemoryBound(job.file, settings));
-        bool done =
-            exportArtFile(job.file, job.image, settings, outcome.error, &outcome.failure, &outcome.hints, makeFolder);
-        if (done && frames) {
-          // FRAMES/<the image's path in the output folder, without ".png">.NNNNN.png
-          const std::string image = job.image.string();
-          const fs::path name = toFolder && image.starts_with(folderPrefix)
-                                    ? fs::path(image.substr(folderPrefix.size()))
-                                    : fs::path(job.file.filename().string() + ".png");
-          const fs::path frameFolder = *settings.framesFolder / name.parent_path();
-          std::error_code madeFrames;
-          fs::create_directories(frameFolder, madeFrames);
-          done = exportPlaybackFrames(job.file, frameFolder, name.stem().string(), settings, outcome.error,
-                                      &outcome.failure);
-        }
-        if (!done && outcome.error.empty()) outcome.error = "cannot draw " + job.file.string();
-      }
-      lock.lock();
-      finished.emplace(index, std::move(outcome));
-      report();
-      changed.notify_all();
-    }
-  };
-
-  std::vector<std::thread> workers;
-  std::size_t emitted = 0;  // counted by the walk's thread alone
-  bool threadRefused = false;
-  const auto emit = [&](ExportJob job) {
-    ++emitted;
-    if (stopRequested()) return;
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return found - reported < kWindow; });
-    queue.emplace_back(found++, std::move(job));
-    // A worker more while there are files waiting and room for one; when
-    // the system refuses a thread, the workers there are draw them all.
-    if (queue.size() > 1 && workers.size() < jobs && !threadRefused) {
-      try {
-        workers.emplace_back(work);
-      } catch (const std::system_error&) {
-        threadRefused = true;
-      }
-    }
-    changed.notify_all();
-  };
-  if (!toFolder) {
-    emit({files[0], exportPathFor(files[0], target), {}});
-  } else {
-    ExportWalk walk(settings.archives, target, emit);
-    const std::vector<std::string> names = namesInFolder(files, walked);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const fs::path images = fs::path(target) / names[i];
-      const std::size_t before = emitted;
-      if (!walked[i]) {
-        emit({files[i], images, {}});
-      } else if (fs::is_directory(files[i], ignored)) {
-        walk.folder(files[i], images);
-      } else {
-        walk.pack(files[i], images);
-      }
-      if (emitted == before) emit({{}, {}, {}, files[i] + ": nothing found to export"});
-    }
-  }
-  {
-    std::lock_guard lock(mutex);
-    walkDone = true;
-  }
-  changed.notify_all();
-  // The walk is over: this thread draws too, within the number of jobs (a
-  // single file is drawn here alone, with no thread started).
-  if (workers.size() < jobs) work();
-  for (std::thread& worker : workers) worker.join();
-  std::lock_guard lock(mutex);
-  report();
-  progress.clear();
-  if (const int stop = stopExitCode(); stop != 0) return stop;
-  return code;
+  ExportRun run(programName, target, toFolder, settings, memory);
+  return run.run(files, walked);
 }
 
 }  // namespace frontend
