@@ -124,25 +124,10 @@ SdlHost::SdlHost(const WindowOptions& options, ansi::Aspect aspect, std::string 
 
 SdlHost::~SdlHost() { close(); }
 
-bool SdlHost::open(EmulatedPc& pc, std::string& error) {
-  // The display first, within a bounded time: SDL would wait for a silent
-  // server for ever.
-  error = displayProblem();
-  if (!error.empty()) return false;
-  if (!loadSdl(error)) return false;
-  // The stop signals are ours: they press Ctrl-Break rather than quit.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("SDL video: ") + SDL_GetError();
-    return false;
-  }
-  videoStarted_ = true;
-
+bool SdlHost::openWindow(const platform::emulated::BorderSize& border, std::string& error) {
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Sized for mode 3's picture, before the first frame is there.
-  const platform::emulated::BorderSize border =
-      border_ ? platform::emulated::borderSize(9) : platform::emulated::BorderSize{};
   shape_ = chosenShape(aspect_, channel_);
   const PictureShape shape = pictureShape(FrameImage::kWidth + border.left + border.right,
                                           FrameImage::kHeight + border.top + border.bottom, FrameImage::kWidth, shape_);
@@ -166,6 +151,10 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, shape.width / 2, shape.height / 2);
+  return true;
+}
+
+bool SdlHost::chooseDrawing(const platform::emulated::BorderSize& border, std::string& error) {
   // No vsync: the frames are paced by machine time, and a present must not
   // block the machine.
   // SDL's software renderer shows its pictures through the X11 (or
@@ -196,6 +185,26 @@ bool SdlHost::open(EmulatedPc& pc, std::string& error) {
     error = std::string("SDL cannot make the frame texture: ") + SDL_GetError();
     return false;
   }
+  return true;
+}
+
+bool SdlHost::open(EmulatedPc& pc, std::string& error) {
+  // The display first, within a bounded time: SDL would wait for a silent
+  // server for ever.
+  error = displayProblem();
+  if (!error.empty()) return false;
+  if (!loadSdl(error)) return false;
+  // The stop signals are ours: they press Ctrl-Break rather than quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("SDL video: ") + SDL_GetError();
+    return false;
+  }
+  videoStarted_ = true;
+
+  const platform::emulated::BorderSize border =
+      border_ ? platform::emulated::borderSize(9) : platform::emulated::BorderSize{};
+  if (!openWindow(border, error) || !chooseDrawing(border, error)) return false;
   SDL_ShowCursor(options_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
   SDL_StopTextInput();
   if (drawIntoWindowSurface_) {

@@ -103,6 +103,12 @@ class SdlHost final : public platform::emulated::Host {
   bool prepareInWindowSurface(const SDL_Rect& target);
   SDL_Surface* usableWindowSurface();
   bool useSoftwareRenderer();
+  // The window, sized for mode 3's picture (and the border) at the scale
+  // that fits the desktop.
+  bool openWindow(const platform::emulated::BorderSize& border, std::string& error);
+  // How frames reach the window: a renderer and its texture, or the
+  // processor into the window's own surface or SDL's software renderer.
+  bool chooseDrawing(const platform::emulated::BorderSize& border, std::string& error);
   void clearAround(const SDL_Rect& target);
   void finishPresent();
   // The notice line: what shows changes (a present is due); lifted from and
