@@ -45,38 +45,16 @@ Rgb6 fromKey(uint32_t key) {
           static_cast<uint8_t>(key & 0x3F)};
 }
 
-}  // namespace
+// Median cut: boxes are ranges of `entries`, each split at its weighted
+// median along the axis of its widest weighted spread, until there are
+// `count` boxes or none can be split; `entries` are reordered.
+struct Box {
+  std::size_t begin, end;
+};
 
-void ColourFit::count(Rgb6 colour, uint32_t uses) { counts_[key(colour)] += uses; }
-
-void ColourFit::choose() {
-  const Rgb6 black{};
-  chosen_.clear();
-  palette_ = {};
-  std::vector<Entry> entries;
-  entries.reserve(counts_.size());
-  for (const auto& [k, uses] : counts_) entries.push_back({fromKey(k), toLab(fromKey(k)), uses});
-  // A fixed order, whatever the map's.
-  std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return key(x.colour) < key(y.colour); });
-  exact_ = entries.size() <= palette_.size();
-  if (exact_) {
-    entries_ = 0;
-    const bool hasBlack = counts_.contains(key(black));
-    if (hasBlack || entries.size() < palette_.size()) palette_[entries_++] = black;
-    for (const Entry& e : entries) {
-      if (e.colour == black) continue;
-      chosen_[key(e.colour)] = static_cast<uint8_t>(entries_);
-      palette_[entries_++] = e.colour;
-    }
-    chosen_[key(black)] = 0;
-    return;
-  }
-  // Median cut: boxes are ranges of `entries`.
-  struct Box {
-    std::size_t begin, end;
-  };
+std::vector<Box> medianCut(std::vector<Entry>& entries, std::size_t count) {
   std::vector<Box> boxes{{0, entries.size()}};
-  while (boxes.size() < palette_.size()) {
+  while (boxes.size() < count) {
     // The box with the widest weighted spread along one axis.
     float widest = -1;
     std::size_t which = 0;
@@ -116,6 +94,36 @@ void ColourFit::choose() {
     box.end = split;
     boxes.push_back(upper);
   }
+  return boxes;
+}
+
+}  // namespace
+
+void ColourFit::count(Rgb6 colour, uint32_t uses) { counts_[key(colour)] += uses; }
+
+void ColourFit::choose() {
+  const Rgb6 black{};
+  chosen_.clear();
+  palette_ = {};
+  std::vector<Entry> entries;
+  entries.reserve(counts_.size());
+  for (const auto& [k, uses] : counts_) entries.push_back({fromKey(k), toLab(fromKey(k)), uses});
+  // A fixed order, whatever the map's.
+  std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return key(x.colour) < key(y.colour); });
+  exact_ = entries.size() <= palette_.size();
+  if (exact_) {
+    entries_ = 0;
+    const bool hasBlack = counts_.contains(key(black));
+    if (hasBlack || entries.size() < palette_.size()) palette_[entries_++] = black;
+    for (const Entry& e : entries) {
+      if (e.colour == black) continue;
+      chosen_[key(e.colour)] = static_cast<uint8_t>(entries_);
+      palette_[entries_++] = e.colour;
+    }
+    chosen_[key(black)] = 0;
+    return;
+  }
+  const std::vector<Box> boxes = medianCut(entries, palette_.size());
   entries_ = boxes.size();
   std::array<Lab, 16> labs{};
   for (std::size_t i = 0; i < boxes.size(); ++i) {

@@ -512,6 +512,43 @@ bool drawWholeArt(const fs::path& file, const ExportSettings& settings, std::str
   return drawArt(file, settings, art, error, hints, read);
 }
 
+// The bands that `eachBand` gives streamed as one indexed PNG of `width` x
+// `height` into `png`, deflated as they come.
+bool streamIndexedPng(const std::function<bool(const std::function<bool(const ArtImage&)>&)>& eachBand, int width,
+                      int height, const fs::path& png, const ExportSettings& settings, const std::string& label,
+                      std::string& error) {
+  OutputFile output;
+  if (!output.open(label, png, settings.outputNaming)) {
+    error = output.message();
+    return false;
+  }
+  platform::emulated::IndexedPngStream stream;
+  bool started = false;
+  const bool encoded =
+      eachBand([&](const ArtImage& band) {
+        if (!started) {
+          started = stream.begin(width, height, 4, band.palette, settings.compressionLevel,
+                                 [&output](std::span<const uint8_t> bytes) { return output.write(bytes); });
+          if (!started) return false;
+        }
+        return stream.write(band.scanlines);
+      }) &&
+      stream.finish();
+  if (output.failed()) {
+    error = output.message();
+    return false;
+  }
+  if (!encoded) {
+    if (error.empty()) error = label + ": cannot write: the image could not be encoded";
+    return false;
+  }
+  if (!output.commit()) {
+    error = output.message();
+    return false;
+  }
+  return true;
+}
+
 // The image of a drawn canvas written to `png`: drawn whole and deflated
 // in one call when it is small enough, else a band of rows at a time
 // straight into the output, or into the scaler. `beforeWrite` runs before
@@ -572,36 +609,7 @@ bool writeCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated
   }
 
   if (beforeWrite && !beforeWrite(error)) return false;
-  OutputFile output;
-  if (!output.open(label, png, settings.outputNaming)) {
-    error = output.message();
-    return false;
-  }
-  platform::emulated::IndexedPngStream stream;
-  bool started = false;
-  const bool encoded =
-      eachBand([&](const ArtImage& band) {
-        if (!started) {
-          started = stream.begin(width, height, 4, band.palette, settings.compressionLevel,
-                                 [&output](std::span<const uint8_t> bytes) { return output.write(bytes); });
-          if (!started) return false;
-        }
-        return stream.write(band.scanlines);
-      }) &&
-      stream.finish();
-  if (output.failed()) {
-    error = output.message();
-    return false;
-  }
-  if (!encoded) {
-    if (error.empty()) error = label + ": cannot write: the image could not be encoded";
-    return false;
-  }
-  if (!output.commit()) {
-    error = output.message();
-    return false;
-  }
-  return true;
+  return streamIndexedPng(eachBand, width, height, png, settings, label, error);
 }
 
 // The message of a file whose drawing or image did not fit in memory.
