@@ -1,4 +1,6 @@
 #include "frontend/export.h"
+#include "frontend/export_image.h"
+#include "frontend/export_machine.h"
 #include "frontend/stop_signal.h"
 
 #include <algorithm>
@@ -39,28 +41,11 @@ namespace fs = std::filesystem;
 using platform::emulated::EmulatedPc;
 using platform::emulated::EmulatedPcConfig;
 
-// The most scan lines a character row has (the CRTC's maximum scan line
-// holds 0-31).
-constexpr int kMostScanLines = 32;
-
-// The scan lines of a character row under `frame`: the font's height.
-int scanLinesOf(const platform::emulated::ScannedFrame& frame) {
-  return platform::emulated::field::MaximumScanLine::get(frame.maxScanLine) + 1;
-}
 // The most of a file a first screen is drawn from: the bound of an art
 // pack's member, 16 MiB, far above any art file's first 25 rows, so that a
 // thumbnail of a file of gigabytes reads no more than that.
 constexpr uint32_t kFirstScreenBytes = static_cast<uint32_t>(platform::emulated::archive::kMemberSizeLimit);
 
-// Whole words of pixels into the image, the leftmost pixel's nibble first.
-void putBigEndian64(uint8_t* at, uint64_t value) {
-  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
-  std::memcpy(at, &value, sizeof value);
-}
-void putBigEndian32(uint8_t* at, uint32_t value) {
-  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
-  std::memcpy(at, &value, sizeof value);
-}
 constexpr int kMinimumRows = ansi::kScreenRows;
 
 // An image up to this many bytes of scanlines is drawn whole and deflated
@@ -68,6 +53,10 @@ constexpr int kMinimumRows = ansi::kScreenRows;
 // rows at any width, or of up to 2,900 rows of 80 columns. A taller one is
 // drawn and written a band of kBandBytes at a time, so that an export's
 // memory is bounded by the width of the art, never by its height.
+// The most scan lines a character row has (the CRTC's maximum scan line
+// holds 0-31).
+constexpr int kMostScanLines = 32;
+
 constexpr std::size_t kWholeImageBytes = std::size_t{16} << 20;
 constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 
@@ -101,230 +90,7 @@ bool writeArtImage(const ArtImage& image, const fs::path& png, const ExportSetti
 
 }  // namespace
 
-void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const std::array<std::array<uint8_t, 3>, 256>& dac,
-                     int cellWidth, ArtImage& image, int columns) {
-  platform::emulated::ScannedFrame frame;
-  frame.palette = dac;
-  frame.nineDotCharacters = cellWidth != 8;
-  // A format with its own width may be narrower than 80 columns.
-  columns = std::clamp<int>(columns, 1, ansi::kMaxCanvasColumns);
-  frame.rowOffset = static_cast<uint8_t>(ansi::rowPitchFor(static_cast<uint16_t>(columns)) / 2);
-  drawCanvasImage(textMemory, rows, frame, image, columns);
-}
-
 namespace {
-
-// The image of `rows` canvas rows from row `firstRow` (from 0) on,
-// `columns` cells each, under `frame`'s registers; `scanRow(row, cells)`
-// gives the cells of row `row`.
-template <typename ScanRow>
-void drawRows(int firstRow, int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image, int columns,
-              const ScanRow& scanRow) {
-  // A file of a format with its own width may be narrower than 80 columns.
-  columns = std::clamp<int>(columns, 1, ansi::kMaxCanvasColumns);
-  const int cellWidth = frame.nineDotCharacters ? 9 : 8;
-  const int scanLines = scanLinesOf(frame);
-  image.width = columns * cellWidth;
-  image.height = rows * scanLines;
-  image.rowBytes = static_cast<std::size_t>(image.width + 1) / 2;
-  // Every byte is written below, the filter-type bytes too.
-  image.scanlines.resize(image.stride() * static_cast<std::size_t>(image.height));
-  const std::array<uint8_t, 16> colourDac = platform::emulated::textColourDac(frame);
-  for (std::size_t i = 0; i < image.palette.size(); ++i) {
-    const auto& entry = frame.palette[colourDac[i]];
-    image.palette[i] = {platform::emulated::expandDacComponent(entry[0]),
-                        platform::emulated::expandDacComponent(entry[1]),
-                        platform::emulated::expandDacComponent(entry[2])};
-  }
-
-  // Each glyph row as the nibbles of its pixels, the leftmost pixel in the
-  // highest nibble: 9 nibbles for 9-dot cells, 8 for 8-dot ones.
-  using NinePixels = platform::emulated::GlyphPixels<uint64_t, 4, 9>;
-  using EightPixels = platform::emulated::GlyphPixels<uint64_t, 4, 8>;
-  struct Cell {
-    const uint16_t* glyph;
-    platform::emulated::CellColours<uint64_t> colours;
-  };
-  std::array<Cell, ansi::kMaxCanvasColumns> cellRow{};
-  std::array<platform::emulated::ScanCell, ansi::kMaxCanvasColumns> scannedRow{};
-  const auto width = static_cast<std::size_t>(columns);
-  const std::span<Cell> cells = std::span(cellRow).first(width);
-  const std::span<platform::emulated::ScanCell> scanned = std::span(scannedRow).first(width);
-  uint8_t* out = image.scanlines.data();
-
-  for (int row = firstRow; row < firstRow + rows; ++row) {
-    scanRow(row, scanned);
-    for (std::size_t column = 0; column < cells.size(); ++column) {
-      const platform::emulated::ScanCell& cell = scanned[column];
-      const uint8_t foreground = platform::emulated::shownForeground(cell);
-      cells[column] = Cell{cell.glyph, cellWidth == 9 ? NinePixels::colours(foreground, cell.background)
-                                                      : EightPixels::colours(foreground, cell.background)};
-    }
-    for (int scan = 0; scan < scanLines; ++scan) {
-      *out++ = 0;  // PNG's filter type None
-      if (cellWidth == 9) {
-        const auto pixelsOf = [scan](const Cell& cell) {
-          uint64_t pixels;
-          NinePixels::draw(cell.glyph[scan], cell.colours, &pixels);
-          return pixels;
-        };
-        // Two cells of 36 bits are nine whole bytes; an odd last cell
-        // leaves the row's last pixel in the high nibble of a byte.
-        std::size_t column = 0;
-        for (; column + 2 <= cells.size(); column += 2) {
-          const uint64_t left = pixelsOf(cells[column]);
-          const uint64_t right = pixelsOf(cells[column + 1]);
-          putBigEndian64(out, left << 28 | right >> 8);
-          out[8] = static_cast<uint8_t>(right);
-          out += 9;
-        }
-        if (column < cells.size()) {
-          const uint64_t last = pixelsOf(cells[column]);
-          putBigEndian32(out, static_cast<uint32_t>(last >> 4));
-          out[4] = static_cast<uint8_t>(last << 4);
-          out += 5;
-        }
-      } else {
-        for (const Cell& cell : cells) {
-          uint64_t pixels;
-          EightPixels::draw(cell.glyph[scan], cell.colours, &pixels);
-          putBigEndian32(out, static_cast<uint32_t>(pixels));
-          out += 4;
-        }
-      }
-    }
-  }
-}
-
-}  // namespace
-
-void drawCanvasImage(std::span<const uint8_t> textMemory, int rows, const platform::emulated::ScannedFrame& frame,
-                     ArtImage& image, int columns) {
-  const uint32_t rowPitch = std::max<uint32_t>(uint32_t{frame.rowOffset} * 2, 1);
-  rows = std::clamp(rows, 1, static_cast<int>(ansi::rowsThatFit(static_cast<uint16_t>(rowPitch))));
-  if (textMemory.size() < static_cast<std::size_t>(rows) * rowPitch * 2) {
-    rows = static_cast<int>(textMemory.size() / (rowPitch * 2));
-  }
-  drawRows(0, rows, frame, image, columns, [&](int row, std::span<platform::emulated::ScanCell> scanned) {
-    const uint32_t address = frame.startAddress + static_cast<uint32_t>(row) * rowPitch;
-    platform::emulated::scanTextRow(frame, textMemory, address, scanned);
-  });
-}
-
-namespace {
-
-// Rows `firstRow` (from 0) to firstRow + rows - 1 of a canvas's cells, row
-// by row from the store, wherever it keeps them, with no wrap at 64 Ki
-// cells.
-void drawCanvasRows(ansi::CellStore& cells, int firstRow, int rows, const platform::emulated::ScannedFrame& frame,
-                    ArtImage& image, int columns) {
-  std::vector<uint8_t> row(cells.rowBytes());
-  drawRows(firstRow, rows, frame, image, columns, [&](int r, std::span<platform::emulated::ScanCell> scanned) {
-    cells.copyCells(static_cast<uint32_t>(r) * cells.rowPitch(), row);
-    platform::emulated::scanTextRow(frame, row, 0, scanned);
-  });
-}
-
-}  // namespace
-
-void drawCanvasImage(ansi::CellStore& cells, int rows, const platform::emulated::ScannedFrame& frame, ArtImage& image,
-                     int columns) {
-  drawCanvasRows(cells, 0, std::clamp<int>(rows, 1, ansi::kMaxExtendedRows), frame, image, columns);
-}
-
-namespace {
-
-// The art pack that `file` is a member of (the nearest folder above it that
-// is a file with a pack's name); nothing for a file on the host.
-std::optional<fs::path> packHolding(const fs::path& file) {
-  for (fs::path pack = file.parent_path(); !pack.empty() && pack != pack.parent_path(); pack = pack.parent_path()) {
-    std::error_code ignored;
-    if (!fs::is_regular_file(pack, ignored)) continue;
-    if (platform::emulated::archive::hasArchiveName(pack.filename().string())) return pack;
-    break;
-  }
-  return std::nullopt;
-}
-
-// The host's own words for a file that cannot be read; DOS would only draw
-// nothing. A member of an art pack is read by DOS, which says itself when
-// it cannot.
-bool checkReadable(const fs::path& file, const ExportSettings& settings, std::string& error) {
-  std::error_code statusError;
-  const fs::file_status status = fs::status(file, statusError);
-  if (statusError && settings.archives && statusError == std::errc::not_a_directory && packHolding(file)) {
-    return true;
-  }
-  if (statusError) {
-    error = "cannot read " + file.string() + ": " + statusError.message();
-    return false;
-  }
-  if (!fs::is_regular_file(status)) {
-    error = "cannot read " + file.string() + ": not a regular file";
-    return false;
-  }
-  if (!std::ifstream(file, std::ios::binary)) {
-    error = "cannot read " + file.string() + ": " + std::error_code(errno, std::generic_category()).message();
-    return false;
-  }
-  return true;
-}
-
-// A machine to draw one file on, and the name the program is given for it.
-struct ExportMachine {
-  std::unique_ptr<EmulatedPc> pc;
-  std::string dosName;
-};
-
-// The machine for `file`: the drives of the settings and one more, mapped
-// to the folder that holds the file (or its art pack), with the current
-// directory where the file is, so that the program is given the file's
-// 8.3 name alone. No folder above that one is ever looked at, however
-// deep it lies or however many entries its parents hold, and the name is
-// as short as DOS names go. A member of a pack whose folder inside the
-// pack is too deep for a DOS current directory cannot be named.
-std::optional<ExportMachine> machineFor(const fs::path& file, const ExportSettings& settings, std::string& error) {
-  const fs::path absolute = (file.is_absolute() ? file : settings.currentDirectory / file).lexically_normal();
-  const std::optional<fs::path> pack = settings.archives ? packHolding(absolute) : std::nullopt;
-  const fs::path folder = pack ? pack->parent_path() : absolute.parent_path();
-  // The first letter the settings leave free; Z: when they map every one.
-  char letter = 'Z';
-  for (char c = 'C'; c <= 'Z'; ++c) {
-    if (!settings.drives.contains(c)) {
-      letter = c;
-      break;
-    }
-  }
-  EmulatedPcConfig config;
-  config.dos.drives = settings.drives;
-  config.dos.drives[letter] = folder;
-  config.dos.startDirectory = absolute.parent_path();
-  config.dos.archivesAsDirectories = settings.archives;
-  ExportMachine machine{std::make_unique<EmulatedPc>(config), {}};
-  platform::emulated::DosFileSystem& dos = machine.pc->fileSystem();
-  const std::optional<std::string> path = dos.dosPathForHost(absolute);
-  std::string current;
-  if (!path || dos.getCurrentDirectory(0, current) != 0) {
-    error = "cannot read " + file.string() + ": it lies on no DOS drive";
-    return std::nullopt;
-  }
-  // The drive (X:\), the folders inside the pack, the file's own name.
-  const std::size_t lastSeparator = path->rfind('\\');
-  const std::string directory = lastSeparator > 3 ? path->substr(3, lastSeparator - 3) : std::string();
-  if (current == directory) {
-    machine.dosName = path->substr(lastSeparator + 1);
-  } else if (directory.size() > platform::emulated::dos_fs::kCurrentPathMax) {
-    error = "cannot read " + file.string() + ": the path is longer than DOS can name (its folder in the pack takes " +
-            std::to_string(directory.size() + 3) + " characters, a DOS path at most " +
-            std::to_string(platform::emulated::dos_fs::kCurrentPathMax + 3) + ")";
-    return std::nullopt;
-  } else {
-    // A folder that could not be entered (a pack that cannot be read): the
-    // whole path, and DOS says why it does not open.
-    machine.dosName = *path;
-  }
-  return machine;
-}
 
 // Writes every frame the machine scans out as FOLDER/<stem>.NNNNN.png; a
 // frame that cannot be written ends the run.
