@@ -26,6 +26,7 @@
 #include "platform/emulated/dos/dos_archive_folders.h"
 #include "platform/emulated/dos/dos_paths.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/music/music_files.h"
 #include "frontend/picture/png.h"
 #include "frontend/output_file.h"
 #include "platform/emulated/vga/register_fields.h"
@@ -300,6 +301,7 @@ std::optional<ExportMachine> machineFor(const fs::path& file, const ExportSettin
   config.dos.drives[letter] = folder;
   config.dos.startDirectory = absolute.parent_path();
   config.dos.archivesAsDirectories = settings.archives;
+  config.dos.programFolder = platform::emulated::programDataFolder();
   ExportMachine machine{std::make_unique<EmulatedPc>(config), {}};
   platform::emulated::DosFileSystem& dos = machine.pc->fileSystem();
   const std::optional<std::string> path = dos.dosPathForHost(absolute);
