@@ -1,4 +1,5 @@
 #include "ansi/art_facts.h"
+#include "ansi/font_names.h"
 
 #include <algorithm>
 #include <array>
@@ -370,6 +371,17 @@ std::vector<platform::HostHint> artFileHints(std::string_view name, const Settin
     hints.emplace_back(platform::hint::BareLineFeeds{file});
   }
   if (!settings.ansiMusic && drawn.facts.tunes > 0) hints.emplace_back(platform::hint::HoldsMusic{file});
+  const std::optional<SauceRecord>& sauce = drawn.facts.sauce;
+  if (settings.sauceFlags && sauce && sauce->hasCharacterFlags()) {
+    std::string_view named = sauce->tInfoS;
+    while (!named.empty() && named.back() == ' ') named.remove_suffix(1);
+    const FontChoice* font = findFont(named);
+    if (font == nullptr && !named.empty()) {
+      hints.emplace_back(platform::hint::FontNotKnown{file, std::string(named)});
+    } else if (font != nullptr && font->standIn) {
+      hints.emplace_back(platform::hint::FontStandIn{file, font->name, font->drawnIn});
+    }
+  }
   return hints;
 }
 

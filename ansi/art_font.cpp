@@ -1,5 +1,7 @@
 #include "ansi/art_font.h"
 
+#include <string>
+
 namespace ansi {
 namespace {
 
@@ -7,6 +9,7 @@ constexpr int kGlyphsAMap = 256;
 constexpr int kMostGlyphs = 512;
 constexpr int kTallestGlyph = 32;
 constexpr uint8_t kMapA1B0 = 0x04;       // map A (attribute bit 3 set) = 1, map B = 0
+constexpr uint8_t kReadOnly = 0x00;      // AH=3Dh access mode
 
 }  // namespace
 
@@ -22,6 +25,22 @@ void loadArtFont(platform::Pc& pc, std::span<const uint8_t> glyphs, int height, 
     pc.biosLoadUserFont(platform::kBiosFontUser, glyphs.subspan(mapBytes, mapBytes), kGlyphsAMap, 0, 1, bytes);
     pc.biosSetCharacterMapSelect(kMapA1B0);
   }
+}
+
+std::optional<std::vector<uint8_t>> readFontFile(platform::Pc& pc, std::string_view file, int height) {
+  if (height <= 0 || height > kTallestGlyph) return std::nullopt;
+  const std::string program = pc.dosProgramName();
+  const std::size_t slash = program.rfind('\\');
+  if (slash == std::string::npos) return std::nullopt;
+  const std::string path = program.substr(0, slash + 1) + "FONTS\\" + std::string(file);
+  uint16_t handle = 0;
+  if (pc.dosOpen(path, kReadOnly, handle) != platform::dos_error::kNone) return std::nullopt;
+  std::vector<uint8_t> glyphs(static_cast<std::size_t>(kGlyphsAMap * height));
+  uint16_t count = 0;
+  const uint16_t error = pc.dosRead(handle, glyphs, count);
+  pc.dosClose(handle);
+  if (error != platform::dos_error::kNone || count != glyphs.size()) return std::nullopt;
+  return glyphs;
 }
 
 void showArtFont(platform::Pc& pc, const ArtFont& font) { loadArtFont(pc, font.glyphs, font.height, font.count); }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "ansi/art_look.h"
 #include "platform/pc.h"
@@ -19,6 +22,11 @@ namespace ansi {
 // 8 foreground colours sets its palette to match. Nothing for a height of 0
 // or above 32, or fewer bytes than the glyphs need.
 void loadArtFont(platform::Pc& pc, std::span<const uint8_t> glyphs, int height, int count);
+
+// The glyphs of a font file in FONTS\\ beside the program (its name from
+// DOS, INT 21h AH=62h's environment), as a DOS viewer keeps them: 256
+// glyphs of `height` bytes, raw. Nothing when the file cannot be read whole.
+std::optional<std::vector<uint8_t>> readFontFile(platform::Pc& pc, std::string_view file, int height);
 
 // The one place a font that a decoded file brings goes to the VGA.
 void showArtFont(platform::Pc& pc, const ArtFont& font);

@@ -4,6 +4,7 @@
 
 #include "ansi/art_font.h"
 #include "ansi/font_names.h"
+#include "platform/text_lines.h"
 
 namespace ansi {
 
@@ -22,6 +23,9 @@ constexpr uint8_t kBlinkOn = 1;
 // the BIOS sets.
 constexpr std::array<uint8_t, 16> kTextColourDac{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 constexpr uint8_t kSpacingNineDot = 2;  // TFlags bits 1-2
+constexpr uint8_t kTextMode = 3;
+constexpr uint16_t kCursorHidden = 0x2000;  // CH bit 5: no cursor
+constexpr int kGlyphs = 256;
 
 Rgb6 readDac(platform::Pc& pc, uint8_t index) {
   pc.outb(platform::kDacReadIndexPort, index);
@@ -71,6 +75,39 @@ void setCharacterWidth(platform::Pc& pc, bool eightDot) {
   setPixelPanning(pc, eightDot ? kPanningNone8Dot : kPanningNone9Dot);
 }
 
+bool isAmigaFont(const FontChoice& font) { return font.name.starts_with("Amiga"); }
+
+// The scan lines of the font's screen: 350 by the BIOS's AH=12h BL=30h and
+// a mode set, 480 by the CRT controller's vertical timings after one at 400.
+void setUpScreen(platform::Pc& pc, const FontChoice& font) {
+  pc.biosSelectScanLines(font.scanLines == 350 ? platform::kBiosScanLines350 : platform::kBiosScanLines400);
+  pc.biosSetVideoMode(kTextMode);
+  pc.biosSetCursorShape(kCursorHidden);
+  if (font.scanLines == 480) platform::setFourHundredEightyLines(pc);
+}
+
+// The glyphs, with the rows recalculated for their height: a ROM font by
+// AX=1111h, 1112h or 1114h, a font file's by AX=1110h. A font file that
+// cannot be read leaves the ROM font of its height.
+void loadFont(platform::Pc& pc, const FontChoice& font) {
+  constexpr uint8_t recalculate = platform::kBiosFontRecalculate;
+  switch (font.glyphs) {
+    case FontGlyphs::Rom8x16: pc.biosLoadRomFont(platform::kBiosRomFont8x16 | recalculate, 0); return;
+    case FontGlyphs::Rom8x14: pc.biosLoadRomFont(platform::kBiosRomFont8x14 | recalculate, 0); return;
+    case FontGlyphs::Rom8x8: pc.biosLoadRomFont(platform::kBiosRomFont8x8 | recalculate, 0); return;
+    case FontGlyphs::FontFile: break;
+  }
+  if (const auto glyphs = readFontFile(pc, font.file, font.cellHeight)) {
+    loadArtFont(pc, *glyphs, font.cellHeight, kGlyphs);
+  } else if (font.cellHeight == 8) {
+    pc.biosLoadRomFont(platform::kBiosRomFont8x8 | recalculate, 0);
+  } else if (font.cellHeight == 14) {
+    pc.biosLoadRomFont(platform::kBiosRomFont8x14 | recalculate, 0);
+  } else if (font.cellHeight == 16) {
+    pc.biosLoadRomFont(platform::kBiosRomFont8x16 | recalculate, 0);
+  }
+}
+
 }  // namespace
 
 DeclaredDisplay resolveDisplay(const Settings& settings, const std::optional<SauceRecord>& sauce) {
@@ -81,11 +118,12 @@ DeclaredDisplay resolveDisplay(const Settings& settings, const std::optional<Sau
     display.eightDotCharacters = sauce->letterSpacing() == LetterSpacing::EightDot;
     if (sauce->aspectRatio() == SauceAspect::Square) display.shape = HostShowing::Shape::Square;
   }
-  if (settings.sauceFlags && sauce) {
+  if (declared) {
+    // IBM VGA is mode 3 as it stands; every other font is set up. The
+    // Amiga's are 8 dots wide whatever the flags say.
     const FontChoice* font = findFont(sauce->tInfoS);
-    if (font != nullptr && font->glyphs != FontGlyphs::FontFile && font->glyphs != FontGlyphs::Rom8x19) {
-      display.font = font->name;
-    }
+    if (font != nullptr && font->glyphs != FontGlyphs::Rom8x16) display.font = font->name;
+    if (font != nullptr && isAmigaFont(*font)) display.eightDotCharacters = true;
   }
   switch (settings.aspect) {
     case Aspect::Legacy: display.shape = HostShowing::Shape::Legacy; break;
@@ -94,9 +132,6 @@ DeclaredDisplay resolveDisplay(const Settings& settings, const std::optional<Sau
   }
   return display;
 }
-
-// The font the SAUCE names is resolved but not yet set up: the scroller
-// still counts rows of 16 lines.
 
 DeclaredDisplay resolveFormatDisplay(const Settings& settings, const std::optional<SauceRecord>& sauce,
                                      ArtFormat format, const ArtLook& look) {
@@ -123,11 +158,16 @@ DeclaredDisplay resolveFormatDisplay(const Settings& settings, const std::option
 }
 
 void showDeclaredDisplay(platform::Pc& pc, const DeclaredDisplay& display) {
+  const FontChoice* font = display.font.empty() ? nullptr : findFont(display.font);
+  // The lines first, by a mode set, which puts back blink and 9-dot cells
+  // and shows the cursor, so it comes before the rest.
+  if (font != nullptr) setUpScreen(pc, *font);
   if (display.iceColours) pc.biosSetBlinkEnable(kBlinkOff);
   if (display.eightDotCharacters) {
     setCharacterWidth(pc, true);
-    pc.biosLoadRomFont(platform::kBiosRomFont8x16, 0);
+    if (font == nullptr) pc.biosLoadRomFont(platform::kBiosRomFont8x16, 0);
   }
+  if (font != nullptr) loadFont(pc, *font);
 }
 
 void showLook(platform::Pc& pc, ShownLook& display) {
@@ -149,6 +189,14 @@ void restoreLook(platform::Pc& pc, const ShownLook& look) {
 }
 
 void restorePlainDisplay(platform::Pc& pc, const DeclaredDisplay& display) {
+  if (!display.font.empty()) {
+    // Mode 3 at 400 lines with the ROM's 8x16, blinking, 9-dot cells: all
+    // that the mode set puts back.
+    pc.biosSelectScanLines(platform::kBiosScanLines400);
+    pc.biosSetVideoMode(kTextMode);
+    pc.biosSetCursorShape(kCursorHidden);
+    return;
+  }
   if (display.eightDotCharacters) {
     setCharacterWidth(pc, false);
     pc.biosLoadRomFont(platform::kBiosRomFont8x16, 0);

@@ -9,7 +9,7 @@ namespace {
 // the ROM font and the height of the code-page font file.
 struct IbmScreen {
   std::string_view prefix;  // "IBM VGA50"
-  FontGlyphs rom;
+  FontGlyphs rom;           // FontFile: romFile, the ROM face in a file
   int cellHeight;
   int scanLines;
   int rows;
@@ -17,10 +17,11 @@ struct IbmScreen {
   std::string_view romSource;
 };
 
+constexpr std::string_view kRom19File = "CP437-19.FNT";
 constexpr IbmScreen kIbmScreens[] = {
     {"IBM VGA", FontGlyphs::Rom8x16, 16, 400, 25, "16", "ROM 8x16, fonts-pc Px_IBM_VGA8 (9-dot forms from Px_IBM_VGA9)"},
     {"IBM VGA50", FontGlyphs::Rom8x8, 8, 400, 50, "08", "ROM 8x8, fonts-pc Px_IBM_CGA"},
-    {"IBM VGA25G", FontGlyphs::Rom8x19, 19, 480, 25, "19", "ROM 8x16 padded to 8x19, fonts-pc Px_IBM_VGA8"},
+    {"IBM VGA25G", FontGlyphs::FontFile, 19, 480, 25, "19", "CP437-19.FNT, the ROM 8x16 padded to 8x19, fonts-pc Px_IBM_VGA8"},
     {"IBM EGA", FontGlyphs::Rom8x14, 14, 350, 25, "14", "ROM 8x14, fonts-pc Px_IBM_EGA8"},
     {"IBM EGA43", FontGlyphs::Rom8x8, 8, 350, 43, "08", "ROM 8x8, fonts-pc Px_IBM_CGA"},
 };
@@ -48,8 +49,11 @@ constexpr std::string_view kAmigaFace = "Amiga Topaz";
 
 std::vector<FontChoice> buildTable() {
   std::vector<FontChoice> table;
+  // The 480-line screen has no ROM font of its own: the BIOS's 8x16 padded
+  // to 19 lines comes as a font file, as the code pages' do.
   const auto rom = [](const IbmScreen& screen, std::string name, bool standIn) {
-    return FontChoice{std::move(name), screen.rom,      "", screen.cellHeight, screen.scanLines, screen.rows,
+    const std::string file = screen.rom == FontGlyphs::FontFile ? std::string(kRom19File) : "";
+    return FontChoice{std::move(name), screen.rom,      file, screen.cellHeight, screen.scanLines, screen.rows,
                       standIn,         standIn ? std::string(screen.prefix) : "", std::string(screen.romSource)};
   };
   for (const IbmScreen& screen : kIbmScreens) table.push_back(rom(screen, std::string(screen.prefix), false));

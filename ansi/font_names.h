@@ -17,8 +17,8 @@ enum class FontGlyphs : uint8_t {
   Rom8x16,   // the VGA BIOS's 8x16 (and its 9-dot alternates)
   Rom8x14,   // the EGA's 8x14
   Rom8x8,    // the 8x8 of 43 and 50 rows
-  Rom8x19,   // the 8x16 padded to 19 lines, for 25 rows of 480-line text
-  FontFile,  // a DOS font file: a code page's, or the Amiga's Topaz
+  FontFile,  // a DOS font file: a code page's (CP437-19.FNT the ROM's 8x16
+             // padded to 19 lines, for 480-line text), or the Amiga's Topaz
 };
 
 struct FontChoice {

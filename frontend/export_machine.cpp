@@ -5,6 +5,7 @@
 
 #include "platform/emulated/dos/archive_reader.h"
 #include "platform/emulated/dos/dos_paths.h"
+#include "platform/emulated/music/music_files.h"
 
 namespace frontend {
 
@@ -72,6 +73,7 @@ std::optional<ExportMachine> machineFor(const fs::path& file, const ExportSettin
   config.dos.drives[letter] = folder;
   config.dos.startDirectory = absolute.parent_path();
   config.dos.archivesAsDirectories = settings.archives;
+  config.dos.programFolder = platform::emulated::programDataFolder();
   ExportMachine machine{std::make_unique<EmulatedPc>(config), {}};
   platform::emulated::DosFileSystem& dos = machine.pc->fileSystem();
   const std::optional<std::string> path = dos.dosPathForHost(absolute);

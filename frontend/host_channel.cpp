@@ -35,6 +35,14 @@ std::string words(const BareLineFeeds& file) {
 
 std::string words(const HoldsMusic& file) { return file.file + ": holds ANSI music; --ansi-music=on plays it"; }
 
+std::string words(const FontStandIn& font) {
+  return font.file + ": font " + font.font + " is not installed; drawn in " + font.drawnIn;
+}
+
+std::string words(const FontNotKnown& font) {
+  return font.file + ": font " + font.font + " is not known; drawn in IBM VGA";
+}
+
 std::string words(const FileUnreadable& file) { return file.file + ": " + platform::dosErrorText(file.dosError); }
 
 // The list shown is the start directory's through the argument's mask; a

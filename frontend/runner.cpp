@@ -1,5 +1,6 @@
 #include "frontend/runner.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "frontend/stop_signal.h"
 #include "frontend/title.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/music/music_files.h"
 #include "platform/emulated/music/music_kit.h"
 
 #ifndef TMA_VERSION
@@ -100,6 +102,12 @@ EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& option
   config.dos.drives = std::move(drives);
   config.dos.startDirectory = std::move(startDirectory);
   config.dos.archivesAsDirectories = options.machine.archives;
+  // The program runs from the data folder, as a DOS program from its own
+  // folder: its font files lie in FONTS\ beside it.
+  config.dos.programFolder = platform::emulated::programDataFolder();
+  config.programFile.clear();
+  for (const char c : program.name) config.programFile += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  config.programFile += ".EXE";
   const platform::emulated::FallbackModule fallbackModule{
       std::string(program.musicFile), options.machine.musicModule.value_or(platform::emulated::defaultHscModulePath())};
   config.musicKitFactory = [fallbackModule, musicNotice](platform::emulated::DosFileReader reader) {

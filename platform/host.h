@@ -69,6 +69,21 @@ struct HoldsMusic {
   bool operator==(const HoldsMusic&) const = default;
 };
 
+// The font the file's SAUCE names is not installed: drawn in `drawnIn`.
+struct FontStandIn {
+  std::string file;
+  std::string font;
+  std::string drawnIn;
+  bool operator==(const FontStandIn&) const = default;
+};
+
+// The file's SAUCE names a font no table here knows: drawn in IBM VGA.
+struct FontNotKnown {
+  std::string file;
+  std::string font;
+  bool operator==(const FontNotKnown&) const = default;
+};
+
 // The file cannot be opened; the view shows nothing of it.
 struct FileUnreadable {
   std::string file;
@@ -155,7 +170,7 @@ struct TrueColourCodes {
 using HostHint = std::variant<hint::WidthCut, hint::RowsCut, hint::BareLineFeeds, hint::FileUnreadable,
                               hint::ArgumentDirectoryUnreadable, hint::ArgumentNotFound, hint::CannotEnter,
                               hint::EntriesCut, hint::HoldsMusic, hint::FormatDamaged, hint::ColoursFitted,
-                              hint::TrueColourCodes>;
+                              hint::TrueColourCodes, hint::FontStandIn, hint::FontNotKnown>;
 
 class Host {
  public:

@@ -330,6 +330,10 @@ class Pc {
   virtual uint16_t dosClose(uint16_t handle) = 0;  // AH=3Eh
   // The command tail at PSP:80h, without its length byte and final CR.
   virtual std::string dosCommandTail() = 0;
+  // The program's full name ("Z:\\VIEWER.EXE"), as DOS 3 and later put it
+  // after the strings of its environment (the segment at PSP:2Ch); empty
+  // when the machine runs no program from a folder.
+  virtual std::string dosProgramName() = 0;
   // AH=4Ch: ends the program with the exit code. Throws ProgramExit.
   [[noreturn]] virtual void exitProgram(uint8_t code) = 0;
 

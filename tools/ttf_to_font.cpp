@@ -2,14 +2,15 @@
 // the Amiga's Topaz (fonts-amiga) into compiled-in font tables, checking on
 // the way that every glyph comes out as a clean 1-bit glyph in its cell.
 //
-//   ttf_to_font rom VGA8.ttf VGA9.ttf EGA8.ttf CGA.ttf OUTPUT.cpp
+//   ttf_to_font rom VGA8.ttf VGA9.ttf EGA8.ttf CGA.ttf OUTPUT.cpp [FONTS-FOLDER]
 //     The ROM's 8x16 (from the 8-dot VGA face), 8x14 (EGA) and 8x8 (CGA) in
 //     code page 437 order, each code through its Unicode form
 //     (platform/emulated/vga/cp437.h); the 9x16 alternates, the codes whose
 //     left eight columns in the 9-dot VGA face differ from the 8-dot one (the
 //     VGA BIOS keeps them as a code and 16 rows, loaded over the 8x16 font in
 //     9-dot modes); and the 8x19 of 480-line text, padded from the 8x16
-//     (tools::padTo19).
+//     (tools::padTo19); with a folder, that 8x19 also as the DOS font file
+//     CP437-19.FNT, which programs load for 480-line text (no BIOS has it).
 //
 //   ttf_to_font amiga Amiga.ttf OUTPUT.cpp [FONTS-FOLDER]
 //     The Topaz face's 8x8 in the Amiga's Latin-1 layout, and its 8x16 with
@@ -98,8 +99,17 @@ void writeFile(const std::string& path, const std::string& text) {
   if (!out) fail("cannot write " + path);
 }
 
+// A DOS font file: each glyph's rows, one byte a row, in code order.
+std::string fontFileBytes(const std::vector<Bitmap>& font, int rows) {
+  std::string bytes;
+  for (const Bitmap& glyph : font)
+    for (int y = 0; y < rows; ++y) bytes += static_cast<char>(glyph.byte(y));
+  return bytes;
+}
+
 int rom(const std::vector<std::string>& args) {
-  if (args.size() != 5) fail("usage: ttf_to_font rom VGA8.ttf VGA9.ttf EGA8.ttf CGA.ttf OUTPUT.cpp");
+  if (args.size() != 5 && args.size() != 6)
+    fail("usage: ttf_to_font rom VGA8.ttf VGA9.ttf EGA8.ttf CGA.ttf OUTPUT.cpp [FONTS-FOLDER]");
   const auto vga8 = openFace(args[0], 8, 16);
   const auto vga9 = openFace(args[1], 9, 16);
   const auto ega = openFace(args[2], 8, 14);
@@ -161,6 +171,7 @@ int rom(const std::vector<std::string>& args) {
       << "std::span<const NineDotAlternate> romNineDotAlternates() { return kAlternates; }\n\n"
       << "}  // namespace platform::emulated\n";
   writeFile(args[4], out.str());
+  if (args.size() == 6) writeFile(args[5] + "/CP437-19.FNT", fontFileBytes(font19, 19));
   return 0;
 }
 
@@ -206,10 +217,7 @@ int amiga(const std::vector<std::string>& args) {
   if (args.size() == 3) {
     for (const auto& [font, rows, name] :
          {std::tuple{&font8, 8, "TOPAZ-08.FNT"}, std::tuple{&font16, 16, "TOPAZ-16.FNT"}}) {
-      std::string bytes;
-      for (const Bitmap& glyph : *font)
-        for (int y = 0; y < rows; ++y) bytes += static_cast<char>(glyph.byte(y));
-      writeFile(args[2] + "/" + name, bytes);
+      writeFile(args[2] + "/" + name, fontFileBytes(*font, rows));
     }
   }
   return 0;
@@ -222,7 +230,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "rom") return rom(args);
   if (mode == "amiga") return amiga(args);
-  std::cerr << "usage: ttf_to_font rom VGA8.ttf VGA9.ttf EGA8.ttf CGA.ttf OUTPUT.cpp\n"
+  std::cerr << "usage: ttf_to_font rom VGA8.ttf VGA9.ttf EGA8.ttf CGA.ttf OUTPUT.cpp [FONTS-FOLDER]\n"
                "       ttf_to_font amiga Amiga.ttf OUTPUT.cpp [FONTS-FOLDER]\n";
   return 2;
 }

@@ -18,8 +18,6 @@ using platform::kCharSpace;
 using platform::kScanDown;
 using platform::kScanUp;
 
-constexpr uint32_t kScanlinesPerRow = 16;
-
 // The frame of VGA mode 3 lasts 449 lines of 900 dots at 28.322 MHz, so a
 // rate of N bits a second (N / 10 characters) brings N * 404100 / 283220000
 // characters a frame: N * 4041 credit units, a character being 2832200.
@@ -71,13 +69,14 @@ ArtPlayback::Ending ArtPlayback::finish() {
   return stopped_ ? Ending::Stopped : Ending::Drawn;
 }
 
-uint32_t ArtPlayback::originForRow(uint32_t row) {
-  const uint32_t topRow = row > ansi::kScreenRows ? row - ansi::kScreenRows : 0;
-  return topRow * kScanlinesPerRow;
+uint32_t ArtPlayback::originForRow(uint32_t row) const {
+  const uint32_t screenRows = scroller_.screenRows();
+  const uint32_t topRow = row > screenRows ? row - screenRows : 0;
+  return topRow * scroller_.rowHeight();
 }
 
 uint32_t ArtPlayback::followingOrigin() const {
-  return originForRow(std::min(canvas_.cursorRow, std::max(canvas_.highestRow, ansi::kScreenRows)));
+  return originForRow(std::min<uint32_t>(canvas_.cursorRow, std::max<uint32_t>(canvas_.highestRow, scroller_.screenRows())));
 }
 
 bool ArtPlayback::feed(ansi::AnsiInterpreter& interpreter, std::string_view chunk, std::size_t fileBytes) {

@@ -69,9 +69,9 @@ class ArtPlayback final : public ansi::ArtFeed {
   Ending finish();
 
   // The display origin (a scanline) that keeps the row being drawn on
-  // screen: 0 while it lies in rows 1-25, else the origin that puts it on
+  // screen: 0 while it lies on the first screen, else the origin that puts it on
   // the screen's last row.
-  static uint32_t originForRow(uint32_t row);
+  uint32_t originForRow(uint32_t row) const;
 
   bool feed(ansi::AnsiInterpreter& interpreter, std::string_view chunk, std::size_t fileBytes) override;
   bool lineEnd(std::size_t fileBytes) override;

@@ -13,7 +13,8 @@ using platform::kCrtcIndexPort;
 using platform::kInputStatusPort;
 using platform::kStatusVerticalRetrace;
 
-constexpr int32_t kScanlinesPerRow = 16;
+// The maximum scan line register's field of the character height, minus one.
+constexpr uint8_t kMaxScanLineMask = 0x1F;
 // Mode 3's row offset (80 cells, in words) and pixel panning (none in 9-dot
 // mode), which the browser's screen needs back after a wide canvas.
 constexpr uint8_t kMode3RowOffset = 40;
@@ -35,8 +36,8 @@ using platform::kScanUp;
 constexpr int kArrowStep = 3;
 constexpr int kPageStep = 16;
 constexpr int kNearEndPageStep = 6;
-constexpr int32_t kPgUpFastFrom = 160;  // more than ten rows below the top
-constexpr uint16_t kPgDnSlowRows = 30;  // within five rows of the bottom
+constexpr int32_t kPgUpFastRows = 10;  // PgUp is fast more than ten rows below the top
+constexpr int32_t kPgDnSlowRows = 5;   // and PgDn more than five rows above the end
 constexpr uint8_t kFrictionFrames = 3;
 
 // Repeated key steps stop at the ends of the signed 8-bit range instead of
@@ -72,8 +73,8 @@ SmoothScroller::SmoothScroller(platform::Pc& pc, platform::Console& console, ans
     : pc_(pc), console_(console), canvas_(canvas), ring_(pc.textMemory()) {}
 
 void SmoothScroller::setDisplayOrigin(uint32_t origin, uint16_t horizontal) {
-  const uint32_t topRow = origin / kScanlinesPerRow;  // from 0
-  if (canvas_.extended()) ring_.bringIn(canvas_.store(), topRow + 1, canvas_.rowLimit());
+  const uint32_t topRow = origin / rowHeight_;  // from 0
+  if (canvas_.extended()) ring_.bringIn(canvas_.store(), topRow + 1, screenRows_, canvas_.rowLimit());
   // The start address register is 16 bits, as is the address counter: a
   // canvas in text memory ends below 64 Ki cells, one in extended memory is
   // shown through the ring.
@@ -86,7 +87,7 @@ void SmoothScroller::setDisplayOrigin(uint32_t origin, uint16_t horizontal) {
   // it does the preset row scan.
   while ((pc_.inb(kInputStatusPort) & kStatusVerticalRetrace) == 0) {
   }
-  crtcWrite(pc_, platform::kCrtcPresetRowScan, static_cast<uint8_t>(origin % kScanlinesPerRow));
+  crtcWrite(pc_, platform::kCrtcPresetRowScan, static_cast<uint8_t>(origin % rowHeight_));
   if (wide()) {
     attributeWrite(pc_, platform::kAttributeHorizontalPanning, panningValue(horizontal % cellWidth_, cellWidth_));
   }
@@ -102,7 +103,17 @@ void SmoothScroller::waitForRetrace() {
   }
 }
 
+void SmoothScroller::readScreenShape() {
+  // The row height as the program set the CRT controller (the maximum scan
+  // line field, bits 0-4, plus one), the rows as the BIOS counts them for
+  // the font it loaded (AX=1130h DL).
+  pc_.outb(kCrtcIndexPort, platform::kCrtcMaxScanLine);
+  rowHeight_ = (pc_.inb(platform::kCrtcDataPort) & kMaxScanLineMask) + 1;
+  screenRows_ = static_cast<uint16_t>(pc_.biosFontRowsMinusOne() + 1);
+}
+
 void SmoothScroller::showCanvasRows() {
+  readScreenShape();
   if (!wide()) return;
   // The declared character width is set by now; a playback pans by it.
   cellWidth_ = readCellWidth();
@@ -122,13 +133,14 @@ int SmoothScroller::readCellWidth() {
 void SmoothScroller::scrollView() {
   ScrollState state;
   PanState pan;
+  readScreenShape();
   cellWidth_ = 9;
   if (wide()) {
     cellWidth_ = readCellWidth();
     pan.maxPan = (canvas_.columns() - ansi::kCanvasColumns) * cellWidth_;
   }
   const uint16_t highestRow = canvas_.highestRow;
-  const bool tall = highestRow > ansi::kScreenRows;
+  const bool tall = highestRow > screenRows_;
   if (tall) automaticPass(state);
 
   // The key that stopped the pass, or one typed while the file was drawn.
@@ -137,7 +149,7 @@ void SmoothScroller::scrollView() {
   // A wide canvas is steered even when it is no taller than the screen, so
   // that it can be panned; it then stays at the top.
   if (tall || wide()) {
-    steer(state, pan, tall ? (highestRow - ansi::kScreenRows) * kScanlinesPerRow : 0);
+    steer(state, pan, tall ? (highestRow - screenRows_) * rowHeight_ : 0);
   } else {
     waitForEsc();
   }
@@ -148,18 +160,19 @@ void SmoothScroller::scrollView() {
 }
 
 void SmoothScroller::automaticPass(ScrollState& state) {
-  const int32_t last = canvas_.highestRow - ansi::kScreenRows;
+  const int32_t last = canvas_.highestRow - screenRows_;
+  const auto rowHeight = static_cast<int32_t>(rowHeight_);
   for (int32_t i = 0; i <= last; ++i) {
     if (console_.keyAvailable()) {
-      state.scrollPosition = i * kScanlinesPerRow;
+      state.scrollPosition = i * rowHeight;
       return;
     }
-    setDisplayOrigin(static_cast<uint32_t>(i * kScanlinesPerRow));
+    setDisplayOrigin(static_cast<uint32_t>(i * rowHeight));
   }
   for (int32_t i = last; i >= 0; --i) {
-    if (!console_.keyAvailable()) setDisplayOrigin(static_cast<uint32_t>(i * kScanlinesPerRow));
+    if (!console_.keyAvailable()) setDisplayOrigin(static_cast<uint32_t>(i * rowHeight));
     if (console_.keyAvailable()) {
-      state.scrollPosition = i * kScanlinesPerRow;
+      state.scrollPosition = i * rowHeight;
       return;
     }
   }
@@ -167,7 +180,9 @@ void SmoothScroller::automaticPass(ScrollState& state) {
 }
 
 void SmoothScroller::steer(ScrollState& state, PanState& pan, int32_t maxOrigin) {
-  const int32_t pgDnFastBelow = (static_cast<int32_t>(canvas_.highestRow) - kPgDnSlowRows) * kScanlinesPerRow;
+  const auto rowHeight = static_cast<int32_t>(rowHeight_);
+  const int32_t pgUpFastFrom = kPgUpFastRows * rowHeight;
+  const int32_t pgDnFastBelow = (canvas_.highestRow - screenRows_ - kPgDnSlowRows) * rowHeight;
   const bool pannable = pan.maxPan > 0;
   do {
     setDisplayOrigin(static_cast<uint32_t>(state.scrollPosition), static_cast<uint16_t>(pan.panPosition));
@@ -190,7 +205,7 @@ void SmoothScroller::steer(ScrollState& state, PanState& pan, int32_t maxOrigin)
         state.scrollPosition = maxOrigin;
         break;
       case kScanUp: velocity -= kArrowStep; break;
-      case kScanPgUp: velocity -= state.scrollPosition > kPgUpFastFrom ? kPageStep : kNearEndPageStep; break;
+      case kScanPgUp: velocity -= state.scrollPosition > pgUpFastFrom ? kPageStep : kNearEndPageStep; break;
       case kScanDown: velocity += kArrowStep; break;
       case kScanPgDn: velocity += state.scrollPosition < pgDnFastBelow ? kPageStep : kNearEndPageStep; break;
       default: break;

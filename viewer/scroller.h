@@ -1,5 +1,13 @@
-// The smooth scroller: shows a drawn canvas through the 25-row screen by
-// moving the display origin, one scanline at a time.
+// The smooth scroller: shows a drawn canvas through the screen by moving the
+// display origin, one scanline at a time.
+//
+// A row is as many scanlines tall as the font's cells: 16 in mode 3, 8 with
+// the 8x8 font of 50 or 43 rows, 14 or 19 with the EGA's and the 480-line
+// screen's. The scroller reads that height back from the CRT controller's
+// maximum scan line register, and the rows the screen holds from the BIOS
+// (AX=1130h DL), whenever a canvas is about to be drawn or viewed. The
+// velocities, the friction, the bounce and the automatic pass's step of one
+// row a frame are all counted in those scanlines.
 //
 // The CRT controller's start address (whole rows) and preset row scan (the
 // scanlines of the top row that are skipped) select what the screen shows.
@@ -59,6 +67,10 @@ class SmoothScroller {
   // the drawing shows its rows as it happens. Writes nothing for 80 columns.
   void showCanvasRows();
 
+  // The scanlines of a row and the rows on the screen, as last read.
+  uint32_t rowHeight() const { return rowHeight_; }
+  uint16_t screenRows() const { return screenRows_; }
+
   // The whole view of the drawn canvas, until Esc.
   void scrollView();
   // The player that counts the frames shown; none: no tunes.
@@ -85,6 +97,8 @@ class SmoothScroller {
   };
 
   bool wide() const { return canvas_.columns() > ansi::kCanvasColumns; }
+  // The row height and screen rows of the mode the program has set.
+  void readScreenShape();
   // 9 dots a character, or 8 when the sequencer clocks 8-dot characters.
   int readCellWidth();
 
@@ -101,6 +115,8 @@ class SmoothScroller {
   ansi::TextCanvas& canvas_;
   TextMemoryRing ring_;
   int cellWidth_ = 9;  // read at the start of every view of a wide canvas
+  uint32_t rowHeight_ = 16;
+  uint16_t screenRows_ = ansi::kScreenRows;
   TunePlayer* tune_ = nullptr;
 };
 

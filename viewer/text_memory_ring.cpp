@@ -14,14 +14,14 @@ constexpr uint32_t kRingCells = platform::kTextMemoryBytes / 2;
 
 }  // namespace
 
-void TextMemoryRing::bringIn(ansi::CellStore& cells, uint32_t topRow, uint32_t lastRow) {
+void TextMemoryRing::bringIn(ansi::CellStore& cells, uint32_t topRow, uint32_t screenRows, uint32_t lastRow) {
   // Rows drawn into since they were copied are copied again.
   const ansi::RowSpan changed = cells.takeChangedRows();
   if (changed.first <= changed.last) copy(cells, std::max(changed.first, first_), std::min(changed.last, last_));
   // The ring holds this many whole rows without overlap.
   const uint32_t ringRows = kRingCells / cells.rowPitch();
   const uint32_t first = topRow > kMargin ? topRow - kMargin : 1;
-  const uint32_t last = std::min<uint32_t>(topRow + ansi::kScreenRows + kMargin, lastRow);
+  const uint32_t last = std::min<uint32_t>(topRow + screenRows + kMargin, lastRow);
   if (first_ > last_ || last + 1 < first_ || first > last_ + 1) {
     copy(cells, first, last);
     first_ = first;

@@ -6,7 +6,7 @@
 //
 // Before each frame the scroller asks for the rows around the screen; only
 // the rows that have come into that range (at the fastest velocity, 127
-// scanlines a frame, at most 9) and those drawn into since they were copied
+// scanlines a frame, at most 9 rows of 16 lines or 17 of 8) and those drawn into since they were copied
 // (while a file plays) are copied from the canvas's store.
 #pragma once
 
@@ -24,9 +24,10 @@ class TextMemoryRing {
   // Rows kept present around the screen in the ring, above and below.
   static constexpr uint32_t kMargin = 8;
 
-  // Makes the rows around the screen whose top row is `topRow` (from 1),
-  // up to the canvas's `lastRow`, present at their ring cells.
-  void bringIn(ansi::CellStore& cells, uint32_t topRow, uint32_t lastRow);
+  // Makes the rows around the screen of `screenRows` rows whose top row is
+  // `topRow` (from 1), up to the canvas's `lastRow`, present at their ring
+  // cells.
+  void bringIn(ansi::CellStore& cells, uint32_t topRow, uint32_t screenRows, uint32_t lastRow);
 
  private:
   void copy(ansi::CellStore& cells, uint32_t first, uint32_t last);

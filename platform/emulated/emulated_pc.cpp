@@ -233,6 +233,13 @@ std::string EmulatedPc::dosCommandTail() {
   return impl_->psp.commandTail;
 }
 
+std::string EmulatedPc::dosProgramName() {
+  impl_->serviceCall(kDosCallNs);
+  const std::optional<uint8_t> drive = impl_->dos.programDrive();
+  if (!drive) return {};
+  return std::string(1, static_cast<char>('A' + *drive)) + ":\\" + impl_->config.programFile;
+}
+
 void EmulatedPc::exitProgram(uint8_t code) {
   impl_->serviceCall(kDosCallNs);
   throw ProgramExit{code};

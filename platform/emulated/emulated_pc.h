@@ -61,6 +61,8 @@ struct EmulatedPcConfig {
   uint32_t portCostNs = 1000;  // about one ISA bus cycle
   DosConfig dos;               // drives, start directory, archives
   std::string commandTail;     // as DOS puts it at PSP:80h
+  // The program's file in dos.programFolder, as its environment names it.
+  std::string programFile = "VIEWER.EXE";
   uint8_t initialVideoMode = 3;
   // A program that polls input status and keeps seeing the same value has
   // the clock moved, in whole port accesses, to the first read that sees a
@@ -124,6 +126,7 @@ class EmulatedPc final : public Pc {
   uint16_t dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) override;
   uint16_t dosClose(uint16_t handle) override;
   std::string dosCommandTail() override;
+  std::string dosProgramName() override;
   [[noreturn]] void exitProgram(uint8_t code) override;
   uint8_t xmsAllocate(uint32_t kilobytes, uint16_t& handle) override;
   uint8_t xmsFree(uint16_t handle) override;

@@ -123,7 +123,9 @@ TEST(DeclaredDisplay, FollowsTheFlagsOfCharacterFilesAndTheSettings) {
       {"--aspect=4:3 over square", 1, 1, 0x13, legacy, {true, true, S::Legacy, ""}},
       {"a ROM font named", 1, 1, 0x00, {}, {false, false, S::Legacy, "IBM VGA50"}, "IBM VGA50"},
       {"named in another case", 1, 0, 0x00, {}, {false, false, S::Legacy, "IBM EGA43"}, "ibm ega43"},
-      {"a font file's font is not a ROM font", 1, 1, 0x00, {}, {false, false, S::Legacy, ""}, "IBM VGA 850"},
+      {"a code page's font file", 1, 1, 0x00, {}, {false, false, S::Legacy, "IBM VGA 850"}, "IBM VGA 850"},
+      {"IBM VGA is mode 3 as it stands", 1, 1, 0x00, {}, {false, false, S::Legacy, ""}, "IBM VGA"},
+      {"an Amiga font is 8 dots wide", 1, 0, 0x00, {}, {false, true, S::Legacy, "Amiga Topaz 2+"}, "Amiga Topaz 2+"},
       {"an unknown name", 1, 1, 0x00, {}, {false, false, S::Legacy, ""}, "Fancy Font"},
       {"--sauce-flags=off leaves the font", 1, 1, 0x00, off, {}, "IBM EGA"},
   };

@@ -24,7 +24,7 @@ TEST(FontNames, MapsNamesToGlyphsAndScreens) {
   const Case cases[] = {
       {"IBM VGA", FontGlyphs::Rom8x16, "", 16, 400, 25, ""},
       {"IBM VGA50", FontGlyphs::Rom8x8, "", 8, 400, 50, ""},
-      {"IBM VGA25G", FontGlyphs::Rom8x19, "", 19, 480, 25, ""},
+      {"IBM VGA25G", FontGlyphs::FontFile, "CP437-19.FNT", 19, 480, 25, ""},
       {"IBM EGA", FontGlyphs::Rom8x14, "", 14, 350, 25, ""},
       {"IBM EGA43", FontGlyphs::Rom8x8, "", 8, 350, 43, ""},
       {"IBM VGA 437", FontGlyphs::Rom8x16, "", 16, 400, 25, ""},

@@ -38,6 +38,7 @@ class RunTimePc final : public test_support::ForwardingPc {
     return inner_.dosRead(handle, buffer, count);
   }
   std::string dosCommandTail() override { return commandTail; }
+  std::string dosProgramName() override { return {}; }
 
  private:
   test_support::DosFileSystemPc files_;

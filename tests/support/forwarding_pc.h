@@ -71,6 +71,7 @@ class NullPc : public platform::Pc {
   uint16_t dosSeek(uint16_t, uint8_t, int32_t, uint32_t&) override { return kNoService; }
   uint16_t dosClose(uint16_t) override { return kNoService; }
   std::string dosCommandTail() override { return {}; }
+  std::string dosProgramName() override { return {}; }
   [[noreturn]] void exitProgram(uint8_t code) override { throw platform::ProgramExit{code}; }
   uint8_t xmsAllocate(uint32_t, uint16_t&) override { return platform::xms_error::kOutOfMemory; }
   uint8_t xmsFree(uint16_t) override { return platform::xms_error::kInvalidHandle; }
@@ -143,6 +144,7 @@ class ForwardingPc : public platform::Pc {
   }
   uint16_t dosClose(uint16_t handle) override { return inner_.dosClose(handle); }
   std::string dosCommandTail() override { return inner_.dosCommandTail(); }
+  std::string dosProgramName() override { return inner_.dosProgramName(); }
   [[noreturn]] void exitProgram(uint8_t code) override {
     inner_.exitProgram(code);
     throw platform::ProgramExit{code};  // not reached: the inner exit throws

@@ -72,6 +72,11 @@ uint8_t DosFileSystem::selectDrive(uint8_t drive) {
   return paths.driveCount;
 }
 
+std::optional<uint8_t> DosFileSystem::programDrive() const {
+  if (impl_->paths.programDrive < 0) return std::nullopt;
+  return static_cast<uint8_t>(impl_->paths.programDrive);
+}
+
 uint16_t DosFileSystem::getCurrentDirectory(uint8_t drive, std::string& path) {
   DosPaths& paths = impl_->paths;
   const int index = drive == 0 ? paths.currentDrive : drive - 1;

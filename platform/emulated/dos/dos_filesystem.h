@@ -33,6 +33,10 @@ struct DosConfig {
   // directory. It must lie on a mapped drive; the default drive is the one
   // that holds it.
   std::filesystem::path startDirectory;
+  // The folder the program was started from, as DOS tells the program in
+  // its environment: mapped on the highest free drive letter, above
+  // LASTDRIVE, so that no drive list shows it. Empty: none.
+  std::filesystem::path programFolder;
   // Present archives (zip, 7z, tar, ...) as directories.
   bool archivesAsDirectories = true;
   // How far an archive's listing and member reads may go (archive_reader.h).
@@ -60,6 +64,8 @@ class DosFileSystem {
   // The INT 21h services, with the semantics documented in platform/pc.h.
   uint8_t getCurrentDrive();
   uint8_t selectDrive(uint8_t drive);
+  // The drive of DosConfig::programFolder (0 = A), if one is mapped.
+  std::optional<uint8_t> programDrive() const;
   uint16_t getCurrentDirectory(uint8_t drive, std::string& path);
   uint16_t changeDirectory(std::string_view path);
   uint16_t findFirst(std::string_view pattern, uint16_t attributes, DosSearchRecord& record);

@@ -73,8 +73,16 @@ DosPaths::DosPaths(const DosConfig& config)
     if (drives[i].mapped) highest = i;
   }
   driveCount = static_cast<uint8_t>(std::max(highest + 1, kDefaultLastDrive));
+  if (!config.programFolder.empty()) {
+    for (int i = kDriveLetters - 1; i >= driveCount; --i) {
+      if (drives[i].mapped) continue;
+      setRoot(i, config.programFolder);
+      programDrive = i;
+      break;
+    }
+  }
   for (int i = 0; i < kDriveLetters; ++i) {
-    if (drives[i].mapped) {
+    if (drives[i].mapped && i != programDrive) {
       currentDrive = i;
       break;
     }
@@ -259,7 +267,7 @@ std::optional<int> DosPaths::locate(const fs::path& hostPath, std::vector<std::s
   std::size_t matched = 0;
   for (int i = 0; i < kDriveLetters; ++i) {
     const Drive& d = drives[i];
-    if (!d.mapped) continue;
+    if (!d.mapped || i == programDrive) continue;
     if (componentPrefix(d.root, lexical, candidate, matched) && (!best || matched > bestLength)) {
       best = i;
       bestLength = matched;

@@ -63,6 +63,7 @@ class DosPaths {
   std::array<Drive, kDriveLetters> drives{};
   int currentDrive = 2;
   uint8_t driveCount = 0;  // LASTDRIVE
+  int programDrive = -1;   // the program's folder's drive, above LASTDRIVE; -1: none
 
   // 0 when the drive can be read; 15 when it does not exist; the critical
   // error for the floppies, which never hold a disk.

@@ -52,4 +52,17 @@ std::filesystem::path defaultHscModulePath() {
   return buildTreeModule;
 }
 
+std::filesystem::path programDataFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::vector<std::filesystem::path> candidates;
+  if (!error) candidates.push_back(program.parent_path().parent_path() / "share" / "textmode-art");
+  candidates.push_back(music_paths::kInstalledDataDir);
+  candidates.push_back(music_paths::kBuildTreeDataDir);
+  for (const std::filesystem::path& candidate : candidates) {
+    if (std::filesystem::is_directory(candidate / "fonts", error)) return candidate;
+  }
+  return music_paths::kBuildTreeDataDir;
+}
+
 }  // namespace platform::emulated
