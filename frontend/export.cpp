@@ -247,12 +247,13 @@ bool drawArt(const fs::path& file, const ExportSettings& settings, const ansi::S
   if (settings.cellWidth == 8 || settings.cellWidth == 9) frame.nineDotCharacters = settings.cellWidth == 9;
   // A file of a format with its own width and height (XBin, BIN, ADF,
   // IDF, TundraDraw) is exactly that size; ANSI shows a screen at least. The
-  // first screen is the VGA's: 25 rows of the first 80 columns, however wide
-  // the canvas.
+  // first screen is the VGA's: the rows the mode shows (25, or 43 or 50 with
+  // a font of 8 lines) of the first 80 columns, however wide the canvas.
   const bool ownSize = drawn.columns != 0;
-  const int rows = settings.firstScreen ? kMinimumRows
+  const int screenRows = std::max<int>(pc.biosFontRowsMinusOne() + 1, kMinimumRows);
+  const int rows = settings.firstScreen ? screenRows
                    : ownSize            ? std::max<int>(canvas.highestRow, 1)
-                                        : std::max<int>(canvas.highestRow, kMinimumRows);
+                                        : std::max<int>(canvas.highestRow, screenRows);
   const int fullColumns = ownSize ? std::min<int>(drawn.columns, canvas.columns()) : canvas.columns();
   const int columns = settings.firstScreen ? std::min<int>(fullColumns, ansi::kCanvasColumns) : fullColumns;
   // Every row from the canvas's own store: the text memory, or the extended
