@@ -140,6 +140,7 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
   std::size_t putRun(std::string_view text) override;
 
   CursorPosition cursor() const { return {cursorColumn, cursorRow}; }
+  uint8_t currentAttribute() const override { return attribute_.currentAttribute; }
   CanvasState state() const override {
     return {cursor(), lineColumns_, rows_, attribute_.currentAttribute};
   }

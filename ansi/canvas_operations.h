@@ -47,6 +47,9 @@ class CanvasOperations {
   virtual void putChar(uint8_t c) = 0;
 
   virtual CanvasState state() const = 0;
+  // The attribute alone, as state() gives it: what a colour command changes
+  // (a canvas answers it without building the whole state).
+  virtual uint8_t currentAttribute() const { return state().attribute; }
   // Stores the position as it is, without clamping; draws nothing.
   virtual void setCursor(uint16_t column, uint16_t row) = 0;
   // The highest row the cursor has stood on after a character.

@@ -240,34 +240,38 @@ void AnsiInterpreter::EL() { canvas_->eraseToLineEnd(); }
 // and the attribute they make is set once.
 void AnsiInterpreter::SGR() {
   // The codes as the old loop read them: an empty one is 0, a trailing ";"
-  // adds none, no parameters are one 0.
-  // A text of 255 ";" is 256 empty codes.
-  std::array<int16_t, kMaxParameterText + 1> codes{};
-  std::size_t count = 0;
+  // adds none, no parameters are one 0. A text of 255 ";" is 256 empty
+  // codes. The plain path applies each code as it is read; the 24-bit path
+  // needs them all at once (its colours take the codes after 38 and 48).
   const char* at = parameters_.data() + parameterBegin_;
   const char* const end = parameters_.data() + parameterEnd_;
-  if (at == end) codes[count++] = 0;
+  parameterBegin_ = 0;
+  parameterEnd_ = 0;
+  std::array<int16_t, kMaxParameterText + 1> codes;  // filled up to `count` before any is read
+  std::size_t count = 0;
+  const bool collect = trueColours_ != nullptr;
+  platform::ColourAttribute attribute{collect ? uint8_t{0} : canvas_->currentAttribute()};
+  int16_t previous = -1;
+  const auto take = [&](int16_t code) {
+    if ((previous == 38 || previous == 48) && (code == 2 || code == 5)) ++trueColourCodes;
+    previous = code;
+    if (collect) {
+      codes[count++] = code;
+    } else {
+      attribute.applySgrCode(code);
+    }
+  };
+  if (at == end) take(0);
   while (at != end) {
     int32_t value = 0;
     while (at < end && *at != ';') {
       value = std::min(value * 10 + (*at - '0'), kMaxParameterValue);
       ++at;
     }
-    codes[count++] = static_cast<int16_t>(value);
+    take(static_cast<int16_t>(value));
     if (at == end || ++at == end) break;
   }
-  parameterBegin_ = 0;
-  parameterEnd_ = 0;
-  for (std::size_t i = 0; i + 1 < count; ++i) {
-    if ((codes[i] == 38 || codes[i] == 48) && (codes[i + 1] == 2 || codes[i + 1] == 5)) ++trueColourCodes;
-  }
-  if (trueColours_ != nullptr) {
-    canvas_->setAttribute(trueColourSgr(codes.data(), count));
-    return;
-  }
-  platform::ColourAttribute attribute{canvas_->state().attribute};
-  for (std::size_t i = 0; i < count; ++i) attribute.applySgrCode(codes[i]);
-  canvas_->setAttribute(attribute.currentAttribute);
+  canvas_->setAttribute(collect ? trueColourSgr(codes.data(), count) : attribute.currentAttribute);
 }
 
 uint8_t AnsiInterpreter::trueColourSgr(const int16_t* codes, std::size_t count) {

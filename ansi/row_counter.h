@@ -26,6 +26,7 @@ class RowCounter final : public CanvasOperations, public CanvasCursor {
   void putChar(uint8_t c) override;
 
   CursorPosition cursor() const { return {cursorColumn, cursorRow}; }
+  uint8_t currentAttribute() const override { return attribute_.currentAttribute; }
   CanvasState state() const override { return {cursor(), lineColumns_, kMaxExtendedRows, attribute_.currentAttribute}; }
   void setCursor(uint16_t column, uint16_t row) override {
     cursorColumn = column;
