@@ -332,11 +332,24 @@ void TerminalHost::checkSize() {
   titleShown_.reset();
   colours_ = terminalColoursFor(std::getenv("COLORTERM"), std::getenv("TERM"));
   painter_.setColours(colours_);
-  statusStale_ = true;
-  // Centred where there is room; from the top left where there is not.
-  painter_.setViewport(std::max(rows - kTerminalRows, 0) / 2 + 1, std::max(columns - kTerminalColumns, 0) / 2 + 1, rows,
-                       columns);
+  placePicture();
   painter_.invalidate();
+}
+
+void TerminalHost::placePicture() {
+  statusStale_ = true;
+  // Centred where there is room; from the top left where there is not, the
+  // top rows of a picture taller than the terminal.
+  painter_.setViewport(std::max(rows_ - pictureRows_, 0) / 2 + 1, std::max(columns_ - kTerminalColumns, 0) / 2 + 1,
+                       rows_, columns_);
+}
+
+void TerminalHost::followShowing() {
+  if (glyphsShown_ == channel_.showingChanges()) return;
+  glyphsShown_ = channel_.showingChanges();
+  const platform::HostShowing& shown = channel_.shown();
+  painter_.setGlyphs(glyphsFor(shown));
+  if (const auto notice = ownFontNotices_.noticeFor(shown)) notices_.add(*notice);
 }
 
 void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
@@ -374,9 +387,14 @@ void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
   } else {
     platform::emulated::scanText(frame, pc.textMemory(), scan_);
     resolveTerminalPicture(scan_, picture_);
+    if (picture_.rows != pictureRows_) {
+      pictureRows_ = picture_.rows;
+      placePicture();
+    }
     notices_.follow(channel_.hintsToShow());
+    followShowing();
     const std::string& notice = notices_.at(Clock::now());
-    const bool spareRow = rows_ > kTerminalRows;
+    const bool spareRow = rows_ > pictureRows_;
     if (!spareRow) overlayNotice(notice);
     painter_.paint(picture_, output_);
     if (spareRow) paintStatusLine(notice);
@@ -386,15 +404,17 @@ void TerminalHost::frameScannedOut(EmulatedPc& pc, const ScannedFrame& frame) {
 
 void TerminalHost::overlayNotice(const std::string& glyphs) {
   if (glyphs.empty()) return;
-  const int row = std::min(rows_, kTerminalRows) - 1;
+  const int row = std::min(rows_, pictureRows_) - 1;
   const int columns = std::min(columns_, kTerminalColumns);
-  // A blank first, then the text, then blanks to the picture's edge.
+  // A blank first, then the text, then blanks to the picture's edge; in
+  // code page 437's characters whatever font the screen has.
   const NoticeFit fit = fitNotice(glyphs, columns - 1);
   for (int column = 0; column < columns; ++column) {
     TerminalCell& cell = picture_[static_cast<std::size_t>(row * kTerminalColumns + column)];
     const auto at = static_cast<std::size_t>(column - 1);
     cell = TerminalCell{' ', false, kNoticeForeground, kNoticeBackground, 0};
     if (column >= 1 && at < fit.glyphs.size()) cell.code = static_cast<uint8_t>(fit.glyphs[at]);
+    cell.text = terminalGlyph(cell.code);
     if (fit.cut && at == fit.glyphs.size()) cell.text = U'\u2026';
   }
 }
@@ -404,7 +424,7 @@ void TerminalHost::paintStatusLine(const std::string& glyphs) {
   statusShown_ = glyphs;
   statusStale_ = false;
   // The row under the picture, which checkSize centres.
-  const int row = std::max(rows_ - kTerminalRows, 0) / 2 + 1 + kTerminalRows;
+  const int row = std::max(rows_ - pictureRows_, 0) / 2 + 1 + pictureRows_;
   const int column = std::max(columns_ - kTerminalColumns, 0) / 2 + 1;
   const int columns = std::min(columns_, kTerminalColumns);
   output_ += "\x1b[" + std::to_string(row) + ";1H\x1b[0m\x1b[2K";

@@ -1,12 +1,17 @@
 // The terminal front end: the emulated PC in a text terminal, in real time.
 //
-// The frame is drawn as 80x25 character cells (terminal_screen.h) with
-// 24-bit colour, centred in the terminal's alternate screen with the cursor
+// The frame is drawn as character cells (terminal_screen.h), 80 columns and
+// the rows the mode has (25, or 43 and 50 in the 8x8 fonts), with 24-bit
+// colour, centred in the terminal's alternate screen with the cursor
 // hidden; each frame sends only the cells that changed (a picture that moved
-// by whole rows is scrolled by the terminal), in one write. A terminal
-// smaller than 80x25 shows the top-left part of the picture that fits (80x24
-// the top 24 rows); one smaller than 40x12 is refused at the start and,
-// made so during the run, shows a notice until it is large enough again.
+// by whole rows is scrolled by the terminal), in one write. The codes show
+// as the characters of the font the program says it has loaded
+// (terminal_glyphs.h); a file that brings a font of its own shows in code
+// page 437's, and a notice says so once for the file. A terminal smaller
+// than the picture shows the top-left part of it that fits (80x24 the top
+// 24 rows of 25, 80x40 the top 40 of 50); one smaller than 40x12 is refused
+// at the start and, made so during the run, shows a notice until it is
+// large enough again.
 // The terminal's title names what the program shows (titleFor) and is put
 // back on the way out.
 //
@@ -93,6 +98,11 @@ class TerminalHost final : public platform::emulated::Host {
   bool readInput(platform::emulated::EmulatedPc& pc);
   bool deliver(platform::emulated::EmulatedPc& pc);
   void checkSize();
+  // The picture's place in the terminal, for its rows and the terminal's size.
+  void placePicture();
+  // The glyphs of the font the program says it shows, and the notice of a
+  // file's own font.
+  void followShowing();
   // The notice over the picture's bottom row shown, or on the status line.
   void overlayNotice(const std::string& glyphs);
   void paintStatusLine(const std::string& glyphs);
@@ -116,6 +126,9 @@ class TerminalHost final : public platform::emulated::Host {
   int columns_ = 0;
   int rows_ = 0;
   std::optional<uint64_t> titleShown_;  // the showing count the title shows
+  std::optional<uint64_t> glyphsShown_;  // the showing count the glyphs follow
+  OwnFontNotices ownFontNotices_;
+  int pictureRows_ = kTerminalRows;  // the rows of the mode's picture
   TerminalColours colours_ = TerminalColours::Direct;
   NoticeLine notices_;
   std::string statusShown_;  // the glyphs on the status line

@@ -1,10 +1,96 @@
 #include "frontend/terminal_glyphs.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 
 #include "platform/emulated/vga/cp437.h"
 
 namespace frontend {
+namespace {
+
+TerminalGlyphs makeCp437() {
+  TerminalGlyphs glyphs{};
+  for (std::size_t code = 0; code < glyphs.size(); ++code) glyphs[code] = terminalGlyph(static_cast<uint8_t>(code));
+  return glyphs;
+}
+
+TerminalGlyphs makeLatin1() {
+  TerminalGlyphs glyphs{};
+  for (std::size_t code = 0; code < glyphs.size(); ++code) {
+    const bool shown = (code >= 0x20 && code <= 0x7E) || code >= 0xA1;
+    glyphs[code] = shown ? static_cast<char32_t>(code) : U' ';
+  }
+  return glyphs;
+}
+
+// A code page's iconv name: "CP850" for "850", "MIK" as it is.
+std::string converterName(std::string_view codePage) {
+  const bool digits = !codePage.empty() && codePage.find_first_not_of("0123456789") == std::string_view::npos;
+  return (digits ? "CP" : "") + std::string(codePage);
+}
+
+}  // namespace
+
+const TerminalGlyphs& cp437Glyphs() {
+  static const TerminalGlyphs glyphs = makeCp437();
+  return glyphs;
+}
+
+const TerminalGlyphs& latin1Glyphs() {
+  static const TerminalGlyphs glyphs = makeLatin1();
+  return glyphs;
+}
+
+std::optional<TerminalGlyphs> codePageGlyphs(std::string_view codePage) {
+  if (codePage.empty()) return std::nullopt;
+  iconv_t converter = iconv_open("UTF-32LE", converterName(codePage).c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  TerminalGlyphs glyphs = cp437Glyphs();
+  for (std::size_t code = 0x20; code < glyphs.size(); ++code) {
+    if (code == 0x7F) continue;
+    char in = static_cast<char>(code);
+    unsigned char out[16];
+    char* inAt = &in;
+    char* outAt = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof out;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    glyphs[code] = U' ';
+    if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1) ||
+        sizeof out - outLeft != 4) {
+      continue;
+    }
+    const auto c = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24);
+    if ((c >= 0x80 && c <= 0x9F) || c == U'\u00A0') continue;
+    glyphs[code] = c;
+  }
+  iconv_close(converter);
+  return glyphs;
+}
+
+TerminalGlyphs glyphsFor(const platform::HostShowing& showing) {
+  using Glyphs = platform::HostShowing::Glyphs;
+  switch (showing.glyphs) {
+    case Glyphs::Cp437:
+    case Glyphs::OwnFont: break;
+    case Glyphs::Latin1: return latin1Glyphs();
+    case Glyphs::CodePage:
+      if (auto glyphs = codePageGlyphs(showing.codePage)) return *glyphs;
+      break;
+  }
+  return cp437Glyphs();
+}
+
+std::optional<std::string> OwnFontNotices::noticeFor(const platform::HostShowing& showing) {
+  if (showing.glyphs != platform::HostShowing::Glyphs::OwnFont) return std::nullopt;
+  if (std::find(told_.begin(), told_.end(), showing.place) != told_.end()) return std::nullopt;
+  told_.push_back(showing.place);
+  // The file's DOS name is in code page 437; the notice is UTF-8.
+  std::string text;
+  for (const char byte : showing.place) appendUtf8(text, kCp437Unicode[static_cast<uint8_t>(byte)]);
+  return text + ": its own font is shown with the standard glyphs in the terminal";
+}
 
 std::optional<uint8_t> cp437ForUnicode(char32_t c) {
   // 00h and 20h share the space; typing one means 20h.

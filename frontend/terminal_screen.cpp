@@ -11,7 +11,6 @@
 namespace frontend {
 namespace {
 
-constexpr int kScanLinesPerRow = 16;
 constexpr uint8_t kFullBlock = 0xDB;
 
 void appendNumber(std::string& out, unsigned value) {
@@ -82,17 +81,25 @@ void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame, std::
   resolveTerminalPicture(scan, picture);
 }
 
-void resolveTerminalPicture(const platform::emulated::TextScan& scan, TerminalPicture& picture) {
-  // The cursor's scan lines as the composer draws them.
-  const int cursorLines = scan.cursorStart < kScanLinesPerRow
-                              ? std::min<int>(scan.cursorEnd, kScanLinesPerRow - 1) - scan.cursorStart + 1
-                              : 0;
+int terminalRowsOf(const platform::emulated::TextScan& scan) {
+  return std::clamp(scan.lines / std::max(scan.cellHeight, 1), 1, kMaxTerminalRows);
+}
 
-  for (int row = 0; row < kTerminalRows; ++row) {
+void resolveTerminalPicture(const platform::emulated::TextScan& scan, TerminalPicture& picture) {
+  const int cellHeight = std::max(scan.cellHeight, 1);
+  const int rows = terminalRowsOf(scan);
+  picture.rows = rows;
+  // The cursor's scan lines as the composer draws them.
+  const int cursorLines =
+      scan.cursorStart < cellHeight ? std::min<int>(scan.cursorEnd, cellHeight - 1) - scan.cursorStart + 1 : 0;
+
+  for (int row = 0; row < rows; ++row) {
     // A terminal row shows the text row under its middle line, so the
     // origin moves on by a row once the preset row scan passes half of one,
-    // with DAC entry 0 of that line.
-    const int line = row * kScanLinesPerRow + kScanLinesPerRow / 2;
+    // with DAC entry 0 of that line. Rows of fewer lines than kMaxTerminalRows
+    // allows are shown evenly spread over the lines.
+    const int line = rows * cellHeight <= scan.lines ? row * cellHeight + cellHeight / 2
+                                                      : (2 * row + 1) * scan.lines / (2 * rows);
     const int beamLine = platform::emulated::kBorderLinesAbove + line;
     std::array<uint32_t, 16> rowColours{};
     for (std::size_t c = 0; c < rowColours.size(); ++c) {
@@ -108,10 +115,12 @@ void resolveTerminalPicture(const platform::emulated::TextScan& scan, TerminalPi
       cell.foreground = rowColours[source.hidden ? source.background : source.foreground];
       cell.background = rowColours[source.background];
       if (source.cursor && cursorLines > 0) {
-        // The cursor is drawn in the cell's foreground even when it blinks.
+        // The cursor is drawn in the cell's foreground even when it blinks,
+        // a full block whatever the font has at DBh.
         cell.foreground = rowColours[source.foreground];
-        if (cursorLines >= kScanLinesPerRow / 2) {
+        if (cursorLines >= cellHeight / 2) {
           cell.code = kFullBlock;
+          cell.text = U'\u2588';
         } else {
           cell.underline = true;
         }
@@ -121,7 +130,7 @@ void resolveTerminalPicture(const platform::emulated::TextScan& scan, TerminalPi
 }
 
 void TerminalPainter::setViewport(int row, int column, int rows, int columns) {
-  rows = std::clamp(rows, 0, kTerminalRows);
+  rows = std::clamp(rows, 0, kMaxTerminalRows);
   columns = std::clamp(columns, 0, kTerminalColumns);
   if (row != originRow_ || column != originColumn_ || rows != rows_ || columns != columns_) {
     valid_ = false;
@@ -160,12 +169,12 @@ bool TerminalPainter::rowShows(const TerminalPicture& picture, int row, int show
 }
 
 std::optional<TerminalPainter::Scroll> TerminalPainter::findScroll(const TerminalPicture& picture) {
-  for (int row = 0; row < rows_; ++row) {
+  for (int row = 0; row < rowsPainted_; ++row) {
     pictureHashes_[static_cast<std::size_t>(row)] = rowHash(picture, row, columns_);
     shownHashes_[static_cast<std::size_t>(row)] = rowHash(shown_, row, columns_);
   }
-  std::array<bool, kTerminalRows> inPlace{};
-  for (int row = 0; row < rows_; ++row) {
+  std::array<bool, kMaxTerminalRows> inPlace{};
+  for (int row = 0; row < rowsPainted_; ++row) {
     inPlace[static_cast<std::size_t>(row)] = rowShows(picture, row, row);
   }
   // Each shift, up and down: the longest band of rows that shows the band
@@ -174,9 +183,9 @@ std::optional<TerminalPainter::Scroll> TerminalPainter::findScroll(const Termina
   // not already in place.
   std::optional<Scroll> best;
   int bestGain = 2;  // a scroll must save more rows than this
-  for (int by = 1 - rows_; by < rows_; ++by) {
+  for (int by = 1 - rowsPainted_; by < rowsPainted_; ++by) {
     if (by == 0) continue;
-    const int first = std::max(0, -by), last = std::min(rows_, rows_ - by) - 1;
+    const int first = std::max(0, -by), last = std::min(rowsPainted_, rowsPainted_ - by) - 1;
     int bandStart = first;
     for (int row = first; row <= last + 1; ++row) {
       if (row <= last && rowShows(picture, row, row + by)) continue;
@@ -227,6 +236,8 @@ void TerminalPainter::applyScroll(const Scroll& scroll, std::string& out) {
 }
 
 void TerminalPainter::paint(const TerminalPicture& picture, std::string& out) {
+  if (picture.rows != shown_.rows) valid_ = false;
+  rowsPainted_ = std::min(rows_, picture.rows);
   const bool full = !valid_;
   if (full) {
     out += "\x1b[0m\x1b[2J";
@@ -238,7 +249,7 @@ void TerminalPainter::paint(const TerminalPicture& picture, std::string& out) {
   bool haveStyle = false;
   TerminalCell style;
   int cursorRow = -1, cursorColumn = -1;  // where the next glyph would land
-  for (int row = 0; row < rows_; ++row) {
+  for (int row = 0; row < rowsPainted_; ++row) {
     const bool rowKnown = !full && !rowUnknown_[static_cast<std::size_t>(row)];
     for (int column = 0; column < columns_; ++column) {
       const std::size_t index = static_cast<std::size_t>(row * kTerminalColumns + column);
@@ -270,7 +281,7 @@ void TerminalPainter::paint(const TerminalPicture& picture, std::string& out) {
         haveStyle = true;
         style = cell;
       }
-      appendUtf8(out, cell.text != 0 ? cell.text : terminalGlyph(cell.code));
+      appendUtf8(out, cell.text != 0 ? cell.text : glyphs_[cell.code]);
       cursorRow = row;
       cursorColumn = glyphWidthUncertain(cell.code) ? -1 : column + 1;
     }

@@ -1,23 +1,28 @@
 // The emulated frame as terminal cells, and the escape sequences that bring
 // a terminal from one picture to the next.
 //
-// A terminal cell holds one character, so the picture is the 80x25 text
-// cells of the frame's scan-out (scan_out.h): each terminal row shows the
-// text row under its middle scan line (the display origin to the nearest
-// text row), the glyph as its Unicode form, the foreground and background
-// as 24-bit colours through the frame's DAC, with DAC entry 0 taken from
-// that middle line, so raster bars show as bands of rows. Blinking cells
-// show their background in the off phase. The text cursor, where visible,
-// is an underline or, when it covers most of the cell, a block in the
+// A terminal cell holds one character, so the picture is the text cells of
+// the frame's scan-out (scan_out.h), 80 a row and as many rows as the mode
+// has (its lines over the cell height: 25, 43 at 350 lines in 8x8, 50 at
+// 400), at most kMaxTerminalRows: each terminal row shows the text row
+// under its middle scan line (the display origin to the nearest text row),
+// the foreground and background as 24-bit colours through the frame's DAC,
+// with DAC entry 0 taken from that middle line, so raster bars show as bands
+// of rows. The painter draws each code as the character the font that is
+// loaded stands for (terminal_glyphs.h). Blinking cells show their
+// background in the off phase. The text cursor, where visible, is an
+// underline or, when it covers most of the cell, a full block in the
 // foreground colour. Pixel panning and the border do not show.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "frontend/terminal_glyphs.h"
 #include "platform/emulated/vga/frame.h"
 #include "platform/emulated/vga/scan_out.h"
 
@@ -36,8 +41,31 @@ struct TerminalCell {
 };
 
 inline constexpr int kTerminalColumns = 80;
-inline constexpr int kTerminalRows = 25;
-using TerminalPicture = std::array<TerminalCell, kTerminalColumns * kTerminalRows>;
+inline constexpr int kTerminalRows = 25;     // mode 3's
+inline constexpr int kMaxTerminalRows = 60;  // 480 lines of 8x8 cells
+
+// The cells of a picture, row by row, `rows` of them.
+struct TerminalPicture {
+  std::array<TerminalCell, kTerminalColumns * kMaxTerminalRows> cells{};
+  int rows = kTerminalRows;
+
+  std::size_t size() const { return static_cast<std::size_t>(rows * kTerminalColumns); }
+  TerminalCell& operator[](std::size_t index) { return cells[index]; }
+  const TerminalCell& operator[](std::size_t index) const { return cells[index]; }
+  TerminalCell* begin() { return cells.data(); }
+  TerminalCell* end() { return cells.data() + size(); }
+  const TerminalCell* begin() const { return cells.data(); }
+  const TerminalCell* end() const { return cells.data() + size(); }
+
+  // The same rows of the same cells.
+  friend bool operator==(const TerminalPicture& a, const TerminalPicture& b) {
+    return a.rows == b.rows && std::equal(a.begin(), a.end(), b.begin());
+  }
+};
+
+// The text rows `scan` shows: its lines over its cell height, from 1 to
+// kMaxTerminalRows.
+int terminalRowsOf(const platform::emulated::TextScan& scan);
 
 // The cells that `frame` shows over `textMemory` (kTextMemoryBytes long).
 void resolveTerminalPicture(const platform::emulated::ScannedFrame& frame, std::span<const uint8_t> textMemory,
@@ -77,6 +105,12 @@ class TerminalPainter {
   // The terminal's contents are unknown (start, resize, resume): the next
   // paint clears the screen and sends every cell.
   void invalidate() { valid_ = false; }
+  // The character each code shows as (code page 437 until set); cells that
+  // show their code again from the next paint on when it changes.
+  void setGlyphs(const TerminalGlyphs& glyphs) {
+    if (glyphs != glyphs_) valid_ = false;
+    glyphs_ = glyphs;
+  }
 
   // Appends to `out` what turns the terminal's picture into `picture`;
   // nothing when nothing changed.
@@ -94,13 +128,15 @@ class TerminalPainter {
 
   TerminalPicture shown_{};
   // Rows whose terminal contents shown_ does not describe (scrolled in).
-  std::array<bool, kTerminalRows> rowUnknown_{};
-  std::array<uint64_t, kTerminalRows> pictureHashes_{}, shownHashes_{};
+  std::array<bool, kMaxTerminalRows> rowUnknown_{};
+  std::array<uint64_t, kMaxTerminalRows> pictureHashes_{}, shownHashes_{};
+  TerminalGlyphs glyphs_ = cp437Glyphs();
   TerminalColours colours_ = TerminalColours::Direct;
   bool valid_ = false;
   int originRow_ = 1;
   int originColumn_ = 1;
   int rows_ = kTerminalRows;
+  int rowsPainted_ = kTerminalRows;  // of the picture being painted: those it has that fit
   int columns_ = kTerminalColumns;
 };
 

@@ -28,6 +28,18 @@ struct HostShowing {
   std::string group;
   Shape shape = Shape::Legacy;
   uint32_t baud = 0;  // the art file arriving at this many bits a second; 0 once drawn
+  // The font the screen is drawn in, for a host that shows the screen as
+  // characters of its own (a terminal) rather than as the font's glyphs:
+  // which characters its codes stand for.
+  enum class Glyphs : uint8_t {
+    Cp437,     // the ROM fonts and anything the program does not name
+    CodePage,  // a code page's font file: the characters of `codePage`
+    Latin1,    // an Amiga font: ASCII and ISO 8859-1
+    OwnFont,   // glyphs the art file brings itself, unknown to the host
+  };
+  Glyphs glyphs = Glyphs::Cp437;
+  std::string codePage{};  // for CodePage: "850", "MIK"
+  std::string font{};      // the font's name as the program knows it ("IBM VGA50 850"); empty for mode 3's
 };
 
 // Names in the hints are DOS's, in code page 437, as the program has them.

@@ -4,6 +4,7 @@
 #include "ansi/renderer.h"
 #include "ansi/sauce_record.h"
 #include "platform/keys.h"
+#include "viewer/shown_font.h"
 
 #include <algorithm>
 #include <array>
@@ -146,7 +147,11 @@ void playArtFile(platform::Pc& pc, platform::Host& host, const std::string& dosN
   ansi::drawDeclaredArt(pc, renderer.reader, dosName, settings, [&](const ansi::DrawnArt& declared) -> ansi::ArtFeed* {
     scroller.showCanvasRows();
     rate = playbackRate(settings, declared.facts.sauce && declared.facts.sauce->isAnsimation());
-    return rate ? &playback.begin(dosName, *rate) : nullptr;
+    if (!rate) return nullptr;
+    platform::HostShowing showing;
+    describeShownFont(declared, showing);
+    playback.setShowing(showing);
+    return &playback.begin(dosName, *rate);
   });
   if (rate) {
     playback.finish();

@@ -7,6 +7,7 @@
 #include "browser/sauce.h"
 
 #include "ansi/art_facts.h"
+#include "viewer/shown_font.h"
 
 namespace viewer {
 
@@ -162,6 +163,7 @@ void ViewerStartUp::viewSelectedFile(bool chosenInBrowser) {
           showing.group = declared.facts.sauce->group;
         }
         showing.shape = declared.display.shape;
+        describeShownFont(declared, showing);
         host_.showing(showing);
         if (playback_ != nullptr) {
           rate = playbackRate(settings_, declared.facts.sauce && declared.facts.sauce->isAnsimation());

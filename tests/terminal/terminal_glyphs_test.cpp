@@ -75,4 +75,95 @@ TEST(TerminalGlyphsTest, Utf8Encoding) {
   }
 }
 
+// The characters a code shows as, by the font the program says it has
+// loaded: code pages through their own table, the Amiga's fonts through
+// Latin-1, code page 437 for the rest and for a font of the file's own.
+TEST(TerminalGlyphsTest, TheCharactersOfTheLoadedFont) {
+  using Glyphs = platform::HostShowing::Glyphs;
+  struct Case {
+    const char* name;
+    Glyphs glyphs;
+    const char* codePage;
+    uint8_t code;
+    char32_t expected;
+  };
+  const Case cases[] = {
+      {"CP437 full block", Glyphs::Cp437, "", 0xDB, U'\u2588'},
+      {"CP437 e acute", Glyphs::Cp437, "", 0x82, U'\u00E9'},
+      {"CP850 o with stroke", Glyphs::CodePage, "850", 0x9B, U'\u00F8'},
+      {"CP850 keeps the smiley", Glyphs::CodePage, "850", 0x01, U'\u263A'},
+      {"CP850 keeps the house", Glyphs::CodePage, "850", 0x7F, U'\u2302'},
+      {"CP850 letters", Glyphs::CodePage, "850", 0x41, U'A'},
+      {"CP850 no-break space plain", Glyphs::CodePage, "850", 0xFF, U' '},
+      {"CP866 Cyrillic A", Glyphs::CodePage, "866", 0x80, U'\u0410'},
+      {"CP819 C1 control blank", Glyphs::CodePage, "819", 0x85, U' '},
+      {"CP819 e acute", Glyphs::CodePage, "819", 0xE9, U'\u00E9'},
+      {"unknown code page as CP437", Glyphs::CodePage, "NO SUCH PAGE", 0xDB, U'\u2588'},
+      {"Amiga e acute", Glyphs::Latin1, "", 0xE9, U'\u00E9'},
+      {"Amiga ASCII", Glyphs::Latin1, "", 0x7E, U'~'},
+      {"Amiga control blank", Glyphs::Latin1, "", 0x01, U' '},
+      {"Amiga DEL blank", Glyphs::Latin1, "", 0x7F, U' '},
+      {"Amiga 80h-9Fh blank", Glyphs::Latin1, "", 0x9B, U' '},
+      {"Amiga no-break space plain", Glyphs::Latin1, "", 0xA0, U' '},
+      {"Amiga y diaeresis", Glyphs::Latin1, "", 0xFF, U'\u00FF'},
+      {"own font in CP437", Glyphs::OwnFont, "", 0xDB, U'\u2588'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::HostShowing showing;
+    showing.glyphs = c.glyphs;
+    showing.codePage = c.codePage;
+    EXPECT_EQ(static_cast<uint32_t>(frontend::glyphsFor(showing)[c.code]), static_cast<uint32_t>(c.expected));
+  }
+}
+
+// Every code page a font file is made for is known to the C library here,
+// with a character at the letters.
+TEST(TerminalGlyphsTest, EveryCodePageOfTheFontFilesHasItsTable) {
+  for (const char* page : {"737", "775", "819", "850", "851", "852", "855", "856", "857", "858", "860", "861", "862",
+                           "863", "865", "866", "869", "1125", "MIK"}) {
+    SCOPED_TRACE(page);
+    const auto glyphs = frontend::codePageGlyphs(page);
+    ASSERT_TRUE(glyphs.has_value());
+    EXPECT_EQ(static_cast<uint32_t>((*glyphs)['a']), static_cast<uint32_t>(U'a'));
+  }
+}
+
+// A file that brings its own font is told of once, whatever the host hears
+// of it again; another file has its own notice; other fonts have none.
+TEST(TerminalGlyphsTest, AFileOfItsOwnFontIsToldOfOnce) {
+  using Glyphs = platform::HostShowing::Glyphs;
+  struct Step {
+    const char* place;
+    Glyphs glyphs;
+    const char* notice;  // nullptr: none
+  };
+  const Step steps[] = {
+      {"C:\\ART\\LOGO.XB", Glyphs::OwnFont,
+       "C:\\ART\\LOGO.XB: its own font is shown with the standard glyphs in the terminal"},
+      {"C:\\ART\\LOGO.XB", Glyphs::OwnFont, nullptr},
+      {"C:\\ART", Glyphs::Cp437, nullptr},
+      {"C:\\ART\\PLAIN.ANS", Glyphs::Cp437, nullptr},
+      {"C:\\ART\\CYR.ANS", Glyphs::CodePage, nullptr},
+      {"C:\\ART\\LOGO.XB", Glyphs::OwnFont, nullptr},
+      {"C:\\ART\\\x82T\xC9.ADF", Glyphs::OwnFont,
+       "C:\\ART\\\u00E9T\u2554.ADF: its own font is shown with the standard glyphs in the terminal"},
+  };
+  frontend::OwnFontNotices notices;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.place);
+    platform::HostShowing showing;
+    showing.screen = platform::HostShowing::Screen::ArtFile;
+    showing.place = step.place;
+    showing.glyphs = step.glyphs;
+    const auto notice = notices.noticeFor(showing);
+    if (step.notice == nullptr) {
+      EXPECT_FALSE(notice.has_value());
+    } else {
+      ASSERT_TRUE(notice.has_value());
+      EXPECT_EQ(*notice, step.notice);
+    }
+  }
+}
+
 }  // namespace

@@ -240,6 +240,101 @@ TEST(TerminalScreenTest, TheCursorShowsInItsPhase) {
   EXPECT_FALSE(picture[2].underline);
 }
 
+// The picture has the rows the mode has: its lines over the cell height.
+TEST(TerminalScreenTest, ThePictureHasTheRowsOfTheMode) {
+  std::vector<uint8_t> memory(platform::kTextMemoryBytes, 0);
+  for (uint32_t row = 0; row < 60; ++row) memory[row * kColumns * 2] = static_cast<uint8_t>('0' + row % 40);
+  struct Case {
+    const char* name;
+    uint16_t lines;
+    uint8_t maxScanLine;
+    int rows;
+  };
+  const Case cases[] = {
+      {"mode 3", 400, 15, 25},       {"8x8 at 400 lines", 400, 7, 50}, {"8x8 at 350 lines", 350, 7, 43},
+      {"8x14 at 350 lines", 350, 13, 25}, {"8x19 at 480 lines", 480, 18, 25}, {"8x8 at 480 lines", 480, 7, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScannedFrame frame = defaultFrame();
+    frame.visibleLines = c.lines;
+    frame.maxScanLine = c.maxScanLine;
+    TerminalPicture picture{};
+    frontend::resolveTerminalPicture(frame, memory, picture);
+    ASSERT_EQ(picture.rows, c.rows);
+    for (int row = 0; row < c.rows; ++row) {
+      EXPECT_EQ(picture[static_cast<std::size_t>(row * kColumns)].code, static_cast<uint8_t>('0' + row % 40))
+          << "row " << row;
+    }
+  }
+}
+
+// A 50-row picture fills a terminal tall enough; a shorter one shows its top
+// rows, as it shows the top of 25 rows in fewer.
+TEST(TerminalScreenTest, FiftyRowsShowWhereTheTerminalHasThem) {
+  std::mt19937 random(50);
+  TerminalPicture picture{};
+  picture.rows = 50;
+  for (TerminalCell& cell : picture) {
+    cell.code = static_cast<uint8_t>(random());
+    cell.foreground = colour(static_cast<int>(random() % 16));
+    cell.background = colour(static_cast<int>(random() % 8));
+  }
+  struct Case {
+    const char* name;
+    int terminalRows;
+    int top;
+    int rowsShown;
+  };
+  const Case cases[] = {{"52 rows, centred", 52, 2, 50}, {"50 rows", 50, 1, 50}, {"40 rows, the top 40", 40, 1, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelTerminal terminal(kColumns, c.terminalRows);
+    TerminalPainter painter;
+    painter.setViewport(c.top, 1, c.terminalRows - c.top + 1, kColumns);
+    std::string out;
+    painter.paint(picture, out);
+    terminal.feed(out);
+    expectShows(terminal, picture, c.top - 1, 0, c.rowsShown);
+
+    // Back to 25 rows: all painted again.
+    TerminalPicture fewer = picture;
+    fewer.rows = kRows;
+    out.clear();
+    painter.paint(fewer, out);
+    terminal.feed(out);
+    expectShows(terminal, fewer, c.top - 1, 0, kRows);
+    EXPECT_EQ(terminal.at(c.top - 1 + kRows, 0).glyph, U' ') << "the rows below are cleared";
+  }
+}
+
+// The painter writes each code as the loaded font's character; a change of
+// font paints every cell again. The cursor's block stays a block.
+TEST(TerminalScreenTest, CodesShowAsTheLoadedFontsCharacters) {
+  TerminalPicture picture{};
+  for (TerminalCell& cell : picture) cell.code = ' ';
+  picture[0].code = 0xE9;
+  picture[1].code = 0xDB;
+  picture[2].code = 0xDB;
+  picture[2].text = U'\u2588';  // the cursor
+  ModelTerminal terminal(kColumns, kRows);
+  TerminalPainter painter;
+  painter.setViewport(1, 1, kRows, kColumns);
+  std::string out;
+  painter.paint(picture, out);
+  terminal.feed(out);
+  EXPECT_EQ(terminal.at(0, 0).glyph, U'\u0398');  // CP437's theta
+  EXPECT_EQ(terminal.at(0, 1).glyph, U'\u2588');
+
+  painter.setGlyphs(frontend::latin1Glyphs());
+  out.clear();
+  painter.paint(picture, out);
+  terminal.feed(out);
+  EXPECT_EQ(terminal.at(0, 0).glyph, U'\u00E9');
+  EXPECT_EQ(terminal.at(0, 1).glyph, U'\u00DB');
+  EXPECT_EQ(terminal.at(0, 2).glyph, U'\u2588');
+}
+
 TEST(TerminalScreenTest, ThePainterSendsOnlyWhatChanged) {
   std::mt19937 random(7);
   TerminalPicture picture{};

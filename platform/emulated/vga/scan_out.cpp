@@ -83,6 +83,7 @@ void scanText(const ScannedFrame& frame, std::span<const uint8_t> textMemory, Te
   // The row scan counter over the lines shown: at the max scan line, on to
   // the next row; a preset above it counts on through the blank slot rows.
   const uint8_t maxScanLine = field::RowScanCounter::get(frame.maxScanLine);
+  scan.cellHeight = maxScanLine + 1;
   const uint32_t rowPitch = uint32_t{frame.rowOffset} * 2;
   scan.rowAddress.assign(1, frame.startAddress);
   uint8_t rowScan = field::RowScanCounter::get(frame.presetRowScan);

@@ -89,6 +89,7 @@ struct TextScan {
   Dac palette{};                        // the DAC at the frame's first line
   uint64_t glyphRevision = 0;           // the character generator's, for kept pictures
   int lines = kScanLines;               // the text lines the frame shows
+  int cellHeight = 16;                  // the lines of a character row (max scan line + 1)
   // DAC entry 0 on every line the beam draws, from the first border line
   // above the text to the last below it (kBorderLinesAbove + lines +
   // kBorderLinesBelow of them).
