@@ -253,3 +253,49 @@ TEST(ViewerEndToEnd, ExportFramesWritesOnlyWhatIsNew) {
   EXPECT_EQ(names.front(), "IDLE.ANS.00000.png");
   EXPECT_GT(std::stoi(names.back().substr(9, 5)), 580);
 }
+
+namespace {
+
+struct CommandRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+CommandRun runCommand(const test_support::TempFolder& folder, const std::string& arguments) {
+  const auto out = folder.path() / "stdout.txt";
+  const auto err = folder.path() / "stderr.txt";
+  const std::string command = "cd '" + folder.path().string() + "' && '" + VIEWER_BINARY + "' " + arguments + " > '" +
+                              out.string() + "' 2> '" + err.string() + "'";
+  CommandRun run;
+  const int status = std::system(command.c_str());
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::stringstream o, e;
+  o << std::ifstream(out).rdbuf();
+  e << std::ifstream(err).rdbuf();
+  run.out = o.str();
+  run.err = e.str();
+  return run;
+}
+
+// --font=list prints the table and ends as --help does; a name the table
+// does not hold is a bad option that names it.
+TEST(ViewerEndToEnd, FontListPrintsTheNamesAndAnUnknownFontIsABadOption) {
+  test_support::TempFolder folder;
+  const CommandRun list = runCommand(folder, "--font=list");
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_TRUE(list.err.empty()) << list.err;
+  for (const char* line : {"IBM VGA ", "IBM VGA50 ", "IBM VGA25G ", "IBM EGA43 866 ", "Amiga Topaz 2+ "}) {
+    EXPECT_NE(list.out.find(std::string("\n") + line), std::string::npos) << line;
+  }
+  EXPECT_NE(list.out.find("CP866-08.FNT"), std::string::npos);
+  EXPECT_NE(list.out.find("not installed, drawn in Amiga Topaz"), std::string::npos);
+
+  const CommandRun bad = runCommand(folder, "'--font=Foo' ART.ANS");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(bad.out.empty());
+  EXPECT_NE(bad.err.find("bad option --font=Foo: not a font the viewer knows; --font=list lists them"),
+            std::string::npos)
+      << bad.err;
+}
+
+}  // namespace
