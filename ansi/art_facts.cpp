@@ -86,7 +86,9 @@ void LineEndCounter::add(std::span<const uint8_t> bytes) {
   }
 }
 
-std::size_t TuneCounter::NoCanvas::putRun(std::string_view text) { return std::min(text.find_first_of("\x1b\t"), text.size()); }
+std::size_t TuneCounter::NoCanvas::putRun(std::string_view text) {
+  return std::min(text.find_first_of("\x1b\t"), text.size());
+}
 
 TuneCounter::TuneCounter() : interpreter_(canvas_) { interpreter_.setMusicPlayer(&tunes_); }
 
@@ -147,8 +149,9 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name, s
       counter.add(bytes);
       tunes.add(bytes);
       if (facts.head.size() < kHeadBytes) {
-        facts.head.insert(facts.head.end(), bytes.begin(),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kHeadBytes - facts.head.size())));
+        facts.head.insert(
+            facts.head.end(), bytes.begin(),
+            bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kHeadBytes - facts.head.size())));
       }
       tail.insert(tail.end(), bytes.begin(), bytes.end());
       if (tail.size() > kSauceTailBytes) tail.erase(tail.begin(), tail.end() - kSauceTailBytes);
@@ -157,7 +160,8 @@ ArtFileFacts examineArtFile(platform::DosServices& dos, std::string_view name, s
     tunes.addTo(facts);
     if (counted < size && dos.pendingIoError == 0) {
       // The end of a file read only in part: the record and its comments.
-      const auto tailBytes = static_cast<int32_t>(std::min<std::size_t>(kSauceTailBytes, static_cast<std::size_t>(size)));
+      const auto tailBytes =
+          static_cast<int32_t>(std::min<std::size_t>(kSauceTailBytes, static_cast<std::size_t>(size)));
       file.seek(static_cast<uint32_t>(size - tailBytes));
       tail.resize(static_cast<std::size_t>(tailBytes));
       tail.resize(file.read(tail));
@@ -372,7 +376,14 @@ std::vector<platform::HostHint> artFileHints(std::string_view name, const Settin
   }
   if (!settings.ansiMusic && drawn.facts.tunes > 0) hints.emplace_back(platform::hint::HoldsMusic{file});
   const std::optional<SauceRecord>& sauce = drawn.facts.sauce;
-  if (settings.sauceFlags && sauce && sauce->hasCharacterFlags()) {
+  if (settings.font) {
+    // --font's choice stands over the record's name; only a stand-in for it
+    // is worth a word.
+    const FontChoice* font = findFont(*settings.font);
+    if (font != nullptr && font->standIn) {
+      hints.emplace_back(platform::hint::FontStandIn{file, font->name, font->drawnIn});
+    }
+  } else if (settings.sauceFlags && sauce && sauce->hasCharacterFlags()) {
     std::string_view named = sauce->tInfoS;
     while (!named.empty() && named.back() == ' ') named.remove_suffix(1);
     const FontChoice* font = findFont(named);

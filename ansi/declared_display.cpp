@@ -118,13 +118,18 @@ DeclaredDisplay resolveDisplay(const Settings& settings, const std::optional<Sau
     display.eightDotCharacters = sauce->letterSpacing() == LetterSpacing::EightDot;
     if (sauce->aspectRatio() == SauceAspect::Square) display.shape = HostShowing::Shape::Square;
   }
-  if (declared) {
-    // IBM VGA is mode 3 as it stands; every other font is set up. The
-    // Amiga's are 8 dots wide whatever the flags say.
-    const FontChoice* font = findFont(sauce->tInfoS);
-    if (font != nullptr && font->glyphs != FontGlyphs::Rom8x16) display.font = font->name;
-    if (font != nullptr && isAmigaFont(*font)) display.eightDotCharacters = true;
+  // The font: --font's for every file, flags or none; else the one the
+  // record names when its flags count. IBM VGA is mode 3 as it stands;
+  // every other font is set up. The Amiga's are 8 dots wide whatever the
+  // flags say.
+  const FontChoice* font = nullptr;
+  if (settings.font) {
+    font = findFont(*settings.font);
+  } else if (declared) {
+    font = findFont(sauce->tInfoS);
   }
+  if (font != nullptr && font->glyphs != FontGlyphs::Rom8x16) display.font = font->name;
+  if (font != nullptr && isAmigaFont(*font)) display.eightDotCharacters = true;
   switch (settings.aspect) {
     case Aspect::Legacy: display.shape = HostShowing::Shape::Legacy; break;
     case Aspect::Square: display.shape = HostShowing::Shape::Square; break;
@@ -151,6 +156,9 @@ DeclaredDisplay resolveFormatDisplay(const Settings& settings, const std::option
     display.iceColours = look.brightBackgrounds;
     const bool nineDot = settings.sauceFlags && sauce && ((sauce->tFlags >> 1) & 0x03) == kSpacingNineDot;
     display.eightDotCharacters = !nineDot;
+    // Glyphs of the file's own are drawn on mode 3's screen, whatever
+    // font --font names.
+    if (look.font) display.font.clear();
   } else if (look.brightBackgrounds) {
     display.iceColours = true;  // 24-bit ANSI backgrounds past colour 7
   }

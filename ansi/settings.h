@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "ansi/art_format.h"
 
@@ -53,6 +54,10 @@ struct Settings {
   std::optional<ArtFormat> format;  // --format=NAME; none: each file's own (auto)
   RgbColours rgb = RgbColours::Off;  // --rgb=off|dac
   bool sauceFlags = true;   // --sauce-flags=on|off
+  // --font=NAME: the font every file is drawn in, as font_names.h spells it,
+  // whatever its SAUCE record names and whether or not the SAUCE flags
+  // count; none: the font the record names (auto).
+  std::optional<std::string> font;
   uint32_t rowLimit = 255;  // --rows=N (25 up to 65535); kAllRows for --rows=all
   // --entries=N (225 up to 65535); kAllEntries for --entries=all. The
   // directories and files the browser lists of one folder, drives aside.

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "ansi/font_names.h"
+
 namespace frontend::option_table {
 namespace {
 
@@ -147,6 +149,20 @@ std::optional<std::string> applyFontWidth(Options& options, std::string_view, st
   const auto width = parseUnsigned<unsigned>(value);
   if (!width || (*width != 8 && *width != 9)) return "expected 8 or 9";
   options.exporting.fontWidth = *width;
+  return std::nullopt;
+}
+
+// --font: a name of ansi::knownFonts (in any case), auto, or list.
+std::optional<std::string> applyFont(Options& options, std::string_view, std::string_view value) {
+  if (value == "auto") {
+    options.art.font.reset();
+  } else if (value == "list") {
+    options.listFonts = true;
+  } else if (const ansi::FontChoice* font = ansi::findFont(value); font != nullptr && !value.empty()) {
+    options.art.font = font->name;
+  } else {
+    return "not a font the viewer knows; --font=list lists them";
+  }
   return std::nullopt;
 }
 
@@ -341,6 +357,11 @@ constexpr OptionEntry kOptionEntries[] = {
      "--export: 9-dot cells (720 wide, as the VGA shows them) or 8-dot cells (640 wide), "
      "whatever the file declares",
      "as its SAUCE record declares, else 9", applyFontWidth},
+    {"--font", "NAME|auto|list", OptionGroup::Rendering, kViewerOptions,
+     "draw every file in the font NAME, a SAUCE font name such as \"IBM VGA50\", \"IBM EGA43 866\" or "
+     "\"Amiga Topaz 2+\" (in any case), with its screen: its cell height, scan lines and rows; over "
+     "--sauce-flags=off too; list: print the names known and where each font comes from, and exit",
+     "auto: the font the file's SAUCE record names, else IBM VGA", applyFont},
     {"--size", "N", OptionGroup::Rendering, kViewerOptions,
      "--export: scale the picture smoothly to an RGB image whose longer side is N pixels "
      "(thumbnails)",

@@ -198,6 +198,11 @@ ConfigOptions parseConfig(std::string_view text, unsigned programs) {
       continue;
     }
     if (equals != std::string_view::npos) argument += "=" + std::string(trim(line.substr(equals + 1)));
+    // --font=list is an action, as --help is.
+    if (argument == "--font=list") {
+      failure("font = list belongs on the command line");
+      continue;
+    }
     // A handler takes nothing from a value it refuses: the lines before stand.
     if (auto error = applyOption(options, argument, programs, true)) {
       std::string what = error->message;

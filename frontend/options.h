@@ -92,6 +92,7 @@ struct Options {
   ansi::Settings art;
   bool help = false;
   bool version = false;
+  bool listFonts = false;  // --font=list
   std::vector<std::string> programArguments;  // what the program gets
 };
 

@@ -1,5 +1,6 @@
 #include "frontend/runner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ansi/font_names.h"
 #include "frontend/command_tail.h"
 #include "frontend/export.h"
 #include "frontend/frontend.h"
@@ -56,6 +59,22 @@ void printHelp(const ProgramInfo& program) {
     std::cout << " Host paths (with a\n\"/\") are given to it as DOS paths on the mapped drives.";
   }
   std::cout << "\n\n" << optionsHelp(program.options);
+}
+
+// --font=list: a line a font, its name (as --font and SAUCE spell it),
+// then where its glyphs come from, and the face a stand-in is drawn in.
+void printFonts() {
+  std::size_t width = 0;
+  for (const ansi::FontChoice& font : ansi::knownFonts()) width = std::max(width, font.name.size());
+  for (const ansi::FontChoice& font : ansi::knownFonts()) {
+    std::cout << font.name << std::string(width + 2 - font.name.size(), ' ') << std::setw(2) << font.cellHeight
+              << " lines, " << font.rows << " rows at " << font.scanLines << ": ";
+    if (font.standIn) {
+      std::cout << "not installed, drawn in " << font.drawnIn << " (" << font.source << ")\n";
+    } else {
+      std::cout << font.source << '\n';
+    }
+  }
 }
 
 bool isInside(const fs::path& path, const fs::path& folder) {
@@ -106,7 +125,8 @@ EmulatedPcConfig machineConfig(const ProgramInfo& program, const Options& option
   // folder: its font files lie in FONTS\ beside it.
   config.dos.programFolder = platform::emulated::programDataFolder();
   config.programFile.clear();
-  for (const char c : program.name) config.programFile += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char c : program.name)
+    config.programFile += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   config.programFile += ".EXE";
   const platform::emulated::FallbackModule fallbackModule{
       std::string(program.musicFile), options.machine.musicModule.value_or(platform::emulated::defaultHscModulePath())};
@@ -154,7 +174,8 @@ std::vector<std::string> outputsThatAreInputs(const Options& options) {
   };
   for (const FrameFile& shot : options.headless.shots) check(frameLabel("--shot", shot), shot.file);
   for (const FrameFile& dump : options.headless.dumps) check(frameLabel("--dump", dump), dump.file);
-  if (options.headless.frameLog) check("--frame-log=" + options.headless.frameLog->string(), *options.headless.frameLog);
+  if (options.headless.frameLog)
+    check("--frame-log=" + options.headless.frameLog->string(), *options.headless.frameLog);
   if (options.headless.wav) check("--wav=" + options.headless.wav->string(), *options.headless.wav);
   if (options.window.pacingLog) check("--pacing-log=" + options.window.pacingLog->string(), *options.window.pacingLog);
   return problems;
@@ -455,6 +476,10 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
   }
   if (options.version) {
     std::cout << program.name << ' ' << TMA_VERSION << '\n';
+    return 0;
+  }
+  if (options.listFonts) {
+    printFonts();
     return 0;
   }
 

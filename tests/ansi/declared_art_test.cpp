@@ -106,6 +106,12 @@ TEST(DeclaredDisplay, FollowsTheFlagsOfCharacterFilesAndTheSettings) {
   ansi::Settings legacy;
   legacy.aspect = ansi::Aspect::Legacy;
   using S = HostShowing::Shape;
+  const auto withFont = [](const char* font, bool sauceFlags = true) {
+    ansi::Settings settings;
+    settings.font = font;
+    settings.sauceFlags = sauceFlags;
+    return settings;
+  };
   const Case cases[] = {
       {"nothing declared", 1, 1, 0x00, {}, {false, false, S::Legacy, ""}},
       {"iCE ANSi", 1, 1, 0x01, {}, {true, false, S::Legacy, ""}},
@@ -128,6 +134,24 @@ TEST(DeclaredDisplay, FollowsTheFlagsOfCharacterFilesAndTheSettings) {
       {"an Amiga font is 8 dots wide", 1, 0, 0x00, {}, {false, true, S::Legacy, "Amiga Topaz 2+"}, "Amiga Topaz 2+"},
       {"an unknown name", 1, 1, 0x00, {}, {false, false, S::Legacy, ""}, "Fancy Font"},
       {"--sauce-flags=off leaves the font", 1, 1, 0x00, off, {}, "IBM EGA"},
+      {"--font over the name", 1, 1, 0x01, withFont("IBM EGA43"), {true, false, S::Legacy, "IBM EGA43"}, "IBM VGA50"},
+      {"--font=IBM VGA over a name", 1, 1, 0x00, withFont("IBM VGA"), {false, false, S::Legacy, ""}, "IBM EGA"},
+      {"--font over an unknown name",
+       1,
+       1,
+       0x00,
+       withFont("IBM VGA 850"),
+       {false, false, S::Legacy, "IBM VGA 850"},
+       "Fancy Font"},
+      {"--font with --sauce-flags=off",
+       1,
+       1,
+       0x13,
+       withFont("Amiga Topaz 1", false),
+       {false, true, S::Legacy, "Amiga Topaz 1"},
+       "IBM EGA"},
+      {"--font where SAUCE names none", 1, 1, 0x00, withFont("IBM VGA25G"), {false, false, S::Legacy, "IBM VGA25G"}},
+      {"--font for a type without flags", 1, 3, 0x00, withFont("IBM EGA"), {false, false, S::Legacy, "IBM EGA"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +164,7 @@ TEST(DeclaredDisplay, FollowsTheFlagsOfCharacterFilesAndTheSettings) {
     EXPECT_EQ(ansi::resolveDisplay(c.settings, sauce), c.expected);
   }
   EXPECT_EQ(ansi::resolveDisplay({}, std::nullopt), ansi::DeclaredDisplay{});
+  EXPECT_EQ(ansi::resolveDisplay(withFont("IBM VGA50"), std::nullopt).font, "IBM VGA50");
   EXPECT_EQ(ansi::resolveDisplay(square, std::nullopt).shape, S::Square);
 }
 

@@ -253,3 +253,97 @@ TEST(ViewerEndToEnd, ExportFramesWritesOnlyWhatIsNew) {
   EXPECT_EQ(names.front(), "IDLE.ANS.00000.png");
   EXPECT_GT(std::stoi(names.back().substr(9, 5)), 580);
 }
+
+namespace {
+
+struct CommandRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+CommandRun runCommand(const test_support::TempFolder& folder, const std::string& arguments) {
+  const auto out = folder.path() / "stdout.txt";
+  const auto err = folder.path() / "stderr.txt";
+  const std::string command = "cd '" + folder.path().string() + "' && '" + VIEWER_BINARY + "' " + arguments + " > '" +
+                              out.string() + "' 2> '" + err.string() + "'";
+  CommandRun run;
+  const int status = std::system(command.c_str());
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::stringstream o, e;
+  o << std::ifstream(out).rdbuf();
+  e << std::ifstream(err).rdbuf();
+  run.out = o.str();
+  run.err = e.str();
+  return run;
+}
+
+// --font=list prints the table and ends as --help does; a name the table
+// does not hold is a bad option that names it.
+TEST(ViewerEndToEnd, FontListPrintsTheNamesAndAnUnknownFontIsABadOption) {
+  test_support::TempFolder folder;
+  const CommandRun list = runCommand(folder, "--font=list");
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_TRUE(list.err.empty()) << list.err;
+  for (const char* line : {"IBM VGA ", "IBM VGA50 ", "IBM VGA25G ", "IBM EGA43 866 ", "Amiga Topaz 2+ "}) {
+    EXPECT_NE(list.out.find(std::string("\n") + line), std::string::npos) << line;
+  }
+  EXPECT_NE(list.out.find("CP866-08.FNT"), std::string::npos);
+  EXPECT_NE(list.out.find("not installed, drawn in Amiga Topaz"), std::string::npos);
+
+  const CommandRun bad = runCommand(folder, "'--font=Foo' ART.ANS");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(bad.out.empty());
+  EXPECT_NE(bad.err.find("bad option --font=Foo: not a font the viewer knows; --font=list lists them"),
+            std::string::npos)
+      << bad.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The PNG's width and height from its IHDR.
+std::pair<uint32_t, uint32_t> pngSize(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  const auto word = [&](int at) {
+    return uint32_t{header[at]} << 24 | uint32_t{header[at + 1]} << 16 | uint32_t{header[at + 2]} << 8 | header[at + 3];
+  };
+  return {word(16), word(20)};
+}
+
+// Corpus files in the fonts their SAUCE names: the export in cells of the
+// font's height, and a shot of the text area the CRTC displays, whole rows
+// of the cell (a 480-line screen of 19-line rows shows 475, the BIOS ending
+// the display after the last whole row, as at 350 and 400 lines).
+TEST(ViewerEndToEnd, CorpusFilesInTheirFontsExportAndShowTheirRows) {
+  namespace fs = std::filesystem;
+  const fs::path corpus = fs::path(__FILE__).parent_path() / "../../../shared/corpus/formats";
+  struct Case {
+    const char* file;
+    uint32_t cell;
+    uint32_t shotLines;
+  };
+  const Case cases[] = {
+      {"h7-blockheadtitle.ans", 8, 400},
+      {"k1-comp2.ans", 14, 350},
+      {"tcf - the simple thing is nothing.ans", 19, 475},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path art = corpus / c.file;
+    if (!fs::exists(art)) GTEST_SKIP() << "the corpus is not here: " << art;
+    test_support::TempFolder folder;
+    const CommandRun exported = runCommand(folder, "--export=out.png '" + art.string() + "'");
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const auto [width, height] = pngSize(folder.path() / "out.png");
+    EXPECT_EQ(height % c.cell, 0u) << height;
+    const CommandRun shot = runCommand(
+        folder, "--frontend=headless '--keys=@150 Esc' --shot=120:shot.png --max-frames=400 '" + art.string() + "'");
+    EXPECT_EQ(shot.exitCode, 0) << shot.err;
+    EXPECT_EQ(pngSize(folder.path() / "shot.png").second, c.shotLines);
+  }
+}
+
+}  // namespace

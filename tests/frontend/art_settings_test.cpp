@@ -171,8 +171,11 @@ TEST(ArtOptions, BadConfigLinesAreIgnoredWithAWordThatSaysWhere) {
       {"unknown name", "# fine\nrowz = 3\nrows = 300\n", {"2: unknown option 'rowz'"}},
       {"bad value", "rows = 300\n\nrows = lots\n", {"3: bad value: --rows=lots: expected all or 25 to 65535 rows"}},
       {"a flag with a value", "no-archives = 1\nrows=300\n", {"1: bad value: --no-archives=1: takes no value"}},
-      {"a name with blanks", "row s = 3\nrows = 300\n", {"1: expected \"name = value\" or \"name\", not \"row s = 3\""}},
-      {"two bad lines", "colour = red\nrows = 300\nsauce-flags = maybe\n",
+      {"a name with blanks",
+       "row s = 3\nrows = 300\n",
+       {"1: expected \"name = value\" or \"name\", not \"row s = 3\""}},
+      {"two bad lines",
+       "colour = red\nrows = 300\nsauce-flags = maybe\n",
        {"1: unknown option 'colour'", "3: bad value: --sauce-flags=maybe: expected on or off"}},
       {"no-config", "no-config\nrows = 300\n", {"1: no-config belongs on the command line"}},
       // The outputs and actions of one run would repeat on every later run.
@@ -192,7 +195,8 @@ TEST(ArtOptions, BadConfigLinesAreIgnoredWithAWordThatSaysWhere) {
       {"as an argument", "--rows=300\n", {}},
       {"a comment after the value", "rows = 300 # for long files\n", {}},
       {"a comment after a flag", "rows = 300\nno-archives\t# packs are files\n", {}},
-      {"a bad value before a comment", "rows = 300\nrows = 10 # too few\n",
+      {"a bad value before a comment",
+       "rows = 300\nrows = 10 # too few\n",
        {"2: bad value: --rows=10: expected all or 25 to 65535 rows"}},
       {"three dashes", "---rows = 3\nrows = 300\n", {"1: expected \"name = value\" or \"name\", not \"-rows = 3\""}},
   };
@@ -203,13 +207,81 @@ TEST(ArtOptions, BadConfigLinesAreIgnoredWithAWordThatSaysWhere) {
     ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<OptionError>(parsed).message;
     EXPECT_EQ(std::get<Options>(parsed).art.rowLimit, c.rows);
     std::vector<std::string> said;
-    for (const frontend::ConfigNotice& notice : ignored) said.push_back(std::to_string(notice.line) + ": " + notice.what);
+    for (const frontend::ConfigNotice& notice : ignored)
+      said.push_back(std::to_string(notice.line) + ": " + notice.what);
     EXPECT_EQ(said, c.ignored);
   }
   // A "#" inside a value is part of it.
   const auto drive = frontend::parseConfig("drive = D:/art#2\n", frontend::kViewerOptions);
   EXPECT_TRUE(drive.ignored.empty());
   EXPECT_EQ(drive.options.machine.drives.at('D'), std::filesystem::path("/art#2"));
+}
+
+// --font: a name of the font table in any case, kept as the table spells
+// it; auto for the SAUCE name; list as an action of the command line.
+TEST(ArtOptions, FontNamesAFontOfTheTableAutoOrTheList) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    std::optional<std::string> config;
+    std::optional<std::string> font;
+    bool list = false;
+    std::string error;  // empty: parsed
+  };
+  const Case cases[] = {
+      {"default", {}, std::nullopt, std::nullopt, false, ""},
+      {"a ROM font", {"--font=IBM VGA50"}, std::nullopt, "IBM VGA50", false, ""},
+      {"in another case", {"--font=ibm ega43 866"}, std::nullopt, "IBM EGA43 866", false, ""},
+      {"an Amiga font", {"--font=Amiga Topaz 2+"}, std::nullopt, "Amiga Topaz 2+", false, ""},
+      {"a stand-in", {"--font=amiga p0t-noodle"}, std::nullopt, "Amiga P0T-NOoDLE", false, ""},
+      {"auto", {"--font=IBM EGA", "--font=auto"}, std::nullopt, std::nullopt, false, ""},
+      {"from the config file", {}, "font = IBM VGA 850 # for the Nordic art\n", "IBM VGA 850", false, ""},
+      {"the command line wins", {"--font=auto"}, "font = IBM EGA\n", std::nullopt, false, ""},
+      {"with --sauce-flags=off", {"--sauce-flags=off", "--font=IBM VGA25G"}, std::nullopt, "IBM VGA25G", false, ""},
+      {"list", {"--font=list"}, std::nullopt, std::nullopt, true, ""},
+      {"unknown",
+       {"--font=Foo"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       "bad option --font=Foo: not a font the viewer knows; --font=list lists them"},
+      {"empty",
+       {"--font="},
+       std::nullopt,
+       std::nullopt,
+       false,
+       "bad option --font=: not a font the viewer knows; --font=list lists them"},
+      {"a prefix only",
+       {"--font=IBM"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       "bad option --font=IBM: not a font the viewer knows; --font=list lists them"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parse(c.arguments, c.config);
+    if (!c.error.empty()) {
+      ASSERT_TRUE(std::holds_alternative<OptionError>(parsed));
+      EXPECT_EQ(std::get<OptionError>(parsed).message, c.error);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<OptionError>(parsed).message;
+    EXPECT_EQ(std::get<Options>(parsed).art.font, c.font);
+    EXPECT_EQ(std::get<Options>(parsed).listFonts, c.list);
+  }
+  // In the config file, list is an action for the command line, and a bad
+  // name is passed over with a word; logoshow has no fonts to choose.
+  std::vector<frontend::ConfigNotice> ignored;
+  auto parsed = frontend::parseOptionsWithConfig({}, frontend::kViewerOptions, std::string("font = list\nfont = Foo\n"),
+                                                 &ignored);
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  EXPECT_FALSE(std::get<Options>(parsed).listFonts);
+  EXPECT_FALSE(std::get<Options>(parsed).art.font);
+  ASSERT_EQ(ignored.size(), 2u);
+  EXPECT_EQ(ignored[0].what, "font = list belongs on the command line");
+  EXPECT_EQ(ignored[1].what, "bad value: --font=Foo: not a font the viewer knows; --font=list lists them");
+  EXPECT_TRUE(std::holds_alternative<OptionError>(parse({"--font=IBM EGA"}, std::nullopt, frontend::kLogoshowOptions)));
 }
 
 TEST(ArtOptions, WhereTheConfigFileIsAndWhenItIsSkipped) {
