@@ -441,6 +441,25 @@ int runOnMachine(const ProgramInfo& program, const Options& options, const Optio
 
 }  // namespace
 
+namespace {
+
+// --help, --version and --font=list: answered on standard output, nothing
+// run; true when one was asked for.
+bool answersAtOnce(const ProgramInfo& program, const Options& options) {
+  if (options.help) {
+    printHelp(program);
+  } else if (options.version) {
+    std::cout << program.name << ' ' << TMA_VERSION << '\n';
+  } else if (options.listFonts) {
+    printFonts();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int runProgram(const ProgramInfo& program, int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -470,18 +489,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
   if (given.frontend == FrontendKind::Automatic && asksForHeadless(options.headless)) {
     options.frontend = FrontendKind::Headless;
   }
-  if (options.help) {
-    printHelp(program);
-    return 0;
-  }
-  if (options.version) {
-    std::cout << program.name << ' ' << TMA_VERSION << '\n';
-    return 0;
-  }
-  if (options.listFonts) {
-    printFonts();
-    return 0;
-  }
+  if (answersAtOnce(program, options)) return 0;
 
   try {
     std::error_code cwdError;
