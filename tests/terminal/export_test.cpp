@@ -12,10 +12,12 @@
 #include <map>
 #include <string>
 
+#include "ansi/declared_display.h"
 #include "frontend/export.h"
 #include "frontend/image_scaler.h"
 #include "frontend/picture/png.h"
 #include "frontend/picture/composer.h"
+#include "platform/emulated/fonts/rom_fonts.h"
 #include "platform/emulated/vga/vga_tables.h"
 #include "platform/exit_codes.h"
 #include "tests/dos/archive_writer.h"
@@ -419,6 +421,52 @@ TEST(ExportTest, WhatCannotBeExportedIsTold) {
     }
     EXPECT_EQ(written, c.written);
     EXPECT_FALSE(fs::exists(out + ".png"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every glyph as the export draws it is IBM's, dot for dot: with 9-dot cells
+// the 9x16 alternates (the left eight columns of the 9-dot VGA face) over
+// the 8x16, with 8-dot cells the plain 8x16 (the 8-dot face, as the BIOS
+// loads it for 8-dot text); the ninth column is the hardware's, the eighth
+// dot repeated for C0h-DFh and blank for the rest.
+TEST(ExportTest, EveryGlyphIsIbmsDotForDotInBothCellWidths) {
+  for (const bool eightDot : {false, true}) {
+    SCOPED_TRACE(eightDot ? "8-dot" : "9-dot");
+    test_support::ArtRig rig;
+    ansi::DeclaredDisplay display;
+    display.eightDotCharacters = eightDot;
+    ansi::showDeclaredDisplay(rig.pc, display);
+    const std::span<uint8_t> memory = rig.pc.textMemory();
+    for (int code = 0; code < 256; ++code) {
+      memory[static_cast<std::size_t>(code) * 2] = static_cast<uint8_t>(code);
+      memory[static_cast<std::size_t>(code) * 2 + 1] = 0x07;
+    }
+    ArtImage image;
+    frontend::drawCanvasImage(memory, 4, rig.pc.currentRegisters(), image, 80);
+    std::array<uint8_t, 256 * 16> glyphs = platform::emulated::kRomFont8x16;
+    if (!eightDot) {
+      for (const auto& alternate : platform::emulated::romNineDotAlternates()) {
+        std::copy(alternate.rows.begin(), alternate.rows.end(), glyphs.begin() + alternate.code * 16);
+      }
+    }
+    const int cellWidth = eightDot ? 8 : 9;
+    ASSERT_EQ(image.width, 80 * cellWidth);
+    for (int code = 0; code < 256; ++code) {
+      const int left = code % 80 * cellWidth;
+      const int top = code / 80 * 16;
+      for (int line = 0; line < 16; ++line) {
+        const uint8_t bits = glyphs[static_cast<std::size_t>(code * 16 + line)];
+        for (int dot = 0; dot < cellWidth; ++dot) {
+          const bool lit = dot < 8 ? (bits >> (7 - dot) & 1) != 0 : code >= 0xC0 && code <= 0xDF && (bits & 1) != 0;
+          ASSERT_EQ(image.pixel(left + dot, top + line), lit ? 7 : 0)
+              << "glyph " << code << " line " << line << " dot " << dot;
+        }
+      }
+    }
   }
 }
 
