@@ -1,11 +1,17 @@
 #include "frontend/options.h"
 
-#include "frontend/option_table.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <limits>
+#include <span>
+
+#include "ansi/font_names.h"
+#include "frontend/message_text.h"
+#include "frontend/option_table.h"
 
 namespace frontend {
 namespace {
@@ -265,6 +271,54 @@ std::vector<std::string_view> optionNames(unsigned programs) {
     if ((entry.programs & programs) != 0) names.push_back(entry.name);
   }
   return names;
+}
+
+// The config file, unless the command line says --no-config; a missing one
+// is no error, an unreadable one is (false, with the message said).
+bool readConfigFile(std::string_view program, std::span<const std::string_view> arguments,
+                    std::optional<std::filesystem::path>& configPath, std::optional<std::string>& configText) {
+  namespace fs = std::filesystem;
+  const auto say = [program](const std::string& message) { writeMessage(std::cerr, program, message); };
+  if (!skipsConfig(arguments)) configPath = configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (!configPath) return true;
+  std::error_code statusError;
+  const fs::file_status status = fs::status(*configPath, statusError);
+  if (!fs::exists(status)) return true;
+  // Only a plain file is opened: a FIFO there would never end.
+  std::ifstream in;
+  if (fs::is_regular_file(status)) in.open(*configPath, std::ios::binary);
+  // One byte beyond the bound, to tell a file of the most a config file
+  // holds from a larger one (also one that grows while it is read).
+  std::string text(kMaxConfigBytes + 1, '\0');
+  if (in.is_open()) in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!in.is_open() || in.bad()) {
+    say("config: cannot read " + configPath->string());
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxConfigBytes) {
+    say("config: " + configPath->string() + " is larger than " + std::to_string(kMaxConfigBytes / 1024) +
+                     " KiB, too large for a config file; not read (--no-config runs without it)");
+    return false;
+  }
+  configText = std::move(text);
+  return true;
+}
+
+// --font=list: a line a font, its name (as --font and SAUCE spell it),
+// then where its glyphs come from, and the face a stand-in is drawn in.
+void printFontList(std::ostream& out) {
+  std::size_t width = 0;
+  for (const ansi::FontChoice& font : ansi::knownFonts()) width = std::max(width, font.name.size());
+  for (const ansi::FontChoice& font : ansi::knownFonts()) {
+    out << font.name << std::string(width + 2 - font.name.size(), ' ') << std::setw(2) << font.cellHeight
+              << " lines, " << font.rows << " rows at " << font.scanLines << ": ";
+    if (font.standIn) {
+      out << "not installed, drawn in " << font.drawnIn << " (" << font.source << ")\n";
+    } else {
+      out << font.source << '\n';
+    }
+  }
 }
 
 }  // namespace frontend

@@ -8,6 +8,9 @@
 // unknown option, not a name for the program.
 #pragma once
 
+#include <ostream>
+#include <span>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -162,5 +165,15 @@ std::string optionsHelp(unsigned programs);
 
 // The names ("--frontend") of the options `programs` take.
 std::vector<std::string_view> optionNames(unsigned programs);
+
+// Reads the config file unless the arguments say --no-config: its path
+// and text, nothing for either when there is none; false (said on
+// standard error) when it cannot be read or is larger than a config file.
+bool readConfigFile(std::string_view program, std::span<const std::string_view> arguments,
+                    std::optional<std::filesystem::path>& configPath, std::optional<std::string>& configText);
+
+// --font=list: a line a font, its name (as --font and SAUCE spell it), then
+// where its glyphs come from, and the face a stand-in is drawn in.
+void printFontList(std::ostream& out);
 
 }  // namespace frontend

@@ -61,22 +61,6 @@ void printHelp(const ProgramInfo& program) {
   std::cout << "\n\n" << optionsHelp(program.options);
 }
 
-// --font=list: a line a font, its name (as --font and SAUCE spell it),
-// then where its glyphs come from, and the face a stand-in is drawn in.
-void printFonts() {
-  std::size_t width = 0;
-  for (const ansi::FontChoice& font : ansi::knownFonts()) width = std::max(width, font.name.size());
-  for (const ansi::FontChoice& font : ansi::knownFonts()) {
-    std::cout << font.name << std::string(width + 2 - font.name.size(), ' ') << std::setw(2) << font.cellHeight
-              << " lines, " << font.rows << " rows at " << font.scanLines << ": ";
-    if (font.standIn) {
-      std::cout << "not installed, drawn in " << font.drawnIn << " (" << font.source << ")\n";
-    } else {
-      std::cout << font.source << '\n';
-    }
-  }
-}
-
 bool isInside(const fs::path& path, const fs::path& folder) {
   const fs::path relative = path.lexically_relative(folder);
   return !relative.empty() && *relative.begin() != "..";
@@ -295,36 +279,6 @@ int runOn(const ProgramInfo& program, FrontEnd& frontEnd, const HostChannel& cha
   return printHostNotices(channel, withOutputs(code, written), frontEnd.takesStandardOutput());
 }
 
-// The config file, unless the command line says --no-config; a missing one
-// is no error, an unreadable one is (false, with the message said).
-bool readConfig(const ProgramInfo& program, std::span<const std::string_view> arguments,
-                std::optional<fs::path>& configPath, std::optional<std::string>& configText) {
-  if (!skipsConfig(arguments)) configPath = configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  if (!configPath) return true;
-  std::error_code statusError;
-  const fs::file_status status = fs::status(*configPath, statusError);
-  if (!fs::exists(status)) return true;
-  // Only a plain file is opened: a FIFO there would never end.
-  std::ifstream in;
-  if (fs::is_regular_file(status)) in.open(*configPath, std::ios::binary);
-  // One byte beyond the bound, to tell a file of the most a config file
-  // holds from a larger one (also one that grows while it is read).
-  std::string text(kMaxConfigBytes + 1, '\0');
-  if (in.is_open()) in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!in.is_open() || in.bad()) {
-    say(program, "config: cannot read " + configPath->string());
-    return false;
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kMaxConfigBytes) {
-    say(program, "config: " + configPath->string() + " is larger than " + std::to_string(kMaxConfigBytes / 1024) +
-                     " KiB, too large for a config file; not read (--no-config runs without it)");
-    return false;
-  }
-  configText = std::move(text);
-  return true;
-}
-
 // The DOS form of a host path on `pc`'s drives, with a final backslash when
 // DOS lists the file it names as a directory: an art pack, unless
 // --no-archives shows packs as files.
@@ -451,7 +405,7 @@ bool answersAtOnce(const ProgramInfo& program, const Options& options) {
   } else if (options.version) {
     std::cout << program.name << ' ' << TMA_VERSION << '\n';
   } else if (options.listFonts) {
-    printFonts();
+    printFontList(std::cout);
   } else {
     return false;
   }
@@ -465,7 +419,7 @@ int runProgram(const ProgramInfo& program, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   std::optional<fs::path> configPath;
   std::optional<std::string> configText;
-  if (!readConfig(program, arguments, configPath, configText)) return kBadOptionExitCode;
+  if (!readConfigFile(program.name, arguments, configPath, configText)) return kBadOptionExitCode;
   std::vector<ConfigNotice> configIgnored;
   auto parsed = parseOptionsWithConfig(arguments, program.options, configText, &configIgnored);
   for (const ConfigNotice& ignored : configIgnored) {
