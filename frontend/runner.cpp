@@ -9,7 +9,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,7 +16,6 @@
 #include <system_error>
 #include <vector>
 
-#include "ansi/font_names.h"
 #include "frontend/command_tail.h"
 #include "frontend/export.h"
 #include "frontend/frontend.h"
