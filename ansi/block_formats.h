@@ -2,7 +2,7 @@
 // straight into the cells, with no cursor and no drawing rules.
 //
 // Format facts, from the formats' own descriptions:
-//   XBin (the "XBin specification", ACiD 1996): "XBIN" 1Ah, then width and
+//   XBin (the format ACiD published in 1996): "XBIN" 1Ah, then width and
 //     height (16 bits, little-endian), font size (scan lines a glyph; 0 in
 //     the wild means 16) and flags: bit 0 a 48-byte palette of 16 six-bit
 //     RGB triples follows, bit 1 a font follows (256 glyphs, or 512 with
