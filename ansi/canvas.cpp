@@ -204,7 +204,7 @@ void TextCanvas::clearScreen() {
   // written since the last clear: only those can change.
   const bool onlyWritten = screenBlank_ && attribute == blankAttribute_;
   screenBlank_ = false;  // the blanking itself is not noted
-  if (onlyWritten && !screenWritten_) {
+  if (onlyWritten && rowsWritten_ == 0) {
     // Nothing to blank; the cursor is all that moves.
   } else if (columns_ == kCanvasColumns && store_ == &textMemory_) {
     console_.clearWindow();
@@ -220,7 +220,6 @@ void TextCanvas::clearScreen() {
   }
   screenBlank_ = true;
   blankAttribute_ = attribute;
-  screenWritten_ = false;
   rowsWritten_ = 0;
   screenWrites_.fill(ColumnSpan{});
   setCursor(1, 1);

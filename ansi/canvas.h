@@ -212,7 +212,6 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
     }
     span.first = std::min(span.first, first);
     span.last = std::max(span.last, last);
-    screenWritten_ = true;
   }
   // putRun's tight loop has stored glyphs from the cursor's position (the
   // fields) up to (`toColumn`, `toRow`), wrapping at the line's end: noted
@@ -244,10 +243,9 @@ class TextCanvas final : public CanvasOperations, public CanvasCursor {
   CellStore* cells_ = &textMemory_;  // where the rows live up to what text memory holds
   CellStore* store_ = &textMemory_;
   // While screenBlank_, rows 1-25 hold blanks in blankAttribute_ but for
-  // the columns screenWrites_ notes (any at all when screenWritten_).
+  // the columns screenWrites_ notes (any at all when rowsWritten_ is not 0).
   bool screenBlank_ = false;
   uint8_t blankAttribute_ = 0;
-  bool screenWritten_ = false;
   uint16_t rowsWritten_ = 0;  // rows with a span in screenWrites_
   std::array<ColumnSpan, kScreenRows> screenWrites_{};
   uint16_t columns_ = kCanvasColumns;

@@ -1,9 +1,8 @@
 #include "frontend/terminal_glyphs.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 
+#include "platform/emulated/vga/code_pages.h"
 #include "platform/emulated/vga/cp437.h"
 
 namespace frontend {
@@ -24,12 +23,6 @@ TerminalGlyphs makeLatin1() {
   return glyphs;
 }
 
-// A code page's iconv name: "CP850" for "850", "MIK" as it is.
-std::string converterName(std::string_view codePage) {
-  const bool digits = !codePage.empty() && codePage.find_first_not_of("0123456789") == std::string_view::npos;
-  return (digits ? "CP" : "") + std::string(codePage);
-}
-
 }  // namespace
 
 const TerminalGlyphs& cp437Glyphs() {
@@ -44,28 +37,16 @@ const TerminalGlyphs& latin1Glyphs() {
 
 std::optional<TerminalGlyphs> codePageGlyphs(std::string_view codePage) {
   if (codePage.empty()) return std::nullopt;
-  iconv_t converter = iconv_open("UTF-32LE", converterName(codePage).c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  const auto table = platform::emulated::codePageUnicode(codePage);
+  if (!table) return std::nullopt;
+  // The control-code positions as CP437 shows them; codes the page leaves
+  // undefined show as blanks, and so does its no-break space.
   TerminalGlyphs glyphs = cp437Glyphs();
   for (std::size_t code = 0x20; code < glyphs.size(); ++code) {
     if (code == 0x7F) continue;
-    char in = static_cast<char>(code);
-    unsigned char out[16];
-    char* inAt = &in;
-    char* outAt = reinterpret_cast<char*>(out);
-    std::size_t inLeft = 1;
-    std::size_t outLeft = sizeof out;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    glyphs[code] = U' ';
-    if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1) ||
-        sizeof out - outLeft != 4) {
-      continue;
-    }
-    const auto c = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24);
-    if ((c >= 0x80 && c <= 0x9F) || c == U'\u00A0') continue;
-    glyphs[code] = c;
+    const std::optional<char32_t> c = (*table)[code];
+    glyphs[code] = c && *c != U'\u00A0' ? *c : U' ';
   }
-  iconv_close(converter);
   return glyphs;
 }
 

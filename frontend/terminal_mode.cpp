@@ -45,8 +45,10 @@ struct sigaction previousTstp {};
 struct sigaction previousCont {};
 bool atexitRegistered = false;
 
+}  // namespace
+
 // write() until done; async-signal-safe.
-void writeAllBytes(const char* data, std::size_t length) {
+void writeAll(const char* data, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(STDOUT_FILENO, data, length);
     if (n < 0) {
@@ -59,26 +61,29 @@ void writeAllBytes(const char* data, std::size_t length) {
 }
 
 // Gives the terminal back; async-signal-safe, idempotent.
-void leaveTerminal() {
+void leave() {
   if (terminalState.active.exchange(0) == 0) return;
   const int savedErrno = errno;
-  writeAllBytes(kLeaveSequence, sizeof kLeaveSequence - 1);
+  writeAll(kLeaveSequence, sizeof kLeaveSequence - 1);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &terminalState.saved);
   errno = savedErrno;
 }
 
 // Takes the terminal; async-signal-safe.
-void enterTerminal() {
+void enter() {
   if (terminalState.active.load() != 0) return;
   const int savedErrno = errno;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &terminalState.raw);
-  writeAllBytes(kEnterSequence, sizeof kEnterSequence - 1);
+  writeAll(kEnterSequence, sizeof kEnterSequence - 1);
   terminalState.active.store(1);
   errno = savedErrno;
 }
 
+namespace {
+
+
 extern "C" void onFatalSignal(int signal) {
-  leaveTerminal();
+  leave();
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
@@ -94,7 +99,7 @@ extern "C" void onContinue(int) { continued = 1; }
 
 extern "C" void onTerminalStop(int) {
   const bool wasActive = terminalState.active.load() != 0;
-  leaveTerminal();
+  leave();
   // Stop for real, with the default action, then take the terminal again.
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
@@ -109,12 +114,12 @@ extern "C" void onTerminalStop(int) {
   // Continued.
   sigaction(SIGTSTP, &ours, nullptr);
   if (wasActive) {
-    enterTerminal();
+    enter();
     resumed = 1;
   }
 }
 
-extern "C" void leaveTerminalAtExit() { leaveTerminal(); }
+extern "C" void leaveTerminalAtExit() { leave(); }
 
 // After a stop that was not ours (SIGSTOP) the shell has set the terminal
 // as it likes (cooked, echoing) and may have left its own screen: raw mode,
@@ -124,11 +129,13 @@ constexpr char kRetakeSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 void retakeTerminal() {
   if (terminalState.active.load() == 0) return;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &terminalState.raw);
-  writeAllBytes(kRetakeSequence, sizeof kRetakeSequence - 1);
+  writeAll(kRetakeSequence, sizeof kRetakeSequence - 1);
 }
 
 
-void installSignalHandlers() {
+}  // namespace
+
+void installHandlers() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = onFatalSignal;
@@ -146,10 +153,10 @@ void installSignalHandlers() {
     atexitRegistered = true;
     std::atexit(leaveTerminalAtExit);
   }
-  setStopRestore(leaveTerminal);
+  setStopRestore(leave);
 }
 
-void removeSignalHandlers() {
+void removeHandlers() {
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     sigaction(kFatalSignals[i], &previousFatal[i], nullptr);
   }
@@ -159,8 +166,6 @@ void removeSignalHandlers() {
   setStopRestore(nullptr);
 }
 
-
-}  // namespace
 
 bool readModes() {
   if (tcgetattr(STDIN_FILENO, &terminalState.saved) != 0) return false;
@@ -176,12 +181,7 @@ bool readModes() {
   return true;
 }
 
-void enter() { enterTerminal(); }
-void leave() { leaveTerminal(); }
 bool active() { return terminalState.active.load() != 0; }
-void installHandlers() { installSignalHandlers(); }
-void removeHandlers() { removeSignalHandlers(); }
-void writeAll(const char* data, std::size_t length) { writeAllBytes(data, length); }
 
 bool takeRedraw() {
   if (continued != 0) {

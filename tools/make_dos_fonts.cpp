@@ -18,8 +18,6 @@
 //     FALLBACK a comma-separated list of PSF fonts, tried in order.
 //   make_dos_fonts --survey VGA8.ttf EGA8.ttf CGA.ttf PAGES FALLBACK16 FALLBACK14 FALLBACK8
 //     Writes nothing: says for each code page what its sources miss.
-#include <iconv.h>
-
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -31,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated/vga/code_pages.h"
 #include "platform/emulated/vga/cp437.h"
 #include "tools/pixel_font.h"
 
@@ -77,36 +76,6 @@ Sources openSources(const std::string& ttf, int rows, const std::string& fallbac
     sources.fallbacks.push_back(std::move(*font));
   }
   return sources;
-}
-
-// The Unicode form of each byte of a code page: CP437's pictures for the
-// control codes, nothing for undefined bytes. Nothing at all when the C
-// library does not know the code page.
-std::optional<std::array<std::optional<char32_t>, 256>> codePageTable(const std::string& page) {
-  const std::string name = page.find_first_not_of("0123456789") == std::string::npos ? "CP" + page : page;
-  iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::array<std::optional<char32_t>, 256> table;
-  for (int byte = 0; byte < 256; ++byte) {
-    if (byte < 0x20 || byte == 0x7F) {
-      table[static_cast<std::size_t>(byte)] = platform::emulated::kCp437Unicode[static_cast<std::size_t>(byte)];
-      continue;
-    }
-    char in = static_cast<char>(byte);
-    unsigned char out[16];
-    char* inAt = &in;
-    char* outAt = reinterpret_cast<char*>(out);
-    std::size_t inLeft = 1;
-    std::size_t outLeft = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1) || sizeof out - outLeft != 4)
-      continue;
-    const auto cp = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-    if (cp >= 0x80 && cp <= 0x9F) continue;  // C1 control codes (819's 80h-9Fh) draw nothing
-    table[static_cast<std::size_t>(byte)] = cp;
-  }
-  iconv_close(cd);
-  return table;
 }
 
 std::string hex(unsigned value, int digits) {
@@ -189,7 +158,7 @@ int main(int argc, char** argv) {
   heights.push_back(openSources(argv[4], 8, argv[8]));
   bool failed = false;
   for (const std::string& page : split(argv[5])) {
-    const auto table = codePageTable(page);
+    const auto table = platform::emulated::codePageUnicode(page);
     if (!table) {
       std::cout << page << ": the C library has no table for it\n";
       failed = true;
