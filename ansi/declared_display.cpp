@@ -75,7 +75,7 @@ void setCharacterWidth(platform::Pc& pc, bool eightDot) {
   setPixelPanning(pc, eightDot ? kPanningNone8Dot : kPanningNone9Dot);
 }
 
-bool isAmigaFont(const FontChoice& font) { return font.name.starts_with("Amiga"); }
+bool isAmigaFont(const FontChoice& font) { return font.characters == FontChoice::Characters::Latin1; }
 
 // The scan lines of the font's screen: 350 by the BIOS's AH=12h BL=30h and
 // a mode set, 480 by the CRT controller's vertical timings after one at 400.

@@ -54,7 +54,8 @@ std::vector<FontChoice> buildTable() {
   const auto rom = [](const IbmScreen& screen, std::string name, bool standIn) {
     const std::string file = screen.rom == FontGlyphs::FontFile ? std::string(kRom19File) : "";
     return FontChoice{std::move(name), screen.rom,      file, screen.cellHeight, screen.scanLines, screen.rows,
-                      standIn,         standIn ? std::string(screen.prefix) : "", std::string(screen.romSource)};
+                      standIn,         standIn ? std::string(screen.prefix) : "", std::string(screen.romSource),
+                      FontChoice::Characters::Cp437, ""};
   };
   for (const IbmScreen& screen : kIbmScreens) table.push_back(rom(screen, std::string(screen.prefix), false));
   for (const IbmScreen& screen : kIbmScreens) {
@@ -64,7 +65,8 @@ std::vector<FontChoice> buildTable() {
       const std::string file = stem + "-" + std::string(screen.fileRows) + ".FNT";
       table.push_back({std::string(screen.prefix) + " " + std::string(page), FontGlyphs::FontFile, file,
                        screen.cellHeight, screen.scanLines, screen.rows, false, "",
-                       file + ", code page " + std::string(page) + " drawn from fonts-pc"});
+                       file + ", code page " + std::string(page) + " drawn from fonts-pc",
+                       FontChoice::Characters::CodePage, std::string(page)});
     }
     for (std::string_view page : kCodePagesMissing)
       table.push_back(rom(screen, std::string(screen.prefix) + " " + std::string(page), true));
@@ -72,7 +74,8 @@ std::vector<FontChoice> buildTable() {
   for (const AmigaFont& font : kAmigaFonts) {
     table.push_back({std::string(font.name), FontGlyphs::FontFile, std::string(kAmigaFile), 16, 400, 25,
                      !font.ownFace, font.ownFace ? "" : std::string(kAmigaFace),
-                     std::string(kAmigaFile) + ", fonts-amiga's Topaz face, each line doubled"});
+                     std::string(kAmigaFile) + ", fonts-amiga's Topaz face, each line doubled",
+                     FontChoice::Characters::Latin1, ""});
   }
   return table;
 }

@@ -34,6 +34,11 @@ struct FontChoice {
   bool standIn;
   std::string drawnIn;
   std::string source;      // where the glyphs come from, for a listing
+  // The characters the glyphs stand for: code page 437, another code page
+  // (`codePage`: "850", "MIK"), or the Amiga's ISO 8859-1.
+  enum class Characters : uint8_t { Cp437, CodePage, Latin1 };
+  Characters characters = Characters::Cp437;
+  std::string codePage;
 };
 
 // The font a SAUCE font name names: matched without regard to case, with
